@@ -1,0 +1,21 @@
+// Text conversions of the tag library. Unicode text is UTF-16 (std::u16string); 8-bit text is
+// ISO-8859-1, the code page ID3 names, and every reader and writer converts through this one pair.
+// UTF-8 is used at the operating-system boundary (file names, terminal).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace tagwell {
+
+// ISO-8859-1 bytes to UTF-16: every byte is the code point of the same value.
+std::u16string AnsiToUnicode(std::string_view bytes);
+// UTF-16 to ISO-8859-1: code units above 255 become '?'.
+std::string UnicodeToAnsi(std::u16string_view text);
+
+// UTF-8 to UTF-16; malformed sequences become U+FFFD.
+std::u16string Utf8ToUnicode(std::string_view bytes);
+// UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
+std::string UnicodeToUtf8(std::u16string_view text);
+
+}  // namespace tagwell

@@ -1,0 +1,232 @@
+// Tagwell: ID3v2.3 and ID3v2.4 tags held as an ordered list of frames with raw payloads, with
+// reading, writing, unsynchronisation, compression, the tag CRC and typed payload accessors.
+// No operation lets an exception reach its caller: file and stream operations return a result
+// code, frame-list operations -1 or false, accessors an empty value or false.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "Streams.h"
+#include "TagStrings.h"
+
+namespace tagwell {
+
+using TFrameID = std::array<char, 4>;
+using TLanguageID = std::array<char, 3>;
+using TID3v2ID = std::array<char, 3>;
+
+inline constexpr TID3v2ID ID3v2ID{'I', 'D', '3'};
+inline constexpr uint32_t TAGWELL_VERSION = 0x02000612;
+inline constexpr uint32_t TAGWELL_DEFAULT_PADDING_SIZE = 4096;
+
+// Result codes of file and stream operations. The general error is 65535, not -1.
+inline constexpr int32_t TAGWELL_SUCCESS = 0;
+inline constexpr int32_t TAGWELL_ERROR = 65535;
+inline constexpr int32_t TAGWELL_ERROR_EMPTY_TAG = 1;
+inline constexpr int32_t TAGWELL_ERROR_EMPTY_FRAMES = 2;
+inline constexpr int32_t TAGWELL_ERROR_OPENING_FILE = 3;
+inline constexpr int32_t TAGWELL_ERROR_READING_FILE = 4;
+inline constexpr int32_t TAGWELL_ERROR_WRITING_FILE = 5;
+inline constexpr int32_t TAGWELL_ERROR_DOESNT_FIT = 6;
+inline constexpr int32_t TAGWELL_ERROR_NOT_SUPPORTED_VERSION = 7;
+
+// The largest value a sync-safe 28-bit field can hold.
+inline constexpr uint32_t TAGWELL_MAX_SYNCSAFE = 0x0FFFFFFF;
+
+enum TID3v2ExtendedHeader4TagSizeRestriction : uint8_t {
+    NoMoreThan128FramesAnd1MBTotalTagSize,
+    NoMoreThan64FramesAnd128KBTotalTagSize,
+    NoMoreThan32FramesAnd40KBTotalTagSize,
+    NoMoreThan32FramesAnd4KBTotalTagSize,
+};
+enum TID3v2ExtendedHeader4TextEncodingRestriction : uint8_t {
+    NoTextEncodingRestrictions,
+    OnlyEncodedWithISO88591OrUTF8,
+};
+enum TID3v2ExtendedHeader4TextFieldsSizeRestriction : uint8_t {
+    NoTextFieldsSizeRestrictions,
+    NoStringIsLongerThan1024Characters,
+    NoStringIsLongerThan128Characters,
+    NoStringIsLongerThan30Characters,
+};
+enum TID3v2ExtendedHeader4ImageEncodingRestriction : uint8_t {
+    NoImageEncodingRestrictions,
+    ImagesAreEncodedOnlyWithPNGOrJPEG,
+};
+enum TID3v2ExtendedHeader4ImageSizeRestriction : uint8_t {
+    NoImageSizeRestrictions,
+    AllImagesAre256x256PixelsOrSmaller,
+    AllImagesAre64x64PixelsOrSmaller,
+    AllImagesAreExactly64x64PixelsUnlessRequiredOtherwise,
+};
+
+class TID3v2Frame {
+public:
+    TFrameID ID{};
+    uint32_t Size = 0;
+    uint32_t CodedSize = 0;
+    TMemoryStream Stream;
+    uint16_t Flags = 0;
+    bool TagAlterPreservation = false;
+    bool FileAlterPreservation = false;
+    bool ReadOnly = false;
+    bool Compressed = false;
+    bool Encrypted = false;
+    bool GroupingIdentity = false;
+    bool Unsynchronised = false;
+    bool DataLengthIndicator = false;
+    uint8_t GroupIdentifier = 0;
+    uint8_t EncryptionMethod = 0;
+    uint32_t DataLengthIndicatorValue = 0;
+
+    void DecodeFlags3();
+    void DecodeFlags4();
+    void EncodeFlags3();
+    void EncodeFlags4();
+
+    bool Compress();
+    bool DeCompress();
+    bool RemoveUnsynchronisation();
+    bool ApplyUnsynchronisation();
+};
+
+class TID3v2ExtendedHeader3 {
+public:
+    uint32_t Size = 0;
+    std::array<uint8_t, 4> CodedSize{};
+    TMemoryStream Data;
+    uint16_t Flags = 0;
+    bool CRCPresent = false;
+
+    void DecodeExtendedHeaderSize();
+    void DecodeExtendedHeaderFlags();
+};
+
+class TID3v2ExtendedHeader4 {
+public:
+    uint32_t Size = 0;
+    std::array<uint8_t, 4> CodedSize{};
+    uint8_t FlagBytes = 0;
+    uint8_t Flags = 0;
+    uint32_t ExtendedFlagsDataSize = 0;
+    std::vector<uint8_t> ExtendedFlagsData;
+    bool TagIsAnUpdate = false;
+    bool CRCPresent = false;
+    bool TagRestrictions = false;
+    TID3v2ExtendedHeader4TagSizeRestriction TagRestrictionsData = NoMoreThan128FramesAnd1MBTotalTagSize;
+    TID3v2ExtendedHeader4TextEncodingRestriction TextEncodingRestrictions = NoTextEncodingRestrictions;
+    TID3v2ExtendedHeader4TextFieldsSizeRestriction TextFieldsSizeRestriction = NoTextFieldsSizeRestrictions;
+    TID3v2ExtendedHeader4ImageEncodingRestriction ImageEncodingRestriction = NoImageEncodingRestrictions;
+    TID3v2ExtendedHeader4ImageSizeRestriction ImageSizeRestriction = NoImageSizeRestrictions;
+
+    void DecodeExtendedHeaderSize();
+    void DecodeExtendedHeaderFlags();
+    void CalculateExtendedFlagsDataSize();
+    void DecodeExtendedHeaderFlagData();
+};
+
+class TID3v2Tag {
+public:
+    TID3v2Tag();
+    ~TID3v2Tag() = default;
+    TID3v2Tag(const TID3v2Tag&) = delete;
+    TID3v2Tag& operator=(const TID3v2Tag&) = delete;
+
+    std::u16string FileName;
+    bool Loaded = false;
+    uint8_t MajorVersion = 3;
+    uint8_t MinorVersion = 0;
+    uint8_t Flags = 0;
+    bool Unsynchronised = false;
+    bool ExtendedHeader = false;
+    bool Experimental = false;
+    bool FooterPresent = false;
+    uint32_t Size = 0;
+    std::vector<std::unique_ptr<TID3v2Frame>> Frames;
+    TID3v2ExtendedHeader3 ExtendedHeader3;
+    TID3v2ExtendedHeader4 ExtendedHeader4;
+    uint32_t PaddingSize = 0;
+    uint32_t PaddingToWrite = TAGWELL_DEFAULT_PADDING_SIZE;
+
+    int32_t FrameCount() const { return static_cast<int32_t>(Frames.size()); }
+    const std::array<uint8_t, 4>& CodedSize() const { return codedSize_; }
+
+    // Frame list.
+    void Clear();
+    void DeleteAllFrames();
+    int32_t AddFrame(const TFrameID& FrameID);
+    int32_t AddFrame(std::string_view FrameID);
+    bool DeleteFrame(int32_t FrameIndex);
+    int32_t FrameExists(const TFrameID& FrameID) const;
+    int32_t FrameExists(std::string_view FrameID) const;
+    int32_t FrameTypeCount(const TFrameID& FrameID) const;
+
+    // Reading.
+    int32_t LoadFromFile(const std::u16string& FileName);
+    int32_t LoadFromStream(TStream& TagStream);
+
+    // Writing.
+    int32_t SaveToFile(const std::u16string& FileName);
+    int32_t SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite);
+    int32_t CalculateTagSize(int32_t PaddingSize) const;
+    int32_t CalculateTotalFramesSize() const;
+    uint32_t FullFrameSize(uint32_t FrameIndex) const;
+
+    // Unsynchronisation and CRC.
+    bool RemoveUnsynchronisationOnAllFrames();
+    bool ApplyUnsynchronisationOnAllFrames();
+    uint32_t CalculateTagCRC32();
+
+    // Text frames.
+    std::u16string GetUnicodeText(int32_t FrameIndex);
+    std::u16string GetUnicodeText(std::string_view FrameID);
+    bool SetUnicodeText(int32_t FrameIndex, const std::u16string& Text);
+    bool SetUnicodeText(std::string_view FrameID, const std::u16string& Text);
+
+private:
+    void DecodeFlags();
+    void DecodeSize();
+    void EncodeFlags();
+    void EncodeSize();
+    bool ReadExtendedHeader(TStream& TagStream);
+    bool LoadFrame(TStream& TagStream);
+    void LoadFrameData(TStream& TagStream, int32_t FrameIndex);
+    int32_t WriteAllHeaders(TStream& TagStream);
+    int32_t WriteAllFrames(TStream& TagStream);
+    int32_t WritePadding(TStream& TagStream, uint32_t PaddingSize);
+    bool RemoveUnsynchronisationOnExtendedHeaderData();
+    TID3v2Frame* FrameAt(int32_t FrameIndex) const;
+
+    std::array<uint8_t, 4> codedSize_{};
+};
+
+// Module functions.
+bool ID3v2ValidTag(TStream& TagStream);
+bool ValidFrameID(const TFrameID& FrameID);
+void UnSyncSafe(const uint8_t* Source, int SourceSize, uint32_t& Dest);
+void SyncSafe(uint32_t Source, uint8_t* Dest, int DestSize);
+uint32_t ReverseBytes(uint32_t Value);
+uint16_t Swap16(uint16_t Value);
+int32_t Min(int32_t A, int32_t B);
+void AnsiStringToPAnsiChar(std::string_view Source, char* Dest, int MaxLength);
+TFrameID ToFrameID(std::string_view FrameID);
+std::string FrameIDToString(const TFrameID& FrameID);
+int32_t ID3v2RemoveTag(const std::u16string& FileName);
+
+bool RemoveUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead);
+bool ApplyUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead);
+bool RemoveUnsynchronisationOnStream(TMemoryStream& Stream);
+bool ApplyUnsynchronisationOnStream(TMemoryStream& Stream);
+
+void CalcCRC32(const uint8_t* P, uint32_t ByteCount, uint32_t& CRCValue);
+bool CalculateStreamCRC32(TMemoryStream& Stream, uint32_t& CRCValue);
+
+// A Unicode file name as the operating system's (UTF-8) path.
+std::string FileSystemName(const std::u16string& FileName);
+
+}  // namespace tagwell

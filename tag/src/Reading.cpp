@@ -1,0 +1,228 @@
+// Reading a tag: the header, the optional extended header and the frames up to the first
+// position that holds no valid frame identifier. Payloads are copied as they stand.
+#include "Tagwell.h"
+
+#include <sys/stat.h>
+
+namespace tagwell {
+
+namespace {
+// Reads up to count bytes into dest; bytes missing at the end of the stream leave dest as it was.
+// False only on an I/O error.
+bool ReadField(TStream& s, void* dest, int64_t count) { return s.Read(dest, count) >= 0; }
+
+uint32_t BigEndian32(const uint8_t* b) {
+    return (uint32_t{b[0]} << 24) | (uint32_t{b[1]} << 16) | (uint32_t{b[2]} << 8) | b[3];
+}
+}  // namespace
+
+bool ID3v2ValidTag(TStream& TagStream) {
+    TID3v2ID marker{};
+    if (TagStream.Read(marker.data(), 3) != 3) return false;
+    return marker == ID3v2ID;
+}
+
+bool ValidFrameID(const TFrameID& FrameID) {
+    for (const char c : FrameID)
+        if (!((c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z'))) return false;
+    return true;
+}
+
+void UnSyncSafe(const uint8_t* Source, int SourceSize, uint32_t& Dest) {
+    Dest = 0;
+    for (int i = 0; i < SourceSize; ++i) Dest = (Dest << 7) | (Source[i] & 0x7F);
+}
+
+void SyncSafe(uint32_t Source, uint8_t* Dest, int DestSize) {
+    for (int i = DestSize - 1; i >= 0; --i) {
+        Dest[i] = static_cast<uint8_t>(Source & 0x7F);
+        Source >>= 7;
+    }
+}
+
+void TID3v2Frame::DecodeFlags3() {
+    TagAlterPreservation = Flags & 0x8000;
+    FileAlterPreservation = Flags & 0x4000;
+    ReadOnly = Flags & 0x2000;
+    Compressed = Flags & 0x0080;
+    Encrypted = Flags & 0x0040;
+    GroupingIdentity = Flags & 0x0020;
+    if (Compressed) DataLengthIndicator = true;
+}
+
+void TID3v2Frame::DecodeFlags4() {
+    TagAlterPreservation = Flags & 0x4000;
+    FileAlterPreservation = Flags & 0x2000;
+    ReadOnly = Flags & 0x1000;
+    GroupingIdentity = Flags & 0x0040;
+    Compressed = Flags & 0x0008;
+    Encrypted = Flags & 0x0004;
+    Unsynchronised = Unsynchronised || (Flags & 0x0002);
+    DataLengthIndicator = Flags & 0x0001;
+}
+
+void TID3v2ExtendedHeader3::DecodeExtendedHeaderSize() { UnSyncSafe(CodedSize.data(), 4, Size); }
+
+void TID3v2ExtendedHeader3::DecodeExtendedHeaderFlags() { CRCPresent = Flags & 0x8000; }
+
+void TID3v2ExtendedHeader4::DecodeExtendedHeaderSize() { UnSyncSafe(CodedSize.data(), 4, Size); }
+
+void TID3v2ExtendedHeader4::DecodeExtendedHeaderFlags() {
+    TagIsAnUpdate = Flags & 0x40;
+    CRCPresent = Flags & 0x20;
+    TagRestrictions = Flags & 0x10;
+}
+
+void TID3v2ExtendedHeader4::CalculateExtendedFlagsDataSize() {
+    ExtendedFlagsDataSize = (TagIsAnUpdate ? 1 : 0) + (CRCPresent ? 6 : 0) + (TagRestrictions ? 2 : 0);
+}
+
+void TID3v2ExtendedHeader4::DecodeExtendedHeaderFlagData() {
+    // The CRC and the restrictions stay in ExtendedFlagsData as read; nothing reads them decoded.
+}
+
+void TID3v2Tag::DecodeFlags() {
+    Unsynchronised = Flags & 0x80;
+    ExtendedHeader = Flags & 0x40;
+    Experimental = Flags & 0x20;
+    FooterPresent = Flags & 0x10;
+}
+
+void TID3v2Tag::DecodeSize() { UnSyncSafe(codedSize_.data(), 4, Size); }
+
+int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) {
+    try {
+        Clear();
+        const std::string path = FileSystemName(FileName);
+        struct stat st {};
+        if (::stat(path.c_str(), &st) != 0) return TAGWELL_ERROR_OPENING_FILE;
+        TFileStream file;
+        if (!file.Open(path, TFileMode::Read)) return TAGWELL_ERROR_OPENING_FILE;
+        const int32_t result = LoadFromStream(file);
+        if (result == TAGWELL_SUCCESS || result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) this->FileName = FileName;
+        return result;
+    } catch (...) {
+        return TAGWELL_ERROR;
+    }
+}
+
+int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) {
+    try {
+        Loaded = false;
+        Clear();
+        if (!ID3v2ValidTag(TagStream)) return TAGWELL_ERROR;
+        if (!ReadField(TagStream, &MajorVersion, 1) || !ReadField(TagStream, &MinorVersion, 1)) return TAGWELL_ERROR;
+        if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
+        if (!ReadField(TagStream, &Flags, 1)) return TAGWELL_ERROR;
+        DecodeFlags();
+        if (!ReadField(TagStream, codedSize_.data(), 4)) return TAGWELL_ERROR;
+        DecodeSize();
+        if (ExtendedHeader) ReadExtendedHeader(TagStream);
+        while (LoadFrame(TagStream)) {
+        }
+        Loaded = true;
+        return TAGWELL_SUCCESS;
+    } catch (...) {
+        return TAGWELL_ERROR;
+    }
+}
+
+bool TID3v2Tag::ReadExtendedHeader(TStream& TagStream) {
+    try {
+        TFrameID probe{};
+        const int64_t got = TagStream.Read(probe.data(), 4);
+        if (got < 0) return false;
+        if (got == 4 && ValidFrameID(probe)) {
+            ExtendedHeader = false;
+            TagStream.Seek(-4, TSeekOrigin::Current);
+            return true;
+        }
+        if (TagStream.Seek(-got, TSeekOrigin::Current) < 0) return false;
+        if (MajorVersion == 3) {
+            auto& h = ExtendedHeader3;
+            if (!TagStream.ReadExact(h.CodedSize.data(), 4)) return false;
+            h.DecodeExtendedHeaderSize();
+            uint8_t flags[2]{};
+            if (!TagStream.ReadExact(flags, 2)) return false;
+            h.Flags = static_cast<uint16_t>((flags[0] << 8) | flags[1]);
+            h.DecodeExtendedHeaderFlags();
+            if (h.Size > 2) h.Data.CopyFrom(TagStream, h.Size - 2);
+            if (Unsynchronised) RemoveUnsynchronisationOnExtendedHeaderData();
+        } else {
+            auto& h = ExtendedHeader4;
+            if (!TagStream.ReadExact(h.CodedSize.data(), 4)) return false;
+            h.DecodeExtendedHeaderSize();
+            if (!TagStream.ReadExact(&h.FlagBytes, 1) || !TagStream.ReadExact(&h.Flags, 1)) return false;
+            h.DecodeExtendedHeaderFlags();
+            h.CalculateExtendedFlagsDataSize();
+            h.ExtendedFlagsData.assign(h.ExtendedFlagsDataSize, 0);
+            if (!TagStream.ReadExact(h.ExtendedFlagsData.data(), h.ExtendedFlagsDataSize)) return false;
+            h.DecodeExtendedHeaderFlagData();
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TID3v2Tag::LoadFrame(TStream& TagStream) {
+    try {
+        TFrameID id{};
+        if (TagStream.Read(id.data(), 4) != 4 || !ValidFrameID(id)) {
+            // One group of four bytes that is no identifier is skipped; a second one ends the list.
+            id = {};
+            if (TagStream.Read(id.data(), 4) != 4 || !ValidFrameID(id)) return false;
+        }
+        const int32_t index = AddFrame(id);
+        if (index < 0) return false;
+        LoadFrameData(TagStream, index);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TID3v2Tag::LoadFrameData(TStream& TagStream, int32_t FrameIndex) {
+    try {
+        TID3v2Frame& frame = *Frames[static_cast<size_t>(FrameIndex)];
+        uint8_t header[6]{};
+        if (TagStream.Read(header, 6) < 0) return;
+        frame.Flags = static_cast<uint16_t>((header[4] << 8) | header[5]);
+        uint8_t indicator[4]{};
+        if (MajorVersion == 3) {
+            frame.Size = BigEndian32(header);
+            frame.DecodeFlags3();
+            frame.Unsynchronised = Unsynchronised;
+            uint32_t payload = frame.Size;
+            if (frame.Compressed) {
+                if (TagStream.Read(indicator, 4) < 0) return;
+                UnSyncSafe(indicator, 4, frame.DataLengthIndicatorValue);
+                frame.DataLengthIndicator = true;
+                payload = payload >= 4 ? payload - 4 : 0;
+            }
+            frame.Stream.CopyFrom(TagStream, payload);
+        } else {
+            UnSyncSafe(header, 4, frame.Size);
+            int64_t payload = frame.Size;
+            frame.DecodeFlags4();
+            if (frame.GroupingIdentity) {
+                if (TagStream.Read(&frame.GroupIdentifier, 1) < 0) return;
+                --payload;
+            }
+            if (frame.Encrypted) {
+                if (TagStream.Read(&frame.EncryptionMethod, 1) < 0) return;
+                --payload;
+            }
+            if (frame.DataLengthIndicator) {
+                if (TagStream.Read(indicator, 4) < 0) return;
+                UnSyncSafe(indicator, 4, frame.DataLengthIndicatorValue);
+                payload -= 4;
+            }
+            if (payload > 0) frame.Stream.CopyFrom(TagStream, payload);
+        }
+        frame.Stream.Seek(0, TSeekOrigin::Beginning);
+    } catch (...) {
+    }
+}
+
+}  // namespace tagwell

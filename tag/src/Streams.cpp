@@ -1,0 +1,273 @@
+#include "Streams.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <utility>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tagwell {
+
+namespace {
+constexpr int64_t kCopyChunk = 1 << 20;
+constexpr size_t kReadBuffer = 64 * 1024;
+}  // namespace
+
+int64_t TStream::Remaining() {
+    const int64_t pos = Position();
+    const int64_t size = Size();
+    if (pos < 0 || size < 0) return -1;
+    return std::max<int64_t>(0, size - pos);
+}
+
+int64_t TStream::CopyFrom(TStream& source, int64_t count) {
+    if (count <= 0) return 0;
+    // Never trust a count from outside: copy at most what the source really holds.
+    const int64_t remaining = source.Remaining();
+    if (remaining >= 0) count = std::min(count, remaining);
+    if (auto* target = dynamic_cast<TMemoryStream*>(this)) {
+        // Straight into the buffer: one allocation, one copy.
+        const int64_t start = target->Position();
+        if (start + count > target->Size()) target->SetSize(start + count);
+        const int64_t got = source.Read(target->Memory() + start, count);
+        if (got < 0) return -1;
+        if (got < count) target->SetSize(std::max(start + got, static_cast<int64_t>(0)));
+        target->Seek(start + got, TSeekOrigin::Beginning);
+        return got;
+    }
+    std::vector<uint8_t> chunk(static_cast<size_t>(std::min(count, kCopyChunk)));
+    int64_t copied = 0;
+    while (copied < count) {
+        const int64_t want = std::min<int64_t>(count - copied, static_cast<int64_t>(chunk.size()));
+        const int64_t got = source.Read(chunk.data(), want);
+        if (got < 0) return -1;
+        if (got == 0) break;
+        if (!WriteExact(chunk.data(), got)) return -1;
+        copied += got;
+        if (got < want) break;
+    }
+    return copied;
+}
+
+// --- TMemoryStream ---
+
+int64_t TMemoryStream::Read(void* buffer, int64_t count) {
+    if (count <= 0 || position_ >= data_.size()) return 0;
+    const size_t n = std::min(static_cast<size_t>(count), data_.size() - position_);
+    std::memcpy(buffer, data_.data() + position_, n);
+    position_ += n;
+    return static_cast<int64_t>(n);
+}
+
+int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
+    if (count <= 0) return 0;
+    const size_t n = static_cast<size_t>(count);
+    if (position_ + n > data_.size()) data_.resize(position_ + n);
+    std::memcpy(data_.data() + position_, buffer, n);
+    position_ += n;
+    return count;
+}
+
+int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
+    int64_t base = 0;
+    if (origin == TSeekOrigin::Current) base = static_cast<int64_t>(position_);
+    if (origin == TSeekOrigin::End) base = static_cast<int64_t>(data_.size());
+    const int64_t target = base + offset;
+    if (target < 0) return -1;
+    position_ = static_cast<size_t>(target);
+    return target;
+}
+
+void TMemoryStream::SetSize(int64_t size) {
+    data_.resize(static_cast<size_t>(std::max<int64_t>(0, size)));
+    position_ = std::min(position_, data_.size());
+}
+
+bool TMemoryStream::LoadFromStream(TStream& source) {
+    if (&source == this) return true;
+    if (source.Seek(0, TSeekOrigin::Beginning) != 0) return false;
+    Clear();
+    const int64_t size = source.Size();
+    const bool ok = size < 0 ? false : CopyFrom(source, size) == size;
+    position_ = 0;
+    return ok;
+}
+
+// --- TFileStream ---
+
+TFileStream::~TFileStream() { Close(); }
+
+TFileStream::TFileStream(TFileStream&& other) noexcept { *this = std::move(other); }
+
+TFileStream& TFileStream::operator=(TFileStream&& other) noexcept {
+    if (this != &other) {
+        Close();
+        fd_ = std::exchange(other.fd_, -1);
+        lastError_ = other.lastError_;
+        position_ = other.position_;
+        buffer_ = std::move(other.buffer_);
+        bufferStart_ = other.bufferStart_;
+    }
+    return *this;
+}
+
+bool TFileStream::Open(const std::string& path, TFileMode mode, unsigned permissions) {
+    Close();
+    int flags = O_CLOEXEC;
+    switch (mode) {
+        case TFileMode::Read: flags |= O_RDONLY; break;
+        case TFileMode::ReadWrite: flags |= O_RDWR; break;
+        case TFileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
+        case TFileMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
+    }
+    do {
+        fd_ = ::open(path.c_str(), flags, permissions);
+    } while (fd_ < 0 && errno == EINTR);
+    if (fd_ < 0) {
+        lastError_ = errno;
+        return false;
+    }
+    struct stat st {};
+    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+        Close();
+        lastError_ = EISDIR;
+        return false;
+    }
+    position_ = 0;
+    DropBuffer();
+    return true;
+}
+
+bool TFileStream::Close() {
+    if (fd_ < 0) return true;
+    const bool ok = ::close(fd_) == 0;
+    if (!ok) lastError_ = errno;
+    fd_ = -1;
+    DropBuffer();
+    return ok;
+}
+
+void TFileStream::DropBuffer() {
+    buffer_.clear();
+    bufferStart_ = 0;
+}
+
+namespace {
+int64_t PreadAll(int fd, uint8_t* out, int64_t count, int64_t offset, int& error) {
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t got = ::pread(fd, out + done, static_cast<size_t>(count - done), offset + done);
+        if (got < 0) {
+            if (errno == EINTR) continue;
+            error = errno;
+            return -1;
+        }
+        if (got == 0) break;
+        done += got;
+    }
+    return done;
+}
+}  // namespace
+
+int64_t TFileStream::Read(void* buffer, int64_t count) {
+    if (fd_ < 0) return -1;
+    if (count <= 0) return 0;
+    auto* out = static_cast<uint8_t*>(buffer);
+    int64_t done = 0;
+    // Serve what the buffer holds.
+    const int64_t bufferEnd = bufferStart_ + static_cast<int64_t>(buffer_.size());
+    if (position_ >= bufferStart_ && position_ < bufferEnd) {
+        const int64_t n = std::min(count, bufferEnd - position_);
+        std::memcpy(out, buffer_.data() + (position_ - bufferStart_), static_cast<size_t>(n));
+        done = n;
+        position_ += n;
+    }
+    if (done == count) return done;
+    const int64_t rest = count - done;
+    if (rest >= static_cast<int64_t>(kReadBuffer)) {
+        // Large reads go straight to the caller's memory.
+        const int64_t got = PreadAll(fd_, out + done, rest, position_, lastError_);
+        if (got < 0) return done > 0 ? done : -1;
+        position_ += got;
+        return done + got;
+    }
+    buffer_.resize(kReadBuffer);
+    const int64_t got = PreadAll(fd_, buffer_.data(), static_cast<int64_t>(kReadBuffer), position_, lastError_);
+    if (got < 0) {
+        DropBuffer();
+        return done > 0 ? done : -1;
+    }
+    buffer_.resize(static_cast<size_t>(got));
+    bufferStart_ = position_;
+    const int64_t n = std::min(rest, got);
+    std::memcpy(out + done, buffer_.data(), static_cast<size_t>(n));
+    position_ += n;
+    return done + n;
+}
+
+int64_t TFileStream::Write(const void* buffer, int64_t count) {
+    if (fd_ < 0) return -1;
+    if (count <= 0) return 0;
+    DropBuffer();
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    int64_t done = 0;
+    while (done < count) {
+        const ssize_t put = ::pwrite(fd_, in + done, static_cast<size_t>(count - done), position_ + done);
+        if (put < 0) {
+            if (errno == EINTR) continue;
+            lastError_ = errno;
+            position_ += done;
+            return -1;
+        }
+        done += put;
+    }
+    position_ += done;
+    return done;
+}
+
+int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
+    if (fd_ < 0) return -1;
+    int64_t base = 0;
+    if (origin == TSeekOrigin::Current) base = position_;
+    if (origin == TSeekOrigin::End) {
+        base = Size();
+        if (base < 0) return -1;
+    }
+    const int64_t target = base + offset;
+    if (target < 0) return -1;
+    position_ = target;
+    return target;
+}
+
+int64_t TFileStream::Size() const {
+    if (fd_ < 0) return -1;
+    struct stat st {};
+    if (::fstat(fd_, &st) != 0) {
+        lastError_ = errno;
+        return -1;
+    }
+    return st.st_size;
+}
+
+bool TFileStream::Truncate(int64_t size) {
+    if (fd_ < 0) return false;
+    DropBuffer();
+    if (::ftruncate(fd_, size) != 0) {
+        lastError_ = errno;
+        return false;
+    }
+    return true;
+}
+
+bool TFileStream::Sync() {
+    if (fd_ < 0) return false;
+    if (::fsync(fd_) != 0) {
+        lastError_ = errno;
+        return false;
+    }
+    return true;
+}
+
+}  // namespace tagwell

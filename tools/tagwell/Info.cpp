@@ -1,0 +1,134 @@
+// tagwell info: the tags of each file, as text or as one JSON object per file.
+#include <algorithm>
+#include <cstdio>
+#include <iostream>
+#include <nlohmann/json.hpp>
+
+#include "Commands.h"
+#include "Tagwell.h"
+
+namespace tagwell::cli {
+
+namespace {
+
+using nlohmann::ordered_json;
+
+std::string VersionString(const TID3v2Tag& tag) {
+    return "2." + std::to_string(tag.MajorVersion) + "." + std::to_string(tag.MinorVersion);
+}
+
+ordered_json HeaderFlags(const TID3v2Tag& tag) {
+    return {{"unsynchronisation", tag.Unsynchronised},
+            {"extended_header", tag.ExtendedHeader},
+            {"experimental", tag.Experimental},
+            {"footer", tag.FooterPresent}};
+}
+
+ordered_json FrameFlags(const TID3v2Frame& frame) {
+    return {{"tag_alter_preservation", frame.TagAlterPreservation},
+            {"file_alter_preservation", frame.FileAlterPreservation},
+            {"read_only", frame.ReadOnly},
+            {"compressed", frame.Compressed},
+            {"encrypted", frame.Encrypted},
+            {"grouping_identity", frame.GroupingIdentity},
+            {"unsynchronised", frame.Unsynchronised},
+            {"data_length_indicator", frame.DataLengthIndicator}};
+}
+
+bool IsTextFrame(const TID3v2Frame& frame) { return frame.ID[0] == 'T' && FrameIDToString(frame.ID) != "TXXX"; }
+
+ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
+    const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
+    ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlags(frame)}};
+    if (IsTextFrame(frame) && !frame.Compressed && !frame.Encrypted)
+        j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
+    return j;
+}
+
+// Loads the file's ID3v2 tag with unsynchronisation removed; returns the library's result code.
+int32_t LoadTag(const std::string& file, TID3v2Tag& tag) {
+    const int32_t result = tag.LoadFromFile(Utf8ToUnicode(file));
+    if (result == TAGWELL_SUCCESS) tag.RemoveUnsynchronisationOnAllFrames();
+    return result;
+}
+
+std::string FlagNames(const ordered_json& flags) {
+    std::string names;
+    for (const auto& [name, on] : flags.items())
+        if (on.get<bool>()) names += (names.empty() ? "" : ",") + name;
+    return names.empty() ? "-" : names;
+}
+
+void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result) {
+    std::cout << file << "\n";
+    if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
+        std::cout << "  ID3v" << VersionString(tag) << ": version not supported\n";
+        return;
+    }
+    if (result != TAGWELL_SUCCESS) {
+        std::cout << "  no ID3v2 tag\n";
+        return;
+    }
+    std::cout << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
+              << "  frames " << tag.FrameCount() << "\n";
+    for (int32_t i = 0; i < tag.FrameCount(); ++i) {
+        const ordered_json j = FrameJson(tag, i);
+        char line[160];
+        std::snprintf(line, sizeof line, "  %-4s %9u  %s", j["id"].get<std::string>().c_str(),
+                      j["size"].get<unsigned>(), FlagNames(j["flags"]).c_str());
+        std::cout << line;
+        if (j.contains("text")) std::cout << "  \"" << j["text"].get<std::string>() << "\"";
+        std::cout << "\n";
+    }
+}
+
+ordered_json JsonReport(const std::string& file, TID3v2Tag& tag, int32_t result) {
+    ordered_json report{{"file", file}};
+    if (result != TAGWELL_SUCCESS) {
+        report["id3v2"] = nullptr;
+        report["error"] = result;
+        if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) report["version"] = VersionString(tag);
+        return report;
+    }
+    ordered_json frames = ordered_json::array();
+    for (int32_t i = 0; i < tag.FrameCount(); ++i) frames.push_back(FrameJson(tag, i));
+    report["id3v2"] = {{"version", VersionString(tag)}, {"size", tag.Size}, {"flags", HeaderFlags(tag)},
+                       {"frames", std::move(frames)}};
+    return report;
+}
+
+}  // namespace
+
+int Info(const Args& arguments) {
+    Args args = arguments;
+    const bool json = TakeFlag(args, "--json");
+    if (args.empty()) {
+        std::cerr << "usage: tagwell info [--json] FILE...\n";
+        return 2;
+    }
+    int status = 0;
+    for (const std::string& file : args) {
+        TID3v2Tag tag;
+        const int32_t result = LoadTag(file, tag);
+        if (result == TAGWELL_ERROR_OPENING_FILE) {
+            std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
+            status = 1;
+            continue;
+        }
+        if (json)
+            std::cout << JsonReport(file, tag, result).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+                      << "\n";
+        else
+            PrintText(file, tag, result);
+    }
+    return status;
+}
+
+bool TakeFlag(Args& args, const std::string& flag) {
+    const auto it = std::find(args.begin(), args.end(), flag);
+    if (it == args.end()) return false;
+    args.erase(it);
+    return true;
+}
+
+}  // namespace tagwell::cli
