@@ -37,8 +37,7 @@ int32_t ID3v1RemoveTag(const std::u16string& FileName) {
         bool copyFailed = false;
         const TReplaceOutcome outcome = ReplaceFile(path, ChangeFileExt(path, ".tmp"), [&](TFileStream& temp) {
             started = true;
-            const int64_t keep = size - ID3V1TAGSIZE;
-            copyFailed = source.Seek(0, TSeekOrigin::Beginning) != 0 || temp.CopyFrom(source, keep) != keep;
+            copyFailed = !CopyFileTail(source, 0, size - ID3V1TAGSIZE, temp);
             return !copyFailed;
         });
         if (outcome.Ok()) return TAGMOOR_SUCCESS;

@@ -128,6 +128,8 @@ bool ParseDecimal(std::string_view text, int64_t& value) {
 void ReplacePayload(TID3v2Frame& frame, std::vector<uint8_t> bytes) {
     frame.Stream.Assign(std::move(bytes));
     frame.Unsynchronised = false;
+    frame.Compressed = false;
+    frame.DataLengthIndicator = false;
 }
 
 TID3v2Frame* FrameOf(TID3v2Tag& tag, int32_t FrameIndex) {
