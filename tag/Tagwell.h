@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "Streams.h"
+#include "TagDateTime.h"
 #include "TagStrings.h"
 
 namespace tagwell {
@@ -201,6 +202,80 @@ public:
     bool SetUnicodeText(int32_t FrameIndex, const std::u16string& Text);
     bool SetUnicodeText(std::string_view FrameID, const std::u16string& Text);
 
+    // ---- Frame content: comments and lyrics, URLs, pictures, times and counts, own frames ----
+    // Each accessor comes by frame index and, where listed, by frame identifier: by identifier a
+    // getter reads the first frame with it (and never adds one), a setter overwrites the first
+    // one or appends a new frame. Getters give an empty result, setters false, on any failure.
+
+    // Comment and lyrics frames (COMM, USLT): encoding, language, description, text.
+    std::u16string GetUnicodeContent(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description);
+    std::u16string GetUnicodeContent(std::string_view FrameID, TLanguageID& LanguageID, std::u16string& Description);
+    bool SetUnicodeContent(int32_t FrameIndex, const std::u16string& Content, const TLanguageID& LanguageID,
+                           const std::u16string& Description);
+    bool SetUnicodeContent(std::string_view FrameID, const std::u16string& Content, const TLanguageID& LanguageID,
+                           const std::u16string& Description);
+    std::u16string GetUnicodeComment(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description);
+    std::u16string GetUnicodeComment(std::string_view FrameID, TLanguageID& LanguageID, std::u16string& Description);
+    bool SetUnicodeComment(int32_t FrameIndex, const std::u16string& Comment, const TLanguageID& LanguageID,
+                           const std::u16string& Description);
+    bool SetUnicodeComment(std::string_view FrameID, const std::u16string& Comment, const TLanguageID& LanguageID,
+                           const std::u16string& Description);
+    std::u16string GetUnicodeLyrics(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description);
+    std::u16string GetUnicodeLyrics(std::string_view FrameID, TLanguageID& LanguageID, std::u16string& Description);
+    bool SetUnicodeLyrics(int32_t FrameIndex, const std::u16string& Lyrics, const TLanguageID& LanguageID,
+                          const std::u16string& Description);
+    bool SetUnicodeLyrics(std::string_view FrameID, const std::u16string& Lyrics, const TLanguageID& LanguageID,
+                          const std::u16string& Description);
+
+    // User URL frames (WXXX): a description and an 8-bit URL.
+    std::string GetUnicodeURL(int32_t FrameIndex, std::u16string& Description);
+    std::string GetUnicodeURL(std::string_view FrameID, std::u16string& Description);
+    bool SetUnicodeURL(int32_t FrameIndex, const std::string& URL, const std::u16string& Description);
+    bool SetUnicodeURL(std::string_view FrameID, const std::string& URL, const std::u16string& Description);
+
+    // Attached pictures (APIC). The getter appends the image bytes to PictureStream (the caller
+    // passes an empty stream) and leaves it positioned at 0.
+    bool GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& PictureStream, std::string& MIMEType,
+                                      std::u16string& Description, int32_t& CoverType);
+    bool GetUnicodeCoverPictureStream(std::string_view FrameID, TStream& PictureStream, std::string& MIMEType,
+                                      std::u16string& Description, int32_t& CoverType);
+    bool SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::u16string& Description,
+                                          TStream& PictureStream, const std::string& MIMEType, int32_t CoverType);
+    bool SetUnicodeCoverPictureFromStream(std::string_view FrameID, const std::u16string& Description,
+                                          TStream& PictureStream, const std::string& MIMEType, int32_t CoverType);
+    bool SetUnicodeCoverPictureFromFile(int32_t FrameIndex, const std::u16string& Description,
+                                        const std::u16string& PictureFileName, const std::string& MIMEType,
+                                        int32_t CoverType);
+    bool SetUnicodeCoverPictureFromFile(std::string_view FrameID, const std::u16string& Description,
+                                        const std::u16string& PictureFileName, const std::string& MIMEType,
+                                        int32_t CoverType);
+
+    // Recording time (TDRC), length (TLEN) and play counter (PCNT).
+    TDateTime GetRecordingTime(int32_t FrameIndex);
+    TDateTime GetRecordingTime(std::string_view FrameID);
+    bool SetRecordingTime(int32_t FrameIndex, TDateTime DateTime);
+    bool SetRecordingTime(std::string_view FrameID, TDateTime DateTime);
+    bool SetTLEN(int32_t FrameIndex, int32_t TLEN);
+    bool SetTLEN(std::string_view FrameID, int32_t TLEN);
+    uint32_t GetPlayCount(int32_t FrameIndex);
+    uint32_t GetPlayCount(std::string_view FrameID);
+    bool SetPlayCount(int32_t FrameIndex, uint32_t PlayCount);
+    bool SetPlayCount(std::string_view FrameID, uint32_t PlayCount);
+
+    // The library's own small frames: a bit rate, a signed 64-bit value as text, album colours.
+    double GetSEBR(int32_t FrameIndex);
+    double GetSEBR(std::string_view FrameID);
+    std::u16string GetSEBRString(int32_t FrameIndex);
+    bool SetSEBR(int32_t FrameIndex, double BitRate);
+    bool SetSEBR(std::string_view FrameID, double BitRate);
+    int64_t GetSEFC(int32_t FrameIndex);
+    bool SetSEFC(int32_t FrameIndex, int64_t SEFC);
+    bool GetAlbumColors(int32_t FrameIndex, uint32_t& TitleColor, uint32_t& TextColor);
+    bool GetAlbumColors(std::string_view FrameID, uint32_t& TitleColor, uint32_t& TextColor);
+    bool SetAlbumColors(int32_t FrameIndex, uint32_t TitleColor, uint32_t TextColor);
+    bool SetAlbumColors(std::string_view FrameID, uint32_t TitleColor, uint32_t TextColor);
+    // ---- end of frame content ----
+
 private:
     void DecodeFlags();
     void DecodeSize();
@@ -246,5 +321,19 @@ bool CalculateStreamCRC32(TMemoryStream& Stream, uint32_t& CRCValue);
 
 // A Unicode file name as the operating system's (UTF-8) path.
 std::string FileSystemName(const std::u16string& FileName);
+
+// ---- Frame content helpers ----
+// A language code from its first three bytes (missing bytes are zero).
+TLanguageID ToLanguageID(std::string_view Language);
+// The name of an attached picture type; "Other" outside 0 to 20.
+std::u16string APICType2Str(int32_t PictureType);
+// The time text year-month-dayThour:minute:second of DateTime (milliseconds dropped). Throws
+// EConvertError when DateTime is not a time of the years 1 to 9999.
+std::u16string ID3v2TDRCEncodeTime(TDateTime DateTime);
+// The point in time of a time text, read at fixed positions (year 1-4, month 6-7, day 9-10, hour
+// 12-13, minute 15-16, second 18-19; missing or non-numeric fields count as 0; year 0 is 2000,
+// month and day 0 are 1). Throws EConvertError for an impossible date or time.
+TDateTime ID3v2TDRCDecodeTime(const std::u16string& DateTime);
+// ---- end of frame content helpers ----
 
 }  // namespace tagwell

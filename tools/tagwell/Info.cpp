@@ -5,6 +5,8 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "FrameContent.h"
+#include "Tagmoor.h"
 #include "Tagwell.h"
 
 namespace tagwell::cli {
@@ -40,8 +42,9 @@ bool IsTextFrame(const TID3v2Frame& frame) { return frame.ID[0] == 'T' && FrameI
 ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
     ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlags(frame)}};
-    if (IsTextFrame(frame) && !frame.Compressed && !frame.Encrypted)
-        j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
+    if (frame.Compressed || frame.Encrypted) return j;
+    if (IsTextFrame(frame)) j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
+    AddFrameContent(tag, index, j);
     return j;
 }
 
@@ -59,8 +62,9 @@ std::string FlagNames(const ordered_json& flags) {
     return names.empty() ? "-" : names;
 }
 
-void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result) {
+void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
     std::cout << file << "\n";
+    PrintID3v1(v1);
     if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
         std::cout << "  ID3v" << VersionString(tag) << ": version not supported\n";
         return;
@@ -77,23 +81,25 @@ void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result) {
         std::snprintf(line, sizeof line, "  %-4s %9u  %s", j["id"].get<std::string>().c_str(),
                       j["size"].get<unsigned>(), FlagNames(j["flags"]).c_str());
         std::cout << line;
-        if (j.contains("text")) std::cout << "  \"" << j["text"].get<std::string>() << "\"";
-        std::cout << "\n";
+        if (j.contains("text") && !j.contains("language")) std::cout << "  \"" << j["text"].get<std::string>() << "\"";
+        std::cout << FrameContentLine(j) << "\n";
     }
 }
 
-ordered_json JsonReport(const std::string& file, TID3v2Tag& tag, int32_t result) {
+ordered_json JsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
     ordered_json report{{"file", file}};
     if (result != TAGWELL_SUCCESS) {
         report["id3v2"] = nullptr;
         report["error"] = result;
         if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) report["version"] = VersionString(tag);
+        report["id3v1"] = ID3v1Json(v1);
         return report;
     }
     ordered_json frames = ordered_json::array();
     for (int32_t i = 0; i < tag.FrameCount(); ++i) frames.push_back(FrameJson(tag, i));
     report["id3v2"] = {{"version", VersionString(tag)}, {"size", tag.Size}, {"flags", HeaderFlags(tag)},
                        {"frames", std::move(frames)}};
+    report["id3v1"] = ID3v1Json(v1);
     return report;
 }
 
@@ -110,16 +116,18 @@ int Info(const Args& arguments) {
     for (const std::string& file : args) {
         TID3v2Tag tag;
         const int32_t result = LoadTag(file, tag);
+        TID3v1Tag v1;
+        v1.LoadFromFile(Utf8ToUnicode(file));
         if (result == TAGWELL_ERROR_OPENING_FILE) {
             std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
             status = 1;
             continue;
         }
         if (json)
-            std::cout << JsonReport(file, tag, result).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+            std::cout << JsonReport(file, tag, result, v1).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
                       << "\n";
         else
-            PrintText(file, tag, result);
+            PrintText(file, tag, result, v1);
     }
     return status;
 }

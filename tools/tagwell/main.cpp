@@ -17,6 +17,7 @@ const std::map<std::string, Command>& CommandTable() {
     using namespace tagwell::cli;
     static const std::map<std::string, Command> table{
         {"info", {Info, "info [--json] FILE...      show the tags of each file"}},
+        {"extract-pictures", {ExtractPictures, "extract-pictures FILE DIR  write every attached picture into DIR"}},
     };
     return table;
 }

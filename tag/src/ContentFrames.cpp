@@ -1,0 +1,116 @@
+// Comment and lyrics frames: an encoding byte, a three-byte language code, a terminated
+// description and the text. The setters write encoding 1: the description as little-endian units
+// without a byte-order mark, then the text with the mark FF FE.
+#include <algorithm>
+
+#include "Payload.h"
+#include "Tagwell.h"
+
+namespace tagwell {
+
+namespace {
+
+// Offset just after the first FF FE pair from pos on, scanning as a byte reader does (the byte
+// after an FF is consumed even when it is not FE); bytes.size() when there is none.
+size_t SkipToByteOrderMark(const std::vector<uint8_t>& bytes, size_t pos) {
+    while (pos < bytes.size()) {
+        if (bytes[pos++] != 0xFF) continue;
+        if (pos < bytes.size() && bytes[pos++] == 0xFE) return pos;
+    }
+    return bytes.size();
+}
+
+}  // namespace
+
+std::u16string TID3v2Tag::GetUnicodeContent(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) {
+    LanguageID = {};
+    Description.clear();
+    try {
+        TID3v2Frame* frame = FrameAt(FrameIndex);
+        if (!frame || frame->Stream.Size() == 0) return {};
+        frame->Stream.Seek(0, TSeekOrigin::Beginning);
+        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const uint8_t encoding = bytes[0];
+        const size_t languageBytes = std::min<size_t>(3, bytes.size() - 1);
+        std::copy_n(bytes.begin() + 1, languageBytes, LanguageID.begin());
+        size_t pos = 1 + languageBytes;
+        if (!KnownEncoding(encoding)) return {};
+        Description = ReadTerminatedString(encoding, bytes, pos);
+        if (encoding == 1) {
+            pos = SkipToByteOrderMark(bytes, pos);
+            return DecodeUnits(bytes.data() + pos, bytes.size() - pos, false);
+        }
+        // Encodings 0, 2 and 3 carry no byte-order mark: the text follows the terminator.
+        const size_t rest = bytes.size() - pos;
+        if (encoding == 2) return DecodeUnits(bytes.data() + pos, rest, true);
+        return DecodeText(encoding, bytes.data() + pos, rest);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::u16string TID3v2Tag::GetUnicodeContent(std::string_view FrameID, TLanguageID& LanguageID,
+                                            std::u16string& Description) {
+    return GetUnicodeContent(FrameForGetting(*this, FrameID), LanguageID, Description);
+}
+
+bool TID3v2Tag::SetUnicodeContent(int32_t FrameIndex, const std::u16string& Content, const TLanguageID& LanguageID,
+                                  const std::u16string& Description) {
+    try {
+        TID3v2Frame* frame = FrameAt(FrameIndex);
+        if (!frame) return false;
+        std::vector<uint8_t> payload = ByteThenText(1, std::string_view(LanguageID.data(), LanguageID.size()));
+        AppendUnicodeUnits(payload, Description);
+        AppendUnicodeText(payload, Content);
+        ReplacePayload(*frame, std::move(payload));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TID3v2Tag::SetUnicodeContent(std::string_view FrameID, const std::u16string& Content,
+                                  const TLanguageID& LanguageID, const std::u16string& Description) {
+    const int32_t index = FrameForSetting(*this, FrameID);
+    return index >= 0 && SetUnicodeContent(index, Content, LanguageID, Description);
+}
+
+// The comment and lyrics names do exactly what the content methods do.
+std::u16string TID3v2Tag::GetUnicodeComment(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) {
+    return GetUnicodeContent(FrameIndex, LanguageID, Description);
+}
+std::u16string TID3v2Tag::GetUnicodeComment(std::string_view FrameID, TLanguageID& LanguageID,
+                                            std::u16string& Description) {
+    return GetUnicodeContent(FrameID, LanguageID, Description);
+}
+bool TID3v2Tag::SetUnicodeComment(int32_t FrameIndex, const std::u16string& Comment, const TLanguageID& LanguageID,
+                                  const std::u16string& Description) {
+    return SetUnicodeContent(FrameIndex, Comment, LanguageID, Description);
+}
+bool TID3v2Tag::SetUnicodeComment(std::string_view FrameID, const std::u16string& Comment,
+                                  const TLanguageID& LanguageID, const std::u16string& Description) {
+    return SetUnicodeContent(FrameID, Comment, LanguageID, Description);
+}
+std::u16string TID3v2Tag::GetUnicodeLyrics(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) {
+    return GetUnicodeContent(FrameIndex, LanguageID, Description);
+}
+std::u16string TID3v2Tag::GetUnicodeLyrics(std::string_view FrameID, TLanguageID& LanguageID,
+                                           std::u16string& Description) {
+    return GetUnicodeContent(FrameID, LanguageID, Description);
+}
+bool TID3v2Tag::SetUnicodeLyrics(int32_t FrameIndex, const std::u16string& Lyrics, const TLanguageID& LanguageID,
+                                 const std::u16string& Description) {
+    return SetUnicodeContent(FrameIndex, Lyrics, LanguageID, Description);
+}
+bool TID3v2Tag::SetUnicodeLyrics(std::string_view FrameID, const std::u16string& Lyrics, const TLanguageID& LanguageID,
+                                 const std::u16string& Description) {
+    return SetUnicodeContent(FrameID, Lyrics, LanguageID, Description);
+}
+
+TLanguageID ToLanguageID(std::string_view Language) {
+    TLanguageID id{};
+    AnsiStringToPAnsiChar(Language, id.data(), 3);
+    return id;
+}
+
+}  // namespace tagwell

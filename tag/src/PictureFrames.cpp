@@ -1,0 +1,131 @@
+// Attached picture frames: an encoding byte, the MIME type ended by a zero byte, the picture
+// type, a terminated description and the image bytes. The setters write encoding 1 with the
+// description as little-endian units without a byte-order mark.
+#include <array>
+
+#include "Payload.h"
+#include "Tagwell.h"
+
+namespace tagwell {
+
+bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& PictureStream, std::string& MIMEType,
+                                             std::u16string& Description, int32_t& CoverType) {
+    MIMEType.clear();
+    Description.clear();
+    CoverType = 0;
+    try {
+        TID3v2Frame* frame = FrameAt(FrameIndex);
+        if (!frame || frame->Stream.Size() == 0) return false;
+        frame->Stream.Seek(0, TSeekOrigin::Beginning);
+        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const uint8_t encoding = bytes[0];
+        std::string mime = ReadZeroTerminated(bytes, 1);
+        size_t pos = std::min(bytes.size(), 1 + mime.size() + 1);
+        if (pos < bytes.size()) CoverType = bytes[pos++];
+        std::u16string description = ReadTerminatedString(encoding, bytes, pos);
+        try {
+            PictureStream.Seek(0, TSeekOrigin::Beginning);
+            if (pos < bytes.size()) PictureStream.Write(bytes.data() + pos, static_cast<int64_t>(bytes.size() - pos));
+            PictureStream.Seek(0, TSeekOrigin::Beginning);
+        } catch (...) {
+            // A failed copy of the image bytes leaves the other outputs valid.
+        }
+        MIMEType = std::move(mime);
+        Description = std::move(description);
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TID3v2Tag::GetUnicodeCoverPictureStream(std::string_view FrameID, TStream& PictureStream, std::string& MIMEType,
+                                             std::u16string& Description, int32_t& CoverType) {
+    return GetUnicodeCoverPictureStream(FrameForGetting(*this, FrameID), PictureStream, MIMEType, Description,
+                                        CoverType);
+}
+
+bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::u16string& Description,
+                                                 TStream& PictureStream, const std::string& MIMEType,
+                                                 int32_t CoverType) {
+    try {
+        TID3v2Frame* frame = FrameAt(FrameIndex);
+        if (!frame) return false;
+        const int64_t imageSize = PictureStream.Size();
+        if (imageSize < 0 || PictureStream.Seek(0, TSeekOrigin::Beginning) != 0) return false;
+        std::vector<uint8_t> payload = ByteThenText(1, MIMEType);
+        payload.reserve(MIMEType.size() + 2 * Description.size() + 5 + static_cast<size_t>(imageSize));
+        payload.push_back(0);
+        payload.push_back(static_cast<uint8_t>(CoverType & 0xFF));
+        AppendUnicodeUnits(payload, Description);
+        const size_t header = payload.size();
+        payload.resize(header + static_cast<size_t>(imageSize));
+        if (!PictureStream.ReadExact(payload.data() + header, imageSize)) return false;
+        ReplacePayload(*frame, std::move(payload));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TID3v2Tag::SetUnicodeCoverPictureFromStream(std::string_view FrameID, const std::u16string& Description,
+                                                 TStream& PictureStream, const std::string& MIMEType,
+                                                 int32_t CoverType) {
+    const int32_t index = FrameForSetting(*this, FrameID);
+    return index >= 0 && SetUnicodeCoverPictureFromStream(index, Description, PictureStream, MIMEType, CoverType);
+}
+
+bool TID3v2Tag::SetUnicodeCoverPictureFromFile(int32_t FrameIndex, const std::u16string& Description,
+                                               const std::u16string& PictureFileName, const std::string& MIMEType,
+                                               int32_t CoverType) {
+    try {
+        if (!FrameAt(FrameIndex)) return false;
+        TFileStream file;
+        if (!file.Open(FileSystemName(PictureFileName), TFileMode::Read)) return false;
+        return SetUnicodeCoverPictureFromStream(FrameIndex, Description, file, MIMEType, CoverType);
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TID3v2Tag::SetUnicodeCoverPictureFromFile(std::string_view FrameID, const std::u16string& Description,
+                                               const std::u16string& PictureFileName, const std::string& MIMEType,
+                                               int32_t CoverType) {
+    // Open the picture first, so that a missing file adds no empty frame.
+    try {
+        TFileStream file;
+        if (!file.Open(FileSystemName(PictureFileName), TFileMode::Read)) return false;
+        return SetUnicodeCoverPictureFromStream(FrameID, Description, file, MIMEType, CoverType);
+    } catch (...) {
+        return false;
+    }
+}
+
+std::u16string APICType2Str(int32_t PictureType) {
+    static constexpr std::array<const char16_t*, 21> names{
+        u"Other",
+        u"32x32 pixels 'file icon' (PNG only)",
+        u"Other file icon",
+        u"Cover (front)",
+        u"Cover (back)",
+        u"Leaflet page",
+        u"Media (e.g. label side of CD)",
+        u"Lead artist/lead performer/soloist",
+        u"Artist/performer",
+        u"Conductor",
+        u"Band/Orchestra",
+        u"Composer",
+        u"Lyricist/text writer",
+        u"Recording Location",
+        u"During recording",
+        u"During performance",
+        u"Movie/video screen capture",
+        u"A bright coloured fish",
+        u"Illustration",
+        u"Band/artist logotype",
+        u"Publisher/Studio logotype",
+    };
+    if (PictureType < 0 || PictureType >= static_cast<int32_t>(names.size())) return names[0];
+    return names[static_cast<size_t>(PictureType)];
+}
+
+}  // namespace tagwell

@@ -1,0 +1,51 @@
+// User URL frames: an encoding byte, a terminated description and the URL as 8-bit characters.
+// The setter writes encoding 1 with the description as little-endian units without a byte-order
+// mark, and the URL's bytes with no terminator.
+#include <algorithm>
+
+#include "Payload.h"
+#include "Tagwell.h"
+
+namespace tagwell {
+
+std::string TID3v2Tag::GetUnicodeURL(int32_t FrameIndex, std::u16string& Description) {
+    Description.clear();
+    try {
+        TID3v2Frame* frame = FrameAt(FrameIndex);
+        if (!frame || frame->Stream.Size() == 0) return {};
+        frame->Stream.Seek(0, TSeekOrigin::Beginning);
+        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        size_t pos = 1;
+        Description = ReadTerminatedString(bytes[0], bytes, pos);
+        return ReadZeroTerminated(bytes, pos);
+    } catch (...) {
+        return {};
+    }
+}
+
+std::string TID3v2Tag::GetUnicodeURL(std::string_view FrameID, std::u16string& Description) {
+    return GetUnicodeURL(FrameForGetting(*this, FrameID), Description);
+}
+
+bool TID3v2Tag::SetUnicodeURL(int32_t FrameIndex, const std::string& URL, const std::u16string& Description) {
+    try {
+        TID3v2Frame* frame = FrameAt(FrameIndex);
+        if (!frame) return false;
+        std::vector<uint8_t> payload{1};
+        AppendUnicodeUnits(payload, Description);
+        const size_t header = payload.size();
+        payload.resize(header + URL.size());
+        std::copy(URL.begin(), URL.end(), payload.begin() + static_cast<std::ptrdiff_t>(header));
+        ReplacePayload(*frame, std::move(payload));
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+bool TID3v2Tag::SetUnicodeURL(std::string_view FrameID, const std::string& URL, const std::u16string& Description) {
+    const int32_t index = FrameForSetting(*this, FrameID);
+    return index >= 0 && SetUnicodeURL(index, URL, Description);
+}
+
+}  // namespace tagwell

@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "FrameFixture.h"
+
+using namespace tagwell;
+using namespace tagtest;
+
+namespace {
+struct Picture {
+    bool ok = false;
+    std::string mime = "stale";
+    std::u16string description = u"stale";
+    int32_t type = -1;
+    TMemoryStream image;
+};
+
+Picture ReadPicture(TID3v2Tag& tag, int32_t index) {
+    Picture p;
+    p.ok = tag.GetUnicodeCoverPictureStream(index, p.image, p.mime, p.description, p.type);
+    return p;
+}
+}  // namespace
+
+TEST(PictureFrames, LayoutAndRoundTrip) {
+    TID3v2Tag tag;
+    TMemoryStream image(Bytes{0x89, 0x50, 0x4E, 0x47});
+    image.Seek(2, TSeekOrigin::Beginning);  // the setter copies from the start whatever the position
+    ASSERT_TRUE(tag.SetUnicodeCoverPictureFromStream("APIC", u"", image, "image/png", 3));
+    EXPECT_EQ(PayloadOf(tag, 0), (Bytes{0x01, 0x69, 0x6D, 0x61, 0x67, 0x65, 0x2F, 0x70, 0x6E, 0x67, 0x00, 0x03, 0x00,
+                                       0x00, 0x89, 0x50, 0x4E, 0x47}));
+    Picture p = ReadPicture(tag, 0);
+    EXPECT_TRUE(p.ok);
+    EXPECT_EQ(p.mime, "image/png");
+    EXPECT_EQ(p.type, 3);
+    EXPECT_EQ(p.description, u"");
+    EXPECT_EQ(p.image.Bytes(), (Bytes{0x89, 0x50, 0x4E, 0x47}));
+    EXPECT_EQ(p.image.Position(), 0);
+
+    ASSERT_TRUE(tag.SetUnicodeCoverPictureFromStream(0, u"Front \u263a", image, "image/jpeg", 259));
+    p = ReadPicture(tag, 0);
+    EXPECT_EQ(p.type, 3);
+    EXPECT_EQ(p.description, u"Front \u263a");
+    EXPECT_EQ(p.mime, "image/jpeg");
+}
+
+struct PictureCase {
+    const char* name;
+    Bytes payload;
+    std::string mime;
+    int32_t type;
+    std::u16string description;
+    Bytes image;
+};
+
+class PictureDecoding : public ::testing::TestWithParam<PictureCase> {};
+
+TEST_P(PictureDecoding, ReadsFieldsAndImage) {
+    OneFrame f("APIC", GetParam().payload);
+    Picture p = ReadPicture(f.tag, 0);
+    EXPECT_TRUE(p.ok);
+    EXPECT_EQ(p.mime, GetParam().mime);
+    EXPECT_EQ(p.type, GetParam().type);
+    EXPECT_EQ(p.description, GetParam().description);
+    EXPECT_EQ(p.image.Bytes(), GetParam().image);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Payloads, PictureDecoding,
+    ::testing::Values(
+        PictureCase{"UnknownEncodingHasNoDescription", {0x07, 'i', 0x00, 0x04, 'd', 0x00, 0xAA}, "i", 4, u"",
+                    {'d', 0x00, 0xAA}},
+        PictureCase{"Latin1", {0x00, 'i', 0x00, 0x11, 'f', 'i', 's', 'h', 0x00, 0xFF, 0xD8}, "i", 17, u"fish",
+                    {0xFF, 0xD8}},
+        PictureCase{"Utf16WithMark", {0x01, 'i', 0x00, 0x03, 0xFF, 0xFE, 'c', 0x00, 0x00, 0x00, 0x01}, "i", 3, u"c",
+                    {0x01}},
+        PictureCase{"NoImageBytes", {0x01, 'i', 0x00, 0x03, 0x00, 0x00}, "i", 3, u"", {}},
+        PictureCase{"EndsInsideMime", {0x00, 'i', 'm'}, "im", 0, u"", {}},
+        PictureCase{"EndsAfterMime", {0x00, 'i', 0x00}, "i", 0, u"", {}},
+        PictureCase{"EndsInsideDescription", {0x01, 'i', 0x00, 0x02, 'd'}, "i", 2, u"d", {}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(PictureFrames, MissingFrameOrFile) {
+    TID3v2Tag tag;
+    Picture p;
+    EXPECT_FALSE(tag.GetUnicodeCoverPictureStream("APIC", p.image, p.mime, p.description, p.type));
+    EXPECT_EQ(p.mime, "");
+    EXPECT_EQ(p.description, u"");
+    EXPECT_EQ(p.type, 0);
+    EXPECT_FALSE(ReadPicture(tag, 0).ok);
+    EXPECT_FALSE(tag.SetUnicodeCoverPictureFromFile("APIC", u"", u"/nonexistent/cover.jpg", "image/jpeg", 3));
+    EXPECT_EQ(tag.FrameCount(), 0);
+    tag.AddFrame("APIC");
+    EXPECT_FALSE(ReadPicture(tag, 0).ok);  // empty payload
+    EXPECT_FALSE(tag.SetUnicodeCoverPictureFromFile(0, u"", u"/nonexistent/cover.jpg", "image/jpeg", 3));
+    EXPECT_EQ(PayloadOf(tag, 0).size(), 0u);
+}
+
+TEST(PictureFrames, SixteenMegabytePictureFromFileRoundTrips) {
+    const auto dir = std::filesystem::temp_directory_path() / ("tagwell-picture-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const auto path = dir / "cover.bin";
+    Bytes image(16 * 1024 * 1024);
+    uint32_t state = 12345;
+    for (auto& b : image) b = static_cast<uint8_t>((state = state * 1103515245u + 12345u) >> 24);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(image.data()),
+                                                static_cast<std::streamsize>(image.size()));
+    TID3v2Tag tag;
+    ASSERT_TRUE(tag.SetUnicodeCoverPictureFromFile("APIC", u"big", Utf8ToUnicode(path.string()), "image/x-test", 6));
+    Picture p = ReadPicture(tag, 0);
+    EXPECT_TRUE(p.ok);
+    EXPECT_EQ(p.description, u"big");
+    EXPECT_EQ(p.type, 6);
+    EXPECT_TRUE(p.image.Bytes() == image);
+    std::filesystem::remove_all(dir);
+}
+
+TEST(PictureFrames, TypeNames) {
+    EXPECT_EQ(APICType2Str(-1), u"Other");
+    EXPECT_EQ(APICType2Str(21), u"Other");
+    EXPECT_EQ(APICType2Str(0), u"Other");
+    EXPECT_EQ(APICType2Str(3), u"Cover (front)");
+    EXPECT_EQ(APICType2Str(11), u"Composer");
+    EXPECT_EQ(APICType2Str(20), u"Publisher/Studio logotype");
+}
