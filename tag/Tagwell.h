@@ -287,11 +287,13 @@ private:
     int32_t WriteAllHeaders(TStream& TagStream);
     int32_t WriteAllFrames(TStream& TagStream);
     int32_t WritePadding(TStream& TagStream, uint32_t PaddingSize);
-    // Whether frames in plain form are written unsynchronised: the header flag covers them.
+    // Whether the tag is written unsynchronised (header flag set): every frame's payload in
+    // version 2.4, the whole frame area in version 2.3.
     bool WritesUnsynchronised() const;
-    // The frame's size field as written; -1 when the payload cannot be measured.
+    // The frame's size field as written.
     int64_t WrittenFrameSize(const TID3v2Frame& Frame) const;
-    int64_t TagBytes(int64_t PaddingSize) const;
+    // The frame area exactly as written between the header and the padding.
+    std::vector<uint8_t> BuildFrameArea() const;
     bool RemoveUnsynchronisationOnExtendedHeaderData();
     TID3v2Frame* FrameAt(int32_t FrameIndex) const;
 

@@ -58,7 +58,7 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
             return TAGWELL_ERROR;
         }
 
-        const int64_t writeTagTotalSize = TagBytes(0);
+        const int64_t writeTagTotalSize = CalculateTagSize(0);
         const int64_t tagSizeInExistingStream = ExistingTagSize(file);
         if (tagSizeInExistingStream < 0) return TAGWELL_ERROR_READING_FILE;
         const bool newFile = tagSizeInExistingStream == 0 || writeTagTotalSize > tagSizeInExistingStream;

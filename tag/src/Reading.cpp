@@ -112,8 +112,26 @@ int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) {
         DecodeFlags();
         if (!ReadField(TagStream, codedSize_.data(), 4)) return TAGWELL_ERROR;
         DecodeSize();
-        if (ExtendedHeader) ReadExtendedHeader(TagStream);
-        while (LoadFrame(TagStream)) {
+        if (MajorVersion == 3 && Unsynchronised) {
+            // In version 2.3 unsynchronisation covers the whole tag body, frame headers included,
+            // and frame sizes count the bytes before it. The body is decoded as a whole and parsed;
+            // each payload is then kept in unsynchronised form, flagged so, as for every
+            // unsynchronised frame.
+            TMemoryStream body;
+            if (body.CopyFrom(TagStream, Size) < 0) return TAGWELL_ERROR;
+            if (!RemoveUnsynchronisationOnStream(body)) return TAGWELL_ERROR;
+            body.Seek(0, TSeekOrigin::Beginning);
+            if (ExtendedHeader) ReadExtendedHeader(body);
+            while (LoadFrame(body)) {
+            }
+            for (auto& frame : Frames) {
+                ApplyUnsynchronisationOnStream(frame->Stream);
+                frame->Stream.Seek(0, TSeekOrigin::Beginning);
+            }
+        } else {
+            if (ExtendedHeader) ReadExtendedHeader(TagStream);
+            while (LoadFrame(TagStream)) {
+            }
         }
         Loaded = true;
         return TAGWELL_SUCCESS;
@@ -141,8 +159,8 @@ bool TID3v2Tag::ReadExtendedHeader(TStream& TagStream) {
             if (!TagStream.ReadExact(flags, 2)) return false;
             h.Flags = static_cast<uint16_t>((flags[0] << 8) | flags[1]);
             h.DecodeExtendedHeaderFlags();
+            // Read from the decoded body when the tag is unsynchronised.
             if (h.Size > 2) h.Data.CopyFrom(TagStream, h.Size - 2);
-            if (Unsynchronised) RemoveUnsynchronisationOnExtendedHeaderData();
         } else {
             auto& h = ExtendedHeader4;
             if (!TagStream.ReadExact(h.CodedSize.data(), 4)) return false;

@@ -61,12 +61,106 @@ bool TID3v2Tag::WritesUnsynchronised() const {
     return false;
 }
 
+namespace {
+
+// The number of bytes removing unsynchronisation takes out of data.
+size_t Removals(const std::vector<uint8_t>& data) {
+    size_t count = 0;
+    for (size_t i = 1; i < data.size(); ++i)
+        if (data[i - 1] == 0xFF && data[i] == 0x00) ++count;
+    return count;
+}
+
+std::vector<uint8_t> PlainBytes(const TID3v2Frame& f) {
+    if (!f.Unsynchronised) return f.Stream.Bytes();
+    TMemoryStream copy(f.Stream.Bytes());
+    if (!RemoveUnsynchronisationOnStream(copy)) throw std::bad_alloc();
+    return std::move(copy.Bytes());
+}
+
+uint16_t Flags3(const TID3v2Frame& f) {
+    TID3v2Frame flags;
+    flags.TagAlterPreservation = f.TagAlterPreservation;
+    flags.FileAlterPreservation = f.FileAlterPreservation;
+    flags.ReadOnly = f.ReadOnly;
+    flags.Compressed = f.Compressed;
+    flags.Encrypted = f.Encrypted;
+    flags.GroupingIdentity = f.GroupingIdentity;
+    flags.EncodeFlags3();
+    return flags.Flags;
+}
+
+uint16_t Flags4(const TID3v2Frame& f, bool unsynchronised) {
+    TID3v2Frame flags;
+    flags.TagAlterPreservation = f.TagAlterPreservation;
+    flags.FileAlterPreservation = f.FileAlterPreservation;
+    flags.ReadOnly = f.ReadOnly;
+    flags.GroupingIdentity = f.GroupingIdentity;
+    flags.Compressed = f.Compressed;
+    flags.Encrypted = f.Encrypted;
+    flags.Unsynchronised = unsynchronised;
+    flags.DataLengthIndicator = f.DataLengthIndicator;
+    flags.EncodeFlags4();
+    return flags.Flags;
+}
+
+}  // namespace
+
 int64_t TID3v2Tag::WrittenFrameSize(const TID3v2Frame& f) const {
-    auto payload = static_cast<int64_t>(f.Stream.Size());
+    const auto stored = static_cast<int64_t>(f.Stream.Size());
+    if (MajorVersion == 3) {
+        // Version 2.3 counts the payload before unsynchronisation, which covers the frame area.
+        const int64_t plain = f.Unsynchronised ? stored - static_cast<int64_t>(Removals(f.Stream.Bytes())) : stored;
+        return plain + (HasIndicator3(f) ? 4 : 0);
+    }
+    int64_t payload = stored;
     if (!f.Unsynchronised && WritesUnsynchronised())
         payload += static_cast<int64_t>(UnsynchronisationInsertions(f.Stream.Memory(), f.Stream.Bytes().size()));
-    if (MajorVersion == 3) return payload + (HasIndicator3(f) ? 4 : 0);
     return payload + (f.GroupingIdentity ? 1 : 0) + (f.Encrypted ? 1 : 0) + (f.DataLengthIndicator ? 4 : 0);
+}
+
+std::vector<uint8_t> TID3v2Tag::BuildFrameArea() const {
+    std::vector<uint8_t> out;
+    if (MajorVersion != 3 && MajorVersion != 4) return out;
+    const bool unsyncAll = WritesUnsynchronised();
+    const bool wholeArea = MajorVersion == 3 && unsyncAll;
+    for (const auto& frame : Frames) {
+        const TID3v2Frame& f = *frame;
+        if (!ValidFrameID(f.ID)) continue;
+        const auto size = static_cast<uint32_t>(WrittenFrameSize(f));
+        out.insert(out.end(), f.ID.begin(), f.ID.end());
+        if (MajorVersion == 3) {
+            const uint16_t flags = Flags3(f);
+            PutBigEndian32(out, size);
+            out.push_back(static_cast<uint8_t>(flags >> 8));
+            out.push_back(static_cast<uint8_t>(flags));
+            if (HasIndicator3(f)) PutSyncSafe(out, f.DataLengthIndicatorValue);
+            if (f.Unsynchronised) {
+                const auto plain = PlainBytes(f);
+                out.insert(out.end(), plain.begin(), plain.end());
+            } else {
+                out.insert(out.end(), f.Stream.Bytes().begin(), f.Stream.Bytes().end());
+            }
+            continue;
+        }
+        const bool transform = unsyncAll && !f.Unsynchronised;
+        const uint16_t flags = Flags4(f, f.Unsynchronised || transform);
+        PutSyncSafe(out, size);
+        out.push_back(static_cast<uint8_t>(flags >> 8));
+        out.push_back(static_cast<uint8_t>(flags));
+        if (f.GroupingIdentity) out.push_back(f.GroupIdentifier);
+        if (f.Encrypted) out.push_back(f.EncryptionMethod);
+        if (f.DataLengthIndicator) PutSyncSafe(out, f.DataLengthIndicatorValue);
+        const auto& payload = f.Stream.Bytes();
+        if (transform)
+            AppendUnsynchronised(payload.data(), payload.size(), out);
+        else
+            out.insert(out.end(), payload.begin(), payload.end());
+    }
+    if (!wholeArea) return out;
+    std::vector<uint8_t> transformed;
+    AppendUnsynchronised(out.data(), out.size(), transformed);
+    return transformed;
 }
 
 int32_t TID3v2Tag::CalculateTotalFramesSize() const {
@@ -80,16 +174,13 @@ uint32_t TID3v2Tag::FullFrameSize(uint32_t FrameIndex) const {
     return static_cast<uint32_t>(std::min<int64_t>(WrittenFrameSize(*Frames[FrameIndex]), UINT32_MAX));
 }
 
-int64_t TID3v2Tag::TagBytes(int64_t PaddingSize) const {
-    int64_t total = 10 + std::max<int64_t>(PaddingSize, 0);
-    if (MajorVersion != 3 && MajorVersion != 4) return total;
-    for (const auto& f : Frames)
-        if (ValidFrameID(f->ID)) total += 10 + WrittenFrameSize(*f);
-    return total;
-}
-
 int32_t TID3v2Tag::CalculateTagSize(int32_t PaddingSize) const {
-    return static_cast<int32_t>(std::min<int64_t>(TagBytes(PaddingSize), INT32_MAX));
+    try {
+        const int64_t total = 10 + static_cast<int64_t>(BuildFrameArea().size()) + std::max(PaddingSize, 0);
+        return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
+    } catch (...) {
+        return INT32_MAX;
+    }
 }
 
 void TID3v2Tag::EncodeFlags() {
@@ -97,7 +188,7 @@ void TID3v2Tag::EncodeFlags() {
 }
 
 void TID3v2Tag::EncodeSize() {
-    const int64_t size = TagBytes(PaddingSize) - 10;
+    const int64_t size = CalculateTagSize(static_cast<int32_t>(std::min<uint32_t>(PaddingSize, INT32_MAX))) - 10;
     SyncSafe(static_cast<uint32_t>(std::clamp<int64_t>(size, 0, TAGWELL_MAX_SYNCSAFE)), codedSize_.data(), 4);
 }
 
@@ -109,38 +200,13 @@ int32_t TID3v2Tag::WriteAllHeaders(TStream& TagStream) {
 
 int32_t TID3v2Tag::WriteAllFrames(TStream& TagStream) {
     try {
-        const bool unsyncAll = WritesUnsynchronised();
-        std::vector<uint8_t> out;
-        for (auto& frame : Frames) {
-            TID3v2Frame& f = *frame;
-            if (!ValidFrameID(f.ID)) continue;
-            const bool transform = unsyncAll && !f.Unsynchronised;
-            const int64_t size = WrittenFrameSize(f);
-            out.clear();
-            out.insert(out.end(), f.ID.begin(), f.ID.end());
-            if (MajorVersion == 3) {
-                f.EncodeFlags3();
-                PutBigEndian32(out, static_cast<uint32_t>(size));
-                out.push_back(static_cast<uint8_t>(f.Flags >> 8));
-                out.push_back(static_cast<uint8_t>(f.Flags));
-                if (HasIndicator3(f)) PutSyncSafe(out, f.DataLengthIndicatorValue);
-            } else {
-                f.EncodeFlags4();
-                PutSyncSafe(out, static_cast<uint32_t>(size));
-                out.push_back(static_cast<uint8_t>(f.Flags >> 8));
-                out.push_back(static_cast<uint8_t>(f.Flags | (transform ? 0x0002 : 0)));
-                if (f.GroupingIdentity) out.push_back(f.GroupIdentifier);
-                if (f.Encrypted) out.push_back(f.EncryptionMethod);
-                if (f.DataLengthIndicator) PutSyncSafe(out, f.DataLengthIndicatorValue);
-            }
-            const auto& payload = f.Stream.Bytes();
-            if (transform)
-                AppendUnsynchronised(payload.data(), payload.size(), out);
-            else
-                out.insert(out.end(), payload.begin(), payload.end());
-            if (!TagStream.WriteExact(out.data(), static_cast<int64_t>(out.size()))) return TAGWELL_ERROR_WRITING_FILE;
+        for (auto& f : Frames) {
+            if (MajorVersion == 3) f->EncodeFlags3();
+            else f->EncodeFlags4();
         }
-        return TAGWELL_SUCCESS;
+        const std::vector<uint8_t> area = BuildFrameArea();
+        return TagStream.WriteExact(area.data(), static_cast<int64_t>(area.size())) ? TAGWELL_SUCCESS
+                                                                                     : TAGWELL_ERROR_WRITING_FILE;
     } catch (...) {
         return TAGWELL_ERROR_WRITING_FILE;
     }
@@ -165,20 +231,27 @@ int32_t TID3v2Tag::SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) 
     try {
         if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
         const auto padding = static_cast<uint32_t>(std::max(PaddingSizeToWrite, 0));
+        for (auto& f : Frames) {
+            if (MajorVersion == 3) f->EncodeFlags3();
+            else f->EncodeFlags4();
+        }
+        const std::vector<uint8_t> area = BuildFrameArea();
         // The tag size field, and in version 2.4 every frame size field, holds 28 bits; a tag
         // that cannot be described is refused before anything is written.
-        if (TagBytes(padding) - 10 > TAGWELL_MAX_SYNCSAFE) return TAGWELL_ERROR_WRITING_FILE;
+        const auto bodySize = static_cast<int64_t>(area.size()) + padding;
+        if (bodySize > TAGWELL_MAX_SYNCSAFE) return TAGWELL_ERROR_WRITING_FILE;
         for (const auto& f : Frames)
             if (ValidFrameID(f->ID) && WrittenFrameSize(*f) > (MajorVersion == 4 ? TAGWELL_MAX_SYNCSAFE : UINT32_MAX))
                 return TAGWELL_ERROR_WRITING_FILE;
         PaddingSize = padding;
-        EncodeSize();
+        SyncSafe(static_cast<uint32_t>(bodySize), codedSize_.data(), 4);
         EncodeFlags();
         // Assembled in memory first: the target sees one write of the whole tag.
         TMemoryStream tag;
-        tag.Bytes().reserve(static_cast<size_t>(TagBytes(padding)));
+        tag.Bytes().reserve(static_cast<size_t>(10 + bodySize));
         int32_t result = WriteAllHeaders(tag);
-        if (result == TAGWELL_SUCCESS) result = WriteAllFrames(tag);
+        if (result == TAGWELL_SUCCESS && !tag.WriteExact(area.data(), static_cast<int64_t>(area.size())))
+            result = TAGWELL_ERROR_WRITING_FILE;
         if (result == TAGWELL_SUCCESS) result = WritePadding(tag, PaddingSize);
         if (result != TAGWELL_SUCCESS) return result;
         return TagStream.WriteExact(tag.Memory(), tag.Size()) ? TAGWELL_SUCCESS : TAGWELL_ERROR_WRITING_FILE;

@@ -119,8 +119,8 @@ TEST(TagReader, ExtendedHeaderFlagWithoutExtendedHeader) {
 }
 
 TEST(TagReader, Version3ExtendedHeaderWithCrcIsRemovedFromSync) {
-    // Size 10, CRC flag, padding size, CRC FF E1 07 as unsynchronised on disk: FF 00 E1 07.
-    const Bytes ext = Concat({BigEndian(10), {0x80, 0x00}, BigEndian(0), {0xFF, 0x00, 0xE1, 0x07}});
+    // Size 10, CRC flag, padding size, CRC FF E1 07 09 as unsynchronised on disk: FF 00 E1 07 09.
+    const Bytes ext = Concat({BigEndian(10), {0x80, 0x00}, BigEndian(0), {0xFF, 0x00, 0xE1, 0x07, 0x09}});
     const Bytes frames = Frame(3, "TIT2", {0, 'a'});
     const Bytes bytes = Concat({Header(3, 0xC0, uint32_t(ext.size() + frames.size())), ext, frames});
     TID3v2Tag tag;
@@ -128,7 +128,7 @@ TEST(TagReader, Version3ExtendedHeaderWithCrcIsRemovedFromSync) {
     EXPECT_TRUE(tag.ExtendedHeader);
     EXPECT_EQ(tag.ExtendedHeader3.Size, 10u);
     EXPECT_TRUE(tag.ExtendedHeader3.CRCPresent);
-    EXPECT_EQ(tag.ExtendedHeader3.Data.Bytes(), (Bytes{0, 0, 0, 0, 0xFF, 0xE1, 0x07}));
+    EXPECT_EQ(tag.ExtendedHeader3.Data.Bytes(), (Bytes{0, 0, 0, 0, 0xFF, 0xE1, 0x07, 0x09}));
     ASSERT_EQ(tag.FrameCount(), 1);
 }
 

@@ -150,12 +150,16 @@ INSTANTIATE_TEST_SUITE_P(Versions, TagRoundTrip, ::testing::Values(3, 4),
                          [](const auto& info) { return "v2_" + std::to_string(info.param); });
 
 TEST(TagWriter, LoadedVersion3UnsynchronisedTagEditedWithoutRemovingTheScheme) {
-    // A version 2.3 tag whose header says unsynchronised: every loaded frame carries the flag.
-    const Bytes fileTag = Tag(3, Concat({Frame(3, "TIT2", {0x00, 0xFF, 0x00, 0x41}), Frame(3, "TPE1", Ascii("x"))}),
-                              0, 0x80);
-    TMemoryStream stream(fileTag);
+    // A version 2.3 tag whose header says unsynchronised: the scheme covers the whole frame area
+    // (frame sizes count the bytes before it), and every loaded frame carries the flag.
+    TMemoryStream area(Concat({Frame(3, "TIT2", {0x00, 0xFF, 0xE1}), Frame(3, "TPE1", Ascii("x"))}));
+    ASSERT_TRUE(ApplyUnsynchronisationOnStream(area));
+    TMemoryStream stream(Tag(3, area.Bytes(), 0, 0x80));
     TID3v2Tag tag;
     ASSERT_EQ(tag.LoadFromStream(stream), TAGWELL_SUCCESS);
+    ASSERT_EQ(tag.FrameCount(), 2);
+    EXPECT_TRUE(tag.Frames[0]->Unsynchronised);
+    EXPECT_EQ(tag.Frames[0]->Stream.Bytes(), (Bytes{0x00, 0xFF, 0x00, 0xE1}));
     // An accessor rewrites a frame without the caller removing unsynchronisation first.
     ASSERT_TRUE(tag.SetUnicodeText("TPE1", u"\u00ff"));
     TMemoryStream saved(Saved(tag));
@@ -163,7 +167,7 @@ TEST(TagWriter, LoadedVersion3UnsynchronisedTagEditedWithoutRemovingTheScheme) {
     ASSERT_EQ(loaded.LoadFromStream(saved), TAGWELL_SUCCESS);
     EXPECT_TRUE(loaded.Unsynchronised);
     ASSERT_TRUE(loaded.RemoveUnsynchronisationOnAllFrames());
-    EXPECT_EQ(loaded.Frames[0]->Stream.Bytes(), (Bytes{0x00, 0xFF, 0x41}));
+    EXPECT_EQ(loaded.Frames[0]->Stream.Bytes(), (Bytes{0x00, 0xFF, 0xE1}));
     EXPECT_EQ(loaded.GetUnicodeText("TPE1"), u"\u00ff");
 }
 

@@ -92,11 +92,9 @@ int Set(const Args& args) {
         LoadTagOrComplain(file, tag);
         return 1;
     }
-    bool unsynchronised = false;
-    if (loaded == TAGWELL_SUCCESS) {
-        unsynchronised = tag.Unsynchronised;
-        tag.RemoveUnsynchronisationOnAllFrames();
-    } else {
+    // A loaded tag is edited as it stands: untouched frames are written back byte for byte, and
+    // an edited frame of an unsynchronised tag is written unsynchronised like the others.
+    if (loaded != TAGWELL_SUCCESS) {
         tag.Clear();
         tag.MajorVersion = settings.newTagVersion;
     }
@@ -107,7 +105,6 @@ int Set(const Args& args) {
             return 2;
         }
     }
-    if (unsynchronised) tag.ApplyUnsynchronisationOnAllFrames();
     return SaveOrComplain(tag, file) ? 0 : 1;
 }
 

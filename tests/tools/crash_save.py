@@ -1,0 +1,86 @@
+#!/usr/bin/python3
+"""Rewrites killed at random moments never lose the file.
+
+Usage: crash_save.py TAGWELL [SECONDS]
+
+A large file is alternately tagged (`tagwell set`, which must rewrite: the file has no tag) and
+stripped (`tagwell remove`, also a rewrite), and each run is killed with SIGKILL after a random
+delay. After every kill the file must be byte for byte either the untagged or the tagged
+version, and no temporary files may pile up beside it.
+"""
+import hashlib
+import os
+import random
+import shutil
+import signal
+import subprocess
+import sys
+import tempfile
+import time
+
+TAGWELL = sys.argv[1]
+SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 4.0
+SIZE = 24 << 20
+
+
+def digest(path):
+    with open(path, "rb") as f:
+        return hashlib.sha1(f.read()).hexdigest()
+
+
+def main():
+    work = tempfile.mkdtemp()
+    try:
+        song = os.path.join(work, "song.mp3")
+        rng = random.Random(1)
+        with open(song, "wb") as f:
+            f.write(b"\xff\xfb\x90\x64" + rng.randbytes(SIZE))
+        plain = digest(song)
+        set_cmd = [TAGWELL, "set", song, "--text", "TIT2=crash test"]
+        remove_cmd = [TAGWELL, "remove", song]
+
+        # One uninterrupted rewrite each way gives the two versions and the time a run takes.
+        started = time.monotonic()
+        subprocess.run(set_cmd, check=True, capture_output=True)
+        duration = time.monotonic() - started
+        tagged = digest(song)
+        subprocess.run(remove_cmd, check=True, capture_output=True)
+        if digest(song) != plain:
+            print("FAIL remove did not give back the untagged file")
+            return 1
+
+        state, kills, completed, runs = plain, 0, 0, 0
+        deadline = time.monotonic() + SECONDS
+        while time.monotonic() < deadline:
+            proc = subprocess.Popen(set_cmd if state == plain else remove_cmd,
+                                    stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            time.sleep(rng.uniform(0, duration * 1.3))
+            if proc.poll() is None:
+                proc.send_signal(signal.SIGKILL)
+                kills += 1
+            proc.wait()
+            runs += 1
+            now = digest(song)
+            if now not in (plain, tagged):
+                print(f"FAIL run {runs}: the file is neither the old nor the new version")
+                return 1
+            if now != state:
+                completed += 1
+            state = now
+            leftovers = [n for n in os.listdir(work) if n != "song.mp3"]
+            # A kill between naming the finished copy and renaming it can leave one behind.
+            if len(leftovers) > 2 or any(os.path.getsize(os.path.join(work, n)) > os.path.getsize(song) + (1 << 20)
+                                         for n in leftovers):
+                print(f"FAIL run {runs}: temporary files pile up: {leftovers}")
+                return 1
+        print(f"{runs} runs, {kills} killed, {completed} completed; every file intact")
+        if kills == 0 or completed == 0:
+            print("FAIL the kills never or always hit a running rewrite")
+            return 1
+        return 0
+    finally:
+        shutil.rmtree(work)
+
+
+if __name__ == "__main__":
+    sys.exit(main())
