@@ -12,12 +12,13 @@ namespace tagwell {
 
 namespace {
 
-// The payload without unsynchronisation.
-std::vector<uint8_t> PlainPayload(TID3v2Frame& frame) {
+// The payload without unsynchronisation: the payload itself, or its decoded copy in scratch.
+const std::vector<uint8_t>& PlainPayload(TID3v2Frame& frame, std::vector<uint8_t>& scratch) {
     if (!frame.Unsynchronised) return frame.Stream.Bytes();
     TMemoryStream copy(frame.Stream.Bytes());
     if (!RemoveUnsynchronisationOnStream(copy)) throw std::bad_alloc();
-    return std::move(copy.Bytes());
+    scratch = std::move(copy.Bytes());
+    return scratch;
 }
 
 // Inflates one zlib stream from in. Output beyond limit bytes means failure: no frame can hold
@@ -57,7 +58,8 @@ bool Inflate(const std::vector<uint8_t>& in, size_t limit, uint32_t sizeHint, st
 bool TID3v2Frame::Compress() {
     try {
         if (Stream.Size() == 0) return false;
-        const std::vector<uint8_t> plain = PlainPayload(*this);
+        std::vector<uint8_t> scratch;
+        const std::vector<uint8_t>& plain = PlainPayload(*this, scratch);
         if (plain.empty() || plain.size() > UINT32_MAX) return false;
         uLongf length = compressBound(static_cast<uLong>(plain.size()));
         std::vector<uint8_t> packed(length);
@@ -79,7 +81,8 @@ bool TID3v2Frame::Compress() {
 bool TID3v2Frame::DeCompress() {
     try {
         if (Stream.Size() < 5) return false;
-        const std::vector<uint8_t> plain = PlainPayload(*this);
+        std::vector<uint8_t> scratch;
+        const std::vector<uint8_t>& plain = PlainPayload(*this, scratch);
         std::vector<uint8_t> unpacked;
         if (!Inflate(plain, TAGWELL_MAX_SYNCSAFE, DataLengthIndicator ? DataLengthIndicatorValue : 0, unpacked))
             return false;

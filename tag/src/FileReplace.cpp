@@ -143,13 +143,17 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
     if (out < 0) return false;
     int64_t in = offset;
     int64_t left = count;
-    // The kernel copies between the files without a trip through this process's memory.
+    // The kernel copies between the files without a trip through this process's memory. Each
+    // copied piece is handed to the disk at once, so the flush that ends a replacement finds
+    // little left to write.
+    constexpr int64_t kPiece = 8 << 20;
     while (left > 0) {
         loff_t inOff = in, outOff = out;
         const ssize_t n = ::copy_file_range(source.Handle(), &inOff, target.Handle(), &outOff,
-                                            static_cast<size_t>(std::min<int64_t>(left, 1 << 30)), 0);
+                                            static_cast<size_t>(std::min<int64_t>(left, kPiece)), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
+        ::sync_file_range(target.Handle(), out, n, SYNC_FILE_RANGE_WRITE);
         in += n;
         out += n;
         left -= n;

@@ -1,0 +1,159 @@
+// Saving tags: an in-place save must not cost more in a larger file, a rewrite should cost about
+// what copying the file costs, and the waveform cache frame's compression should cost what zlib
+// alone costs. Prints each figure and its ratio.
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <random>
+#include <string>
+#include <vector>
+#include <unistd.h>
+#include <zlib.h>
+
+#include "Tagwell.h"
+
+using namespace tagwell;
+namespace fs = std::filesystem;
+
+namespace {
+
+double Seconds(const std::function<void()>& f) {
+    const auto start = std::chrono::steady_clock::now();
+    f();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v[v.size() / 2];
+}
+
+void MakeAudioFile(const fs::path& path, size_t bytes) {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    std::vector<char> block(1 << 20);
+    std::mt19937 random(5);
+    for (auto& b : block) b = static_cast<char>(random());
+    for (size_t done = 0; done < bytes; done += block.size())
+        out.write(block.data(), static_cast<std::streamsize>(std::min(block.size(), bytes - done)));
+}
+
+void Fill(TID3v2Tag& tag, int variant) {
+    tag.Clear();
+    tag.SetUnicodeText("TIT2", u"Benchmark title " + std::u16string(1, char16_t(u'A' + variant % 26)));
+    tag.SetUnicodeText("TPE1", u"Benchmark artist");
+    tag.SetUnicodeText("TALB", u"Benchmark album");
+}
+
+double InPlaceSave(const fs::path& file) {
+    TID3v2Tag tag;
+    Fill(tag, 0);
+    if (tag.SaveToFile(Utf8ToUnicode(file.string())) != TAGWELL_SUCCESS) std::abort();  // rewrite: tag + padding
+    std::vector<double> times;
+    for (int i = 0; i < 40; ++i) {
+        Fill(tag, i);
+        times.push_back(Seconds([&] {
+            if (tag.SaveToFile(Utf8ToUnicode(file.string())) != TAGWELL_SUCCESS) std::abort();
+        }));
+    }
+    return Median(times);
+}
+
+struct RewriteFigures {
+    double rewrite, cp, cpSync;
+};
+
+RewriteFigures Rewrite(const fs::path& file, const fs::path& folder) {
+    const std::u16string name = Utf8ToUnicode(file.string());
+    const std::string copy = (folder / "copy.bin").string();
+    std::vector<double> rewrite, cp, cpSync;
+    for (int i = 0; i < 5; ++i) {
+        ID3v2RemoveTag(name);
+        TID3v2Tag tag;
+        Fill(tag, i);
+        rewrite.push_back(Seconds([&] {
+            if (tag.SaveToFile(name) != TAGWELL_SUCCESS) std::abort();
+        }));
+        cp.push_back(Seconds([&] {
+            if (std::system(("cp '" + file.string() + "' '" + copy + "'").c_str()) != 0) std::abort();
+        }));
+        fs::remove(copy);
+        cpSync.push_back(Seconds([&] {
+            if (std::system(("cp '" + file.string() + "' '" + copy + "' && sync '" + copy + "'").c_str()) != 0)
+                std::abort();
+        }));
+        fs::remove(copy);
+    }
+    return {Median(rewrite), Median(cp), Median(cpSync)};
+}
+
+// A waveform-like cache: two bytes per block, a slowly varying envelope with some noise.
+TID3v2SampleCache WaveformCache(size_t bytes) {
+    TID3v2SampleCache cache(bytes);
+    std::mt19937 random(3);
+    for (size_t i = 0; i < bytes; ++i) {
+        const double envelope = 0.5 + 0.5 * std::sin(static_cast<double>(i / 2) / 900.0);
+        cache[i] = static_cast<uint8_t>(std::min(255.0, envelope * 200.0 + static_cast<double>(random() % 6)));
+    }
+    return cache;
+}
+
+}  // namespace
+
+int main() {
+    const fs::path folder = fs::temp_directory_path() / ("bench_save_" + std::to_string(::getpid()));
+    fs::create_directories(folder);
+
+    // (a) In-place saves.
+    const fs::path small = folder / "10mb.mp3", large = folder / "100mb.mp3";
+    MakeAudioFile(small, 10u << 20);
+    MakeAudioFile(large, 100u << 20);
+    const double inPlaceSmall = InPlaceSave(small), inPlaceLarge = InPlaceSave(large);
+    std::printf("in-place save, 10 MB file:   %8.3f ms\n", inPlaceSmall * 1e3);
+    std::printf("in-place save, 100 MB file:  %8.3f ms\n", inPlaceLarge * 1e3);
+    std::printf("in-place ratio 100 MB / 10 MB: %.2f (goal <= 1.2)\n", inPlaceLarge / inPlaceSmall);
+
+    // (b) A rewrite of the 100 MB file against copying it.
+    const RewriteFigures r = Rewrite(large, folder);
+    std::printf("rewrite, 100 MB file:        %8.1f ms\n", r.rewrite * 1e3);
+    std::printf("cp, 100 MB file:             %8.1f ms\n", r.cp * 1e3);
+    std::printf("cp + sync, 100 MB file:      %8.1f ms\n", r.cpSync * 1e3);
+    std::printf("rewrite / cp ratio: %.2f (goal <= 1.3); rewrite / (cp + sync): %.2f\n", r.rewrite / r.cp,
+                r.rewrite / r.cpSync);
+    fs::remove_all(folder);
+
+    // (c) The waveform cache frame against zlib alone, 620 KB.
+    const TID3v2SampleCache cache = WaveformCache(620 * 1024);
+    std::vector<uint8_t> packed(compressBound(static_cast<uLong>(cache.size())));
+    std::vector<double> zc, zd, tc, td;
+    uLongf packedSize = 0;
+    for (int i = 0; i < 10; ++i) {
+        zc.push_back(Seconds([&] {
+            packedSize = packed.size();
+            compress2(packed.data(), &packedSize, cache.data(), static_cast<uLong>(cache.size()), 9);
+        }));
+        std::vector<uint8_t> unpacked(cache.size());
+        zd.push_back(Seconds([&] {
+            uLongf size = unpacked.size();
+            uncompress(unpacked.data(), &size, packed.data(), packedSize);
+        }));
+        TID3v2Tag tag;
+        const int32_t index = tag.AddFrame("SESC");
+        tc.push_back(Seconds([&] { tag.SetSampleCache(index, cache, 2); }));
+        uint8_t version = 0;
+        int32_t channels = 0;
+        TID3v2SampleCache back;
+        td.push_back(Seconds([&] { back = tag.GetSampleCache(index, false, version, channels); }));
+        if (back != cache) std::abort();
+    }
+    std::printf("SESC 620 KB -> %lu bytes\n", static_cast<unsigned long>(packedSize));
+    std::printf("compress:   SetSampleCache %7.2f ms, zlib %7.2f ms, ratio %.2f\n", Median(tc) * 1e3, Median(zc) * 1e3,
+                Median(tc) / Median(zc));
+    std::printf("decompress: GetSampleCache %7.2f ms, zlib %7.2f ms, ratio %.2f\n", Median(td) * 1e3, Median(zd) * 1e3,
+                Median(td) / Median(zd));
+    return 0;
+}
