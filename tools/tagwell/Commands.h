@@ -2,6 +2,7 @@
 // returns the process exit status.
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -11,6 +12,17 @@ using Args = std::vector<std::string>;
 
 int Info(const Args& args);
 int ExtractPictures(const Args& args);
+int Set(const Args& args);
+int Remove(const Args& args);
+int Dump(const Args& args);
+int CompressFrame(const Args& args);
+int DecompressFrame(const Args& args);
+int UnsyncFrame(const Args& args);
+int DeunsyncFrame(const Args& args);
+int Crc(const Args& args);
+
+// A payload as hex lines: seven-digit decimal offset, sixteen bytes, their characters.
+std::vector<std::string> HexDumpLines(const std::vector<uint8_t>& bytes);
 
 // Pulls a flag such as "--json" out of args; true when it was there.
 bool TakeFlag(Args& args, const std::string& flag);

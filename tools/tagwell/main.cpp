@@ -18,6 +18,14 @@ const std::map<std::string, Command>& CommandTable() {
     static const std::map<std::string, Command> table{
         {"info", {Info, "info [--json] FILE...      show the tags of each file"}},
         {"extract-pictures", {ExtractPictures, "extract-pictures FILE DIR  write every attached picture into DIR"}},
+        {"set", {Set, "set FILE [--v24] --text ID=VALUE...  set text frames (a new tag is ID3v2.3 unless --v24)"}},
+        {"remove", {Remove, "remove [--v1|--all] FILE   remove the ID3v2 tag, the ID3v1 tag, or both"}},
+        {"dump", {Dump, "dump [--json] FILE FRAME   hex listing of a frame (identifier or index)"}},
+        {"compress", {CompressFrame, "compress FILE FRAME        compress a frame with zlib and save"}},
+        {"decompress", {DecompressFrame, "decompress FILE FRAME      decompress a frame and save"}},
+        {"unsync", {UnsyncFrame, "unsync FILE FRAME          apply unsynchronisation (ID3v2.3: whole tag) and save"}},
+        {"deunsync", {DeunsyncFrame, "deunsync FILE FRAME        remove unsynchronisation (ID3v2.3: whole tag) and save"}},
+        {"crc", {Crc, "crc [--json] FILE...       CRC-32 of the ID3v2 frames"}},
     };
     return table;
 }

@@ -1,0 +1,25 @@
+// Helpers shared by the commands that look at one frame or change a file's tags.
+#pragma once
+
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "Tagwell.h"
+
+namespace tagwell::cli {
+
+// Loads the ID3v2 tag of file as it stands (frames keep their unsynchronisation). Prints the
+// reason to stderr and returns false when the file cannot be opened or holds no usable tag.
+bool LoadTagOrComplain(const std::string& file, TID3v2Tag& tag);
+
+// The index of the frame named by spec: a decimal index, or an identifier (its first frame).
+// Prints the reason to stderr and returns -1 when there is no such frame.
+int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, const std::string& spec);
+
+// Saves tag into file; prints the result code to stderr on failure.
+bool SaveOrComplain(TID3v2Tag& tag, const std::string& file);
+
+// The frame's flags as a JSON object of booleans.
+nlohmann::ordered_json FrameFlagsJson(const TID3v2Frame& frame);
+
+}  // namespace tagwell::cli
