@@ -1,6 +1,8 @@
 // Comment and lyrics frames: an encoding byte, a three-byte language code, a terminated
-// description and the text. The setters write encoding 1: the description as little-endian units
-// without a byte-order mark, then the text with the mark FF FE.
+// description and the text. The setters write encoding 1: the description and the text each as
+// the byte-order mark FF FE, little-endian units and a zero unit. (Every UTF-16 string of the
+// frame carries its mark, as the ID3v2 standard asks; readers such as TagLib drop a description
+// without one. The reader takes a leading mark off the description.)
 #include <algorithm>
 
 #include "Payload.h"
@@ -60,7 +62,7 @@ bool TID3v2Tag::SetUnicodeContent(int32_t FrameIndex, const std::u16string& Cont
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         std::vector<uint8_t> payload = ByteThenText(1, std::string_view(LanguageID.data(), LanguageID.size()));
-        AppendUnicodeUnits(payload, Description);
+        AppendUnicodeText(payload, Description);
         AppendUnicodeText(payload, Content);
         ReplacePayload(*frame, std::move(payload));
         return true;

@@ -27,8 +27,7 @@ std::u16string DecodeText(uint8_t encoding, const uint8_t* data, size_t size);
 // Appends text as the library writes it: byte-order mark FF FE, little-endian units, 00 00.
 void AppendUnicodeText(std::vector<uint8_t>& out, std::u16string_view text);
 
-// Appends text as little-endian units followed by 00 00, without a byte-order mark (the form of
-// descriptions written by this library).
+// Appends text as little-endian units followed by 00 00, without a byte-order mark.
 void AppendUnicodeUnits(std::vector<uint8_t>& out, std::u16string_view text);
 
 // A payload of one leading byte followed by the bytes of text.

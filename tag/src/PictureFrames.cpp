@@ -1,6 +1,6 @@
 // Attached picture frames: an encoding byte, the MIME type ended by a zero byte, the picture
 // type, a terminated description and the image bytes. The setters write encoding 1 with the
-// description as little-endian units without a byte-order mark.
+// description as the byte-order mark FF FE, little-endian units and a zero unit.
 #include <array>
 
 #include "Payload.h"
@@ -56,7 +56,7 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::
         payload.reserve(MIMEType.size() + 2 * Description.size() + 5 + static_cast<size_t>(imageSize));
         payload.push_back(0);
         payload.push_back(static_cast<uint8_t>(CoverType & 0xFF));
-        AppendUnicodeUnits(payload, Description);
+        AppendUnicodeText(payload, Description);
         const size_t header = payload.size();
         payload.resize(header + static_cast<size_t>(imageSize));
         if (!PictureStream.ReadExact(payload.data() + header, imageSize)) return false;

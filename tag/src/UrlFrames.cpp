@@ -1,6 +1,6 @@
 // User URL frames: an encoding byte, a terminated description and the URL as 8-bit characters.
-// The setter writes encoding 1 with the description as little-endian units without a byte-order
-// mark, and the URL's bytes with no terminator.
+// The setter writes encoding 1 with the description as the byte-order mark FF FE, little-endian
+// units and a zero unit, then the URL's bytes with no terminator.
 #include <algorithm>
 
 #include "Payload.h"
@@ -32,7 +32,7 @@ bool TID3v2Tag::SetUnicodeURL(int32_t FrameIndex, const std::string& URL, const 
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         std::vector<uint8_t> payload{1};
-        AppendUnicodeUnits(payload, Description);
+        AppendUnicodeText(payload, Description);
         const size_t header = payload.size();
         payload.resize(header + URL.size());
         std::copy(URL.begin(), URL.end(), payload.begin() + static_cast<std::ptrdiff_t>(header));

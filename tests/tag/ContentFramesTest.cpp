@@ -12,8 +12,8 @@ const TLanguageID eng{'e', 'n', 'g'};
 TEST(ContentFrames, CommentLayoutAndRoundTrip) {
     TID3v2Tag tag;
     ASSERT_TRUE(tag.SetUnicodeComment("COMM", u"Hello", eng, u""));
-    EXPECT_EQ(PayloadOf(tag, 0), (Bytes{0x01, 0x65, 0x6E, 0x67, 0x00, 0x00, 0xFF, 0xFE, 0x48, 0x00, 0x65, 0x00,
-                                       0x6C, 0x00, 0x6C, 0x00, 0x6F, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(PayloadOf(tag, 0), (Bytes{0x01, 0x65, 0x6E, 0x67, 0xFF, 0xFE, 0x00, 0x00, 0xFF, 0xFE, 0x48, 0x00,
+                                       0x65, 0x00, 0x6C, 0x00, 0x6C, 0x00, 0x6F, 0x00, 0x00, 0x00}));
     EXPECT_EQ(tag.Frames[0]->Stream.Position(), 0);
     TLanguageID language{};
     std::u16string description = u"stale";
@@ -22,8 +22,8 @@ TEST(ContentFrames, CommentLayoutAndRoundTrip) {
     EXPECT_EQ(description, u"");
 
     ASSERT_TRUE(tag.SetUnicodeLyrics(0, u"H\u00e9\u263a", eng, u"ab"));
-    EXPECT_EQ(Bytes(PayloadOf(tag, 0).begin(), PayloadOf(tag, 0).begin() + 12),
-              (Bytes{0x01, 0x65, 0x6E, 0x67, 0x61, 0x00, 0x62, 0x00, 0x00, 0x00, 0xFF, 0xFE}));
+    EXPECT_EQ(Bytes(PayloadOf(tag, 0).begin(), PayloadOf(tag, 0).begin() + 14),
+              (Bytes{0x01, 0x65, 0x6E, 0x67, 0xFF, 0xFE, 0x61, 0x00, 0x62, 0x00, 0x00, 0x00, 0xFF, 0xFE}));
     EXPECT_EQ(tag.GetUnicodeLyrics(0, language, description), u"H\u00e9\u263a");
     EXPECT_EQ(description, u"ab");
 }
@@ -57,6 +57,9 @@ TEST_P(ContentDecoding, ReadsLanguageDescriptionAndText) {
 INSTANTIATE_TEST_SUITE_P(
     Payloads, ContentDecoding,
     ::testing::Values(
+        // The form earlier versions of the library wrote: no byte-order mark before the description.
+        ContentCase{"DescriptionWithoutMark",
+                    {0x01, 'e', 'n', 'g', 'a', 0x00, 'b', 0x00, 0x00, 0x00, 0xFF, 0xFE, 'x', 0x00}, u"x", u"ab", eng},
         ContentCase{"Latin1", {0x00, 'e', 'n', 'g', 'd', 0x00, 't', 'e', 'x', 't'}, u"text", u"d", eng},
         ContentCase{"Utf16BigEndianMarkOnTextIsRefused",
                     {0x01, 'e', 'n', 'g', 0x00, 0x00, 0xFE, 0xFF, 0x00, 0x48}, u"", u"", eng},
@@ -108,12 +111,12 @@ TEST(ContentFrames, ByIdentifierReadsAndOverwritesOnlyTheFirst) {
 TEST(UrlFrames, LayoutAndRoundTrip) {
     TID3v2Tag tag;
     ASSERT_TRUE(tag.SetUnicodeURL("WXXX", "u/v", u"ab"));
-    EXPECT_EQ(PayloadOf(tag, 0), (Bytes{0x01, 0x61, 0x00, 0x62, 0x00, 0x00, 0x00, 0x75, 0x2F, 0x76}));
+    EXPECT_EQ(PayloadOf(tag, 0), (Bytes{0x01, 0xFF, 0xFE, 0x61, 0x00, 0x62, 0x00, 0x00, 0x00, 0x75, 0x2F, 0x76}));
     std::u16string description;
     EXPECT_EQ(tag.GetUnicodeURL("WXXX", description), "u/v");
     EXPECT_EQ(description, u"ab");
     ASSERT_TRUE(tag.SetUnicodeURL(0, "http://x", u""));
-    EXPECT_EQ(Bytes(PayloadOf(tag, 0).begin(), PayloadOf(tag, 0).begin() + 3), (Bytes{0x01, 0x00, 0x00}));
+    EXPECT_EQ(Bytes(PayloadOf(tag, 0).begin(), PayloadOf(tag, 0).begin() + 5), (Bytes{0x01, 0xFF, 0xFE, 0x00, 0x00}));
     EXPECT_EQ(tag.GetUnicodeURL(0, description), "http://x");
     EXPECT_EQ(description, u"");
     description = u"stale";
@@ -142,6 +145,7 @@ INSTANTIATE_TEST_SUITE_P(
     Payloads, UrlDecoding,
     ::testing::Values(UrlCase{"Latin1", {0x00, 'd', 0x00, 'u', 'r', 'l', 0x00, 'x'}, "url", u"d"},
                       UrlCase{"Utf16BigEndian", {0x02, 0x00, 'd', 0x00, 0x00, 'u', 'r', 'l'}, "url", u"d"},
+                      UrlCase{"Utf16WithoutMark", {0x01, 'd', 0x00, 0x00, 0x00, 'u'}, "u", u"d"},
                       UrlCase{"Utf16WithMark", {0x01, 0xFF, 0xFE, 'd', 0x00, 0x00, 0x00, 'u'}, "u", u"d"},
                       UrlCase{"PlainUrlFrame", {'h', 't', 't', 'p'}, "ttp", u""},
                       UrlCase{"NoTerminator", {0x01, 'd', 0x00, 'e'}, "", u"de"},

@@ -6,7 +6,8 @@ Usage: interop_content_mutagen.py TAGWELL WRITE_CONTENT_TAGS
 1. mutagen tags files (ID3v2.4 with all four text encodings, ID3v2.3, and an ID3v1.1 record);
    `tagwell info --json` must show the values mutagen reads, and `tagwell extract-pictures`
    must give back the exact image bytes.
-2. The tag library writes a file (WRITE_CONTENT_TAGS); mutagen must read the values it wrote.
+2. The tag library writes a file (WRITE_CONTENT_TAGS), and `tagwell set` edits one; mutagen must
+   read the values they wrote.
 """
 import json
 import os
@@ -200,10 +201,50 @@ def library_writes(tmp):
           ("Content test", "Tagmoor", "Interop", "2012", "ID3v1 comment", 7, "Jazz"))
 
 
+def set_writes(tmp):
+    path = os.path.join(tmp, "set.mp3")
+    silent_mp3(path)
+    cover = os.path.join(tmp, "cover.jpg")
+    with open(cover, "wb") as f:
+        f.write(JPEG)
+    back = os.path.join(tmp, "back.png")
+    with open(back, "wb") as f:
+        f.write(PNG)
+    subprocess.run([TAGWELL, "set", path, "--v24", "--text", "TIT2=Set test",
+                    "--comment", "Plain", "--language", "deu", "--description", "Notiz", "--comment", "\u00dcber",
+                    "--lyrics", "Zeile", "--description", "Home", "--url", "https://example.com/",
+                    "--description", "", "--picture", cover, "--picture-type", "4", "--description", "R\u00fcck",
+                    "--picture", back, "--recording-time", "2004-07-03T01:02:03", "--length", "1234",
+                    "--play-count", "42", "--v1-title", "V1 title", "--v1-artist", "V1 artist",
+                    "--v1-album", "V1 album", "--v1-year", "2004", "--v1-comment", "V1 comment",
+                    "--v1-genre", "Jazz", "--v1-track", "9"], check=True)
+    # Setting a comment of the same language and description again replaces it.
+    subprocess.run([TAGWELL, "set", path, "--comment", "Plain again"], check=True)
+    tags = ID3(path, translate=False)
+    check("set TIT2", str(tags["TIT2"]), "Set test")
+    check("set comments", sorted((c.lang, c.desc, c.text[0]) for c in tags.getall("COMM")),
+          [("deu", "Notiz", "\u00dcber"), ("eng", "", "Plain again"), ("eng", "ID3v1 Comment", "V1 comment")])
+    check("set USLT", tags["USLT:Notiz:deu"].text, "Zeile")
+    check("set WXXX", tags["WXXX:Home"].url, "https://example.com/")
+    check("set APIC front", (tags["APIC:"].mime, int(tags["APIC:"].type), tags["APIC:"].data), ("image/jpeg", 3, JPEG))
+    pic = tags["APIC:R\u00fcck"]
+    check("set APIC back", (pic.mime, int(pic.type), pic.data), ("image/png", 4, PNG))
+    check("set TDRC", mutagen_time(tags["TDRC"]), "2004-07-03T01:02:03")
+    check("set TLEN", +tags["TLEN"], 1234)
+    check("set PCNT", tags["PCNT"].count, 42)
+    with open(path, "rb") as f:
+        f.seek(-128, os.SEEK_END)
+        v1 = ParseID3v1(f.read(128))
+    check("set v1", (str(v1["TIT2"]), str(v1["TPE1"]), str(v1["TALB"]), str(v1["TDRC"]), v1["COMM"].text[0],
+                     +v1["TRCK"], v1["TCON"].genres[0]),
+          ("V1 title", "V1 artist", "V1 album", "2004", "V1 comment", 9, "Jazz"))
+
+
 def main():
     with tempfile.TemporaryDirectory() as tmp:
         mutagen_writes(tmp)
         library_writes(tmp)
+        set_writes(tmp)
     for failure in FAILURES:
         print("FAIL", failure)
     print(f"{len(FAILURES)} failures")

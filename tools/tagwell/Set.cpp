@@ -8,6 +8,7 @@
 
 #include "Commands.h"
 #include "Editing.h"
+#include "SetContent.h"
 
 namespace tagwell::cli {
 
@@ -21,9 +22,21 @@ struct SetOption {
     const char* name;
     const char* valueName;  // nullptr for an option without a value
     const char* help;
-    // Exactly one of the two is set.
+    // Exactly one of these is set.
     std::function<void(SetSettings&)> configure;
-    std::function<bool(TID3v2Tag&, const std::string& value, std::string& error)> edit;
+    std::function<bool(TID3v2Tag&, const std::string& value, std::string& error)> edit = nullptr;
+    // A qualifier of the content options after it (--language, --description, ...).
+    bool qualifier = false;
+    std::function<bool(TID3v2Tag&, const std::string& value, const ContentQualifiers&, std::string& error)> content =
+        nullptr;
+    // An edit of the ID3v1 tag.
+    bool id3v1 = false;
+};
+
+struct SetEdit {
+    const SetOption* option;
+    std::string value;
+    ContentQualifiers qualifiers;
 };
 
 bool SetText(TID3v2Tag& tag, const std::string& value, std::string& error) {
@@ -46,6 +59,33 @@ const std::vector<SetOption>& SetOptions() {
         {"--text", "ID=VALUE", "set the text frame ID (repeatable)", nullptr, SetText},
         {"--v24", nullptr, "a tag created for the file is ID3v2.4 (default ID3v2.3)",
          [](SetSettings& s) { s.newTagVersion = 4; }, nullptr},
+        {"--comment", "TEXT", "set the comment (COMM) of the language and description", nullptr, nullptr, false,
+         SetComment},
+        {"--lyrics", "TEXT", "set the lyrics (USLT) of the language and description", nullptr, nullptr, false,
+         SetLyrics},
+        {"--url", "URL", "set the user URL frame (WXXX) of the description", nullptr, nullptr, false, SetUrl},
+        {"--picture", "FILE", "attach FILE as the picture (APIC) of the picture type and description", nullptr,
+         nullptr, false, SetPicture},
+        {"--recording-time", "TIME", "set the recording time (TDRC), YYYY-MM-DDTHH:MM:SS or a prefix of it",
+         nullptr, nullptr, false, SetRecordingTimeText},
+        {"--length", "MS", "set the length (TLEN) in milliseconds", nullptr, nullptr, false, SetLength},
+        {"--play-count", "N", "set the play counter (PCNT)", nullptr, nullptr, false, SetPlayCounter},
+        {"--language", "LLL", "language of the comments and lyrics after it (default eng)", nullptr, nullptr, true},
+        {"--description", "TEXT", "description of the comments, lyrics, URLs and pictures after it (default empty)",
+         nullptr, nullptr, true},
+        {"--picture-type", "N", "picture type of the pictures after it (default 3, front cover)", nullptr, nullptr,
+         true},
+        {"--mime", "TYPE", "MIME type of the pictures after it (default: told from the file)", nullptr, nullptr,
+         true},
+        {"--v1-title", "TEXT", "ID3v1 title (at most 30 Latin-1 characters)", nullptr, nullptr, false, nullptr, true},
+        {"--v1-artist", "TEXT", "ID3v1 artist (at most 30)", nullptr, nullptr, false, nullptr, true},
+        {"--v1-album", "TEXT", "ID3v1 album (at most 30)", nullptr, nullptr, false, nullptr, true},
+        {"--v1-year", "YYYY", "ID3v1 year (at most 4)", nullptr, nullptr, false, nullptr, true},
+        {"--v1-comment", "TEXT", "ID3v1 comment (at most 28 with a track, 30 without)", nullptr, nullptr, false,
+         nullptr, true},
+        {"--v1-genre", "NAME", "ID3v1 genre, a name of the genre table or its number", nullptr, nullptr, false,
+         nullptr, true},
+        {"--v1-track", "N", "ID3v1.1 track number (0 to 255, 0 for none)", nullptr, nullptr, false, nullptr, true},
     };
     return options;
 }
@@ -57,13 +97,19 @@ int SetUsage() {
     return 2;
 }
 
+int SetID3v2(const std::string& file, const SetSettings& settings, const std::vector<SetEdit>& edits);
+int SetID3v1(const std::string& file, const std::vector<SetEdit>& edits);
+
 }  // namespace
 
 int Set(const Args& args) {
     if (args.empty()) return SetUsage();
     const std::string& file = args[0];
     SetSettings settings;
-    std::vector<std::pair<const SetOption*, std::string>> edits;
+    std::vector<SetEdit> edits;
+    std::vector<SetEdit> id3v1Edits;
+    ContentQualifiers qualifiers;
+    const char* unusedQualifier = nullptr;
     for (size_t i = 1; i < args.size(); ++i) {
         const SetOption* option = nullptr;
         for (const auto& o : SetOptions())
@@ -80,11 +126,41 @@ int Set(const Args& args) {
             }
             value = args[i];
         }
+        std::string error;
         if (option->configure) option->configure(settings);
-        if (option->edit) edits.emplace_back(option, value);
+        if (option->edit || option->content) {
+            edits.push_back({option, value, qualifiers});
+            if (option->content) unusedQualifier = nullptr;
+        }
+        if (option->id3v1) {
+            TID3v1Tag check;  // reject a bad value before anything is written
+            if (!SetID3v1Field(check, option->name, value, error)) {
+                std::cerr << "tagwell set: " << error << "\n";
+                return 2;
+            }
+            id3v1Edits.push_back({option, value, qualifiers});
+        }
+        if (option->qualifier) {
+            if (!Qualify(qualifiers, option->name, value, error)) {
+                std::cerr << "tagwell set: " << error << "\n";
+                return 2;
+            }
+            unusedQualifier = option->name;
+        }
     }
-    if (edits.empty()) return SetUsage();
+    if (unusedQualifier) {
+        std::cerr << "tagwell set: " << unusedQualifier
+                  << " qualifies the --comment, --lyrics, --url and --picture options after it; none follows\n";
+        return 2;
+    }
+    if (edits.empty() && id3v1Edits.empty()) return SetUsage();
+    if (!edits.empty() && SetID3v2(file, settings, edits) != 0) return 1;
+    return id3v1Edits.empty() ? 0 : SetID3v1(file, id3v1Edits);
+}
 
+namespace {
+
+int SetID3v2(const std::string& file, const SetSettings& settings, const std::vector<SetEdit>& edits) {
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(Utf8ToUnicode(file));
     if (loaded == TAGWELL_ERROR_OPENING_FILE || loaded == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
@@ -98,14 +174,35 @@ int Set(const Args& args) {
         tag.Clear();
         tag.MajorVersion = settings.newTagVersion;
     }
-    for (const auto& [option, value] : edits) {
+    for (const auto& [option, value, qualifiers] : edits) {
         std::string error;
-        if (!option->edit(tag, value, error)) {
+        if (!(option->edit ? option->edit(tag, value, error) : option->content(tag, value, qualifiers, error))) {
             std::cerr << "tagwell set: " << error << "\n";
             return 2;
         }
     }
     return SaveOrComplain(tag, file) ? 0 : 1;
 }
+
+int SetID3v1(const std::string& file, const std::vector<SetEdit>& edits) {
+    TID3v1Tag tag;
+    const int32_t loaded = tag.LoadFromFile(Utf8ToUnicode(file));
+    if (loaded == TAGMOOR_ERROR_OPENING_FILE || loaded == TAGMOOR_ERROR_READING_FILE) {
+        std::cerr << "tagwell: " << file << ": cannot read the ID3v1 tag (result " << loaded << ")\n";
+        return 1;
+    }
+    for (const auto& edit : edits) {
+        std::string error;
+        SetID3v1Field(tag, edit.option->name, edit.value, error);  // values were checked while parsing
+    }
+    const int32_t saved = tag.SaveToFile(Utf8ToUnicode(file));
+    if (saved != TAGMOOR_SUCCESS) {
+        std::cerr << "tagwell: " << file << ": cannot save the ID3v1 tag (result " << saved << ")\n";
+        return 1;
+    }
+    return 0;
+}
+
+}  // namespace
 
 }  // namespace tagwell::cli

@@ -1,0 +1,224 @@
+#include "SetContent.h"
+
+#include <cctype>
+#include <cstring>
+
+namespace tagwell::cli {
+
+namespace {
+
+bool ParseNumber(const std::string& text, int64_t low, int64_t high, int64_t& value) {
+    if (text.empty() || text.size() > 12) return false;
+    for (const char c : text)
+        if (!std::isdigit(static_cast<unsigned char>(c))) return false;
+    value = std::stoll(text);
+    return value >= low && value <= high;
+}
+
+// The first frame with the identifier whose key (language and description, ...) equals the
+// wanted one, else a new frame; -1 when none can be added.
+template <typename Key>
+int32_t MatchingFrame(TID3v2Tag& tag, const char* id, Key&& keyOf, const std::u16string& wanted) {
+    for (int32_t i = 0; i < tag.FrameCount(); ++i)
+        if (FrameIDToString(tag.Frames[static_cast<size_t>(i)]->ID) == id && keyOf(i) == wanted) return i;
+    return tag.AddFrame(id);
+}
+
+// Comments and lyrics are told apart by language and description.
+bool SetContentFrame(TID3v2Tag& tag, const char* id, const std::string& value, const ContentQualifiers& q,
+                     std::string& error) {
+    const TLanguageID language = ToLanguageID(q.language);
+    const std::u16string key = AnsiToUnicode(std::string(language.data(), 3)) + u'\0' + q.description;
+    const int32_t index = MatchingFrame(
+        tag, id,
+        [&](int32_t i) {
+            TLanguageID l{};
+            std::u16string d;
+            tag.GetUnicodeContent(i, l, d);
+            return AnsiToUnicode(std::string(l.data(), 3)) + u'\0' + d;
+        },
+        key);
+    if (index < 0 || !tag.SetUnicodeContent(index, Utf8ToUnicode(value), language, q.description)) {
+        error = std::string("cannot set ") + id;
+        return false;
+    }
+    return true;
+}
+
+std::string MimeOf(const std::vector<uint8_t>& head, const std::string& file) {
+    auto starts = [&](std::initializer_list<uint8_t> magic) {
+        return head.size() >= magic.size() && std::equal(magic.begin(), magic.end(), head.begin());
+    };
+    if (starts({0xFF, 0xD8, 0xFF})) return "image/jpeg";
+    if (starts({0x89, 'P', 'N', 'G'})) return "image/png";
+    if (starts({'G', 'I', 'F', '8'})) return "image/gif";
+    if (starts({'B', 'M'})) return "image/bmp";
+    std::string lower;
+    for (const char c : file) lower.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+    auto ends = [&](const char* suffix) {
+        const size_t n = std::strlen(suffix);
+        return lower.size() >= n && lower.compare(lower.size() - n, n, suffix) == 0;
+    };
+    if (ends(".jpg") || ends(".jpeg")) return "image/jpeg";
+    if (ends(".png")) return "image/png";
+    if (ends(".webp")) return "image/webp";
+    return "application/octet-stream";
+}
+
+}  // namespace
+
+bool Qualify(ContentQualifiers& q, const std::string& option, const std::string& value, std::string& error) {
+    if (option == "--language") {
+        if (value.size() != 3) {
+            error = "--language wants a three-letter code such as eng: " + value;
+            return false;
+        }
+        q.language = value;
+    } else if (option == "--description") {
+        q.description = Utf8ToUnicode(value);
+    } else if (option == "--picture-type") {
+        int64_t type = 0;
+        if (!ParseNumber(value, 0, 255, type)) {
+            error = "--picture-type wants a number from 0 to 255: " + value;
+            return false;
+        }
+        q.pictureType = static_cast<int32_t>(type);
+    } else if (option == "--mime") {
+        q.mimeType = value;
+    }
+    return true;
+}
+
+bool SetComment(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error) {
+    return SetContentFrame(tag, "COMM", value, q, error);
+}
+
+bool SetLyrics(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error) {
+    return SetContentFrame(tag, "USLT", value, q, error);
+}
+
+bool SetUrl(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error) {
+    const int32_t index = MatchingFrame(
+        tag, "WXXX",
+        [&](int32_t i) {
+            std::u16string d;
+            tag.GetUnicodeURL(i, d);
+            return d;
+        },
+        q.description);
+    // A URL is 8-bit text; characters outside Latin-1 cannot be stored.
+    const std::u16string url = Utf8ToUnicode(value);
+    for (const char16_t c : url)
+        if (c > 0xFF) {
+            error = "--url takes Latin-1 characters only (percent-encode the others): " + value;
+            return false;
+        }
+    if (index < 0 || !tag.SetUnicodeURL(index, UnicodeToAnsi(url), q.description)) {
+        error = "cannot set WXXX";
+        return false;
+    }
+    return true;
+}
+
+bool SetPicture(TID3v2Tag& tag, const std::string& file, const ContentQualifiers& q, std::string& error) {
+    TFileStream picture;
+    if (!picture.Open(file, TFileMode::Read)) {
+        error = "cannot open picture " + file + ": " + std::strerror(picture.LastError());
+        return false;
+    }
+    std::vector<uint8_t> head(8);
+    head.resize(static_cast<size_t>(std::max<int64_t>(0, picture.Read(head.data(), 8))));
+    const std::string mime = q.mimeType.empty() ? MimeOf(head, file) : q.mimeType;
+    const int32_t index = MatchingFrame(
+        tag, "APIC",
+        [&](int32_t i) {
+            TMemoryStream ignored;
+            std::string m;
+            std::u16string d;
+            int32_t type = -1;
+            tag.GetUnicodeCoverPictureStream(i, ignored, m, d, type);
+            return AnsiToUnicode(std::to_string(type)) + u'\0' + d;
+        },
+        AnsiToUnicode(std::to_string(q.pictureType)) + u'\0' + q.description);
+    if (index < 0 || !tag.SetUnicodeCoverPictureFromStream(index, q.description, picture, mime, q.pictureType)) {
+        error = "cannot set the picture from " + file;
+        return false;
+    }
+    return true;
+}
+
+bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const ContentQualifiers&, std::string& error) {
+    TDateTime time = 0;
+    try {
+        time = ID3v2TDRCDecodeTime(Utf8ToUnicode(value));
+    } catch (const EConvertError&) {
+        error = "--recording-time wants YYYY[-MM[-DD[THH[:MM[:SS]]]]], a possible date: " + value;
+        return false;
+    }
+    if (!tag.SetRecordingTime("TDRC", time)) {
+        error = "cannot set TDRC";
+        return false;
+    }
+    return true;
+}
+
+bool SetLength(TID3v2Tag& tag, const std::string& value, const ContentQualifiers&, std::string& error) {
+    int64_t ms = 0;
+    if (!ParseNumber(value, 0, INT32_MAX, ms)) {
+        error = "--length wants milliseconds: " + value;
+        return false;
+    }
+    return tag.SetTLEN("TLEN", static_cast<int32_t>(ms)) || (error = "cannot set TLEN", false);
+}
+
+bool SetPlayCounter(TID3v2Tag& tag, const std::string& value, const ContentQualifiers&, std::string& error) {
+    int64_t count = 0;
+    if (!ParseNumber(value, 0, UINT32_MAX, count)) {
+        error = "--play-count wants a number from 0 to 4294967295: " + value;
+        return false;
+    }
+    return tag.SetPlayCount("PCNT", static_cast<uint32_t>(count)) || (error = "cannot set PCNT", false);
+}
+
+bool SetID3v1Field(TID3v1Tag& tag, const std::string& option, const std::string& value, std::string& error) {
+    const std::string bytes = UnicodeToAnsi(Utf8ToUnicode(value));
+    auto field = [&](std::string& target, size_t width) {
+        if (bytes.size() > width) {
+            error = option + " holds at most " + std::to_string(width) + " characters: " + value;
+            return false;
+        }
+        target = bytes;
+        return true;
+    };
+    if (option == "--v1-title") return field(tag.Title, 30);
+    if (option == "--v1-artist") return field(tag.Artist, 30);
+    if (option == "--v1-album") return field(tag.Album, 30);
+    if (option == "--v1-year") return field(tag.Year, 4);
+    if (option == "--v1-comment") return field(tag.Comment, 30);
+    if (option == "--v1-track") {
+        int64_t track = 0;
+        if (!ParseNumber(value, 0, 255, track)) {
+            error = "--v1-track wants a number from 0 to 255: " + value;
+            return false;
+        }
+        tag.Track = static_cast<uint8_t>(track);
+        return true;
+    }
+    if (option == "--v1-genre") {
+        int64_t number = 0;
+        if (ParseNumber(value, 0, ID3_GENRE_COUNT - 1, number)) {
+            tag.Genre = ID3GenreDataToString(static_cast<uint8_t>(number));
+            return true;
+        }
+        if (ID3GenreStringToData(value) == 12 && value != "Other" && value != "Psychadelic") {
+            error = "--v1-genre wants a genre name of the ID3v1 table or its number: " + value;
+            return false;
+        }
+        tag.Genre = value;
+        return true;
+    }
+    error = "unknown ID3v1 option " + option;
+    return false;
+}
+
+}  // namespace tagwell::cli
