@@ -99,8 +99,9 @@ enum class TSubsongSource { None, Frames, MixTag, CueSheet };
 
 // Fills Subsongs from the first source that has it: the subsong frames of Tag, a mix-tag in Tag,
 // the cue sheet beside FileName. False when reading the mix-tag or the cue sheet raised an error
-// (Subsongs then holds what was read). Source, when given, tells which source it was.
+// (Subsongs then holds what was read). Source, when given, tells which source it was; Error, when
+// given, receives the message of that error.
 bool StreamLoadSubsongs(const std::u16string& FileName, TID3v2Tag& Tag, TSubsongSeeks& Subsongs,
-                        TSubsongSource* Source = nullptr);
+                        TSubsongSource* Source = nullptr, std::string* Error = nullptr);
 
 }  // namespace quavex

@@ -62,17 +62,9 @@ bool ID3v2_SaveSubsongs(const std::u16string& FileName, TID3v2Tag& Tag, bool Nee
         {"SEAT", &Albums},
         {"SESA", &Artists},
     }};
-    for (const auto& [id, list] : frames) {
-        // The payload is replaced by plain text: a frame that was stored compressed must not
-        // keep its compression flags over it.
-        const int32_t index = Tag.FrameExists(id);
-        if (index >= 0) {
-            tagwell::TID3v2Frame& frame = *Tag.Frames[static_cast<size_t>(index)];
-            frame.Compressed = false;
-            frame.DataLengthIndicator = false;
-        }
+    // The setter writes a plain payload and clears the frame's compression flags with it.
+    for (const auto& [id, list] : frames)
         if (!Tag.SetUnicodeText(id, list->Text())) return false;
-    }
     if (NeedsUnsynchronisation) Tag.ApplyUnsynchronisationOnAllFrames();
     return Tag.SaveToFile(FileName) == tagwell::TAGWELL_SUCCESS;
 }

@@ -1,10 +1,12 @@
 // Filling a stream's subsong list from the first source that has it.
+#include <exception>
+
 #include "Subsongs.h"
 
 namespace quavex {
 
 bool StreamLoadSubsongs(const std::u16string& FileName, TID3v2Tag& Tag, TSubsongSeeks& Subsongs,
-                        TSubsongSource* Source) {
+                        TSubsongSource* Source, std::string* Error) {
     auto tell = [&](TSubsongSource s) {
         if (Source) *Source = s;
     };
@@ -24,7 +26,11 @@ bool StreamLoadSubsongs(const std::u16string& FileName, TID3v2Tag& Tag, TSubsong
                 StreamLoadCUE(FileName, Subsongs.Titles, Subsongs.Artists, Subsongs.Seeks, Subsongs.AlbumTitles);
         }
         return true;
+    } catch (const std::exception& e) {
+        if (Error) *Error = e.what();
+        return false;
     } catch (...) {
+        if (Error) *Error = "unknown error";
         return false;
     }
 }

@@ -17,6 +17,10 @@ const std::map<std::string, Command>& CommandTable() {
     using namespace tagwell::cli;
     static const std::map<std::string, Command> table{
         {"info", {Info, "info [--json] FILE...      show the tags of each file"}},
+        {"subsongs", {Subsongs, "subsongs [--json] [--cue] [--store] FILE\n"
+                                "                             show the subsong list (frames, mix-tag or cue sheet);\n"
+                                "                             --cue writes it as the cue sheet beside FILE,\n"
+                                "                             --store writes it into the subsong frames of the tag"}},
     };
     return table;
 }
