@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -96,6 +97,7 @@ public:
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    // The size known to this stream: the file's size when opened, grown by its own writes.
     int64_t Size() const override;
 
     bool Truncate(int64_t size);
@@ -106,10 +108,12 @@ private:
     void DropBuffer();
 
     int fd_ = -1;
-    mutable int lastError_ = 0;
-    int64_t position_ = 0;         // logical position
-    std::vector<uint8_t> buffer_;  // bytes of the file from bufferStart_
+    int lastError_ = 0;
+    int64_t position_ = 0;  // logical position
+    int64_t size_ = 0;
+    std::unique_ptr<uint8_t[]> buffer_;  // bufferSize_ bytes of the file from bufferStart_
     int64_t bufferStart_ = 0;
+    int64_t bufferSize_ = 0;
 };
 
 }  // namespace tagwell

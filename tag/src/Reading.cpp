@@ -2,8 +2,6 @@
 // position that holds no valid frame identifier. Payloads are copied as they stand.
 #include "Tagwell.h"
 
-#include <sys/stat.h>
-
 namespace tagwell {
 
 namespace {
@@ -93,11 +91,8 @@ void TID3v2Tag::DecodeSize() { UnSyncSafe(codedSize_.data(), 4, Size); }
 int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) {
     try {
         Clear();
-        const std::string path = FileSystemName(FileName);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return TAGWELL_ERROR_OPENING_FILE;
         TFileStream file;
-        if (!file.Open(path, TFileMode::Read)) return TAGWELL_ERROR_OPENING_FILE;
+        if (!file.Open(FileSystemName(FileName), TFileMode::Read)) return TAGWELL_ERROR_OPENING_FILE;
         const int32_t result = LoadFromStream(file);
         if (result == TAGWELL_SUCCESS || result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) this->FileName = FileName;
         return result;

@@ -12,7 +12,8 @@ namespace tagwell {
 
 namespace {
 constexpr int64_t kCopyChunk = 1 << 20;
-constexpr size_t kReadBuffer = 64 * 1024;
+// Large enough for a tag header and its text frames; larger reads bypass the buffer.
+constexpr size_t kReadBuffer = 16 * 1024;
 }  // namespace
 
 int64_t TStream::Remaining() {
@@ -109,6 +110,8 @@ TFileStream& TFileStream::operator=(TFileStream&& other) noexcept {
         position_ = other.position_;
         buffer_ = std::move(other.buffer_);
         bufferStart_ = other.bufferStart_;
+        bufferSize_ = other.bufferSize_;
+        size_ = other.size_;
     }
     return *this;
 }
@@ -130,11 +133,13 @@ bool TFileStream::Open(const std::string& path, TFileMode mode, unsigned permiss
         return false;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) == 0 && S_ISDIR(st.st_mode)) {
+    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
+        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
         Close();
-        lastError_ = EISDIR;
+        lastError_ = error;
         return false;
     }
+    size_ = st.st_size;
     position_ = 0;
     DropBuffer();
     return true;
@@ -158,8 +163,8 @@ bool TFileStream::Close() {
 }
 
 void TFileStream::DropBuffer() {
-    buffer_.clear();
     bufferStart_ = 0;
+    bufferSize_ = 0;
 }
 
 namespace {
@@ -185,10 +190,10 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     auto* out = static_cast<uint8_t*>(buffer);
     int64_t done = 0;
     // Serve what the buffer holds.
-    const int64_t bufferEnd = bufferStart_ + static_cast<int64_t>(buffer_.size());
+    const int64_t bufferEnd = bufferStart_ + bufferSize_;
     if (position_ >= bufferStart_ && position_ < bufferEnd) {
         const int64_t n = std::min(count, bufferEnd - position_);
-        std::memcpy(out, buffer_.data() + (position_ - bufferStart_), static_cast<size_t>(n));
+        std::memcpy(out, buffer_.get() + (position_ - bufferStart_), static_cast<size_t>(n));
         done = n;
         position_ += n;
     }
@@ -201,16 +206,16 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
         position_ += got;
         return done + got;
     }
-    buffer_.resize(kReadBuffer);
-    const int64_t got = PreadAll(fd_, buffer_.data(), static_cast<int64_t>(kReadBuffer), position_, lastError_);
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kReadBuffer);
+    const int64_t got = PreadAll(fd_, buffer_.get(), static_cast<int64_t>(kReadBuffer), position_, lastError_);
     if (got < 0) {
         DropBuffer();
         return done > 0 ? done : -1;
     }
-    buffer_.resize(static_cast<size_t>(got));
     bufferStart_ = position_;
+    bufferSize_ = got;
     const int64_t n = std::min(rest, got);
-    std::memcpy(out + done, buffer_.data(), static_cast<size_t>(n));
+    std::memcpy(out + done, buffer_.get(), static_cast<size_t>(n));
     position_ += n;
     return done + n;
 }
@@ -227,11 +232,13 @@ int64_t TFileStream::Write(const void* buffer, int64_t count) {
             if (errno == EINTR) continue;
             lastError_ = errno;
             position_ += done;
+            size_ = std::max(size_, position_);
             return -1;
         }
         done += put;
     }
     position_ += done;
+    size_ = std::max(size_, position_);
     return done;
 }
 
@@ -249,15 +256,7 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
     return target;
 }
 
-int64_t TFileStream::Size() const {
-    if (fd_ < 0) return -1;
-    struct stat st {};
-    if (::fstat(fd_, &st) != 0) {
-        lastError_ = errno;
-        return -1;
-    }
-    return st.st_size;
-}
+int64_t TFileStream::Size() const { return fd_ < 0 ? -1 : size_; }
 
 bool TFileStream::Truncate(int64_t size) {
     if (fd_ < 0) return false;
@@ -266,6 +265,7 @@ bool TFileStream::Truncate(int64_t size) {
         lastError_ = errno;
         return false;
     }
+    size_ = size;
     return true;
 }
 

@@ -153,6 +153,7 @@ struct ListEndCase {
     const char* name;
     Bytes afterFirstFrame;
     int expectedFrames;
+    friend void PrintTo(const ListEndCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TagReaderListEnd : public ::testing::TestWithParam<ListEndCase> {};

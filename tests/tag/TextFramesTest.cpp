@@ -18,6 +18,7 @@ struct DecodeCase {
     const char* name;
     Bytes payload;
     std::u16string text;
+    friend void PrintTo(const DecodeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TextDecoding : public ::testing::TestWithParam<DecodeCase> {};
