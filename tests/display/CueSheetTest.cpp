@@ -82,6 +82,7 @@ struct TimeCase {
     const char* name;
     std::u16string time;
     int64_t ms;
+    friend void PrintTo(const TimeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CueTimeReading : public ::testing::TestWithParam<TimeCase> {};
@@ -105,6 +106,7 @@ struct WriteCase {
     const char* name;
     uint32_t ms;
     std::u16string time;
+    friend void PrintTo(const WriteCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class CueTimeWriting : public ::testing::TestWithParam<WriteCase> {};
@@ -213,6 +215,7 @@ TEST(CueSheet, WriterRefusesStartsThatAreNoMilliseconds) {
 struct MalformedCase {
     const char* name;
     std::u16string text;
+    friend void PrintTo(const MalformedCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class MalformedCue : public ::testing::TestWithParam<MalformedCase> {};

@@ -105,6 +105,7 @@ TEST(MixTag, UnclosedTrackEndsAtTheLastLine) {
 struct EntityCase {
     const char* name;
     std::u16string in, out;
+    friend void PrintTo(const EntityCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class Entities : public ::testing::TestWithParam<EntityCase> {};

@@ -85,6 +85,7 @@ struct SaveCase {
     const char* name;
     bool existingTag;
     bool unsynchronise;
+    friend void PrintTo(const SaveCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SubsongFramesSave : public ::testing::TestWithParam<SaveCase> {};

@@ -17,6 +17,7 @@ struct InsertCase {
     std::u16string seek;
     int32_t index;
     std::vector<std::u16string> seeks;
+    friend void PrintTo(const InsertCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class InsertionRule : public ::testing::TestWithParam<InsertCase> {};

@@ -8,6 +8,7 @@ struct SplitCase {
     const char* name;
     std::u16string text;
     std::vector<std::u16string> lines;
+    friend void PrintTo(const SplitCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class StringListSplit : public ::testing::TestWithParam<SplitCase> {};
@@ -53,6 +54,7 @@ struct FileCase {
     const char* name;
     std::string bytes;
     std::u16string text;
+    friend void PrintTo(const FileCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class TextFileDecoding : public ::testing::TestWithParam<FileCase> {};
