@@ -18,6 +18,12 @@ std::string UnicodeToAnsi(std::u16string_view text) {
     return out;
 }
 
+bool FitsAnsi(std::u16string_view text) {
+    for (const char16_t c : text)
+        if (c > 255) return false;
+    return true;
+}
+
 namespace {
 constexpr char32_t kReplacement = 0xFFFD;
 

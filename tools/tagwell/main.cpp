@@ -26,6 +26,10 @@ const std::map<std::string, Command>& CommandTable() {
         {"unsync", {UnsyncFrame, "unsync FILE FRAME          apply unsynchronisation (ID3v2.3: whole tag) and save"}},
         {"deunsync", {DeunsyncFrame, "deunsync FILE FRAME        remove unsynchronisation (ID3v2.3: whole tag) and save"}},
         {"crc", {Crc, "crc [--json] FILE...       CRC-32 of the ID3v2 frames"}},
+        {"subsongs", {Subsongs, "subsongs [--json] [--cue] [--store] FILE\n"
+                                "                             show the subsong list (frames, mix-tag or cue sheet);\n"
+                                "                             --cue writes it as the cue sheet beside FILE,\n"
+                                "                             --store writes it into the subsong frames of the tag"}},
     };
     return table;
 }

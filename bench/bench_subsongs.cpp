@@ -1,0 +1,82 @@
+// The subsong list at the sizes of long mixes: building a list of N subsongs with Add (every Add
+// compares the new start with the starts already there), reading an N-track cue sheet and an
+// N-track mix-tag, and writing the cue-sheet lines. The floor for reading is splitting the same
+// text into lines.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <functional>
+#include <random>
+#include <string>
+
+#include "Subsongs.h"
+
+using namespace quavex;
+
+namespace {
+
+constexpr int kRounds = 5;
+
+double BestMs(const std::function<void()>& work) {
+    double best = 1e30;
+    for (int r = 0; r < kRounds; ++r) {
+        const auto t0 = std::chrono::steady_clock::now();
+        work();
+        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+    }
+    return best;
+}
+
+std::u16string U(const std::string& s) { return tagwell::Utf8ToUnicode(s); }
+
+}  // namespace
+
+int main() {
+    for (const int n : {100, 1000, 5000}) {
+        std::vector<std::u16string> starts;
+        for (int i = 0; i < n; ++i) starts.push_back(U(std::to_string(i * 181000)));
+        std::vector<std::u16string> shuffled = starts;
+        std::shuffle(shuffled.begin(), shuffled.end(), std::mt19937(7));
+
+        TSubsongSeeks list;
+        auto build = [&](const std::vector<std::u16string>& order) {
+            list.Clear();
+            for (const auto& s : order) list.Add(s, u"Title", u"Artist", u"");
+        };
+        const double ascending = BestMs([&] { build(starts); });
+        const double random = BestMs([&] { build(shuffled); });
+        build(starts);
+
+        const TStringList cue = BuildCueSheet(u"mix.mp3", list);
+        const std::u16string cueText = cue.Text();
+        const double writeCue = BestMs([&] { BuildCueSheet(u"mix.mp3", list); });
+        const double readCue = BestMs([&] {
+            TStringList lines;
+            lines.SetText(cueText);
+            TSubsongSeeks back;
+            ReadCueSheet(lines, back.Titles, back.Artists, back.Seeks, back.AlbumTitles);
+        });
+        const double split = BestMs([&] {
+            TStringList lines;
+            lines.SetText(cueText);
+        });
+
+        std::u16string mixText = u"Helium\r\n#Helium2 MixTag\r\n<MixTag>\r\n";
+        for (int i = 0; i < n; ++i)
+            mixText += u"  <Track>\r\n    <Artist>DJ &amp; Friend</Artist>\r\n    <Title>Track " +
+                       U(std::to_string(i)) + u"</Title>\r\n    <SongLength>181</SongLength>\r\n  </Track>\r\n";
+        tagwell::TID3v2Tag tag;
+        tag.SetUnicodeText("TXXX", mixText);
+        const double readMix = BestMs([&] {
+            TSubsongSeeks mix;
+            StreamLoadSubtracks(u"", tag, mix);
+        });
+
+        std::printf("subsongs %5d: add ascending %8.2f ms  add random %8.2f ms  (%.2f us per add)\n", n, ascending,
+                    random, ascending * 1000 / n);
+        std::printf("subsongs %5d: read cue sheet %7.2f ms (%.1fx the line split)  write cue lines %6.2f ms  "
+                    "read mix-tag %7.2f ms\n",
+                    n, readCue, readCue / split, writeCue, readMix);
+    }
+    return 0;
+}

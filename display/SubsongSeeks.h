@@ -1,0 +1,55 @@
+// The subsong list of a stream: named start points (decimal milliseconds) that divide a long
+// recording into subsongs, kept as four parallel string lists.
+#pragma once
+
+#include <cstdint>
+#include <stdexcept>
+#include <string>
+
+#include "TagStrings.h"
+
+namespace quavex {
+
+using tagwell::TStringList;
+
+// A text that should be a decimal integer is not one.
+class EConvertError : public std::invalid_argument {
+public:
+    using std::invalid_argument::invalid_argument;
+};
+
+// The value of a decimal integer text: an optional sign and digits, nothing else. Raises
+// EConvertError for any other text and for values outside the signed 64-bit range.
+int64_t StrToInt(std::u16string_view text);
+
+class TSubsongSeeks {
+public:
+    TSubsongSeeks() = default;
+
+    TStringList Seeks;        // start of each subsong, decimal milliseconds
+    TStringList Titles;       // title of each subsong
+    TStringList Artists;      // artist of each subsong
+    TStringList AlbumTitles;  // album title of each subsong; may be shorter than the others
+    std::u16string AlbumTitle;  // album title of the whole list
+
+    // Empties the four lists and AlbumTitle.
+    void Clear();
+    // The number of subsongs: the entries of Seeks.
+    int32_t Count() const { return Seeks.Count(); }
+    // Inserts a subsong between the two existing starts that enclose Seekpoint, or appends it
+    // when none do (a start not above the first, or equal to an existing one, goes to the end).
+    // Gives its index. Raises EConvertError when Seekpoint, or an existing start it is compared
+    // with, is not a decimal integer; the list is then unchanged.
+    int32_t Add(const std::u16string& Seekpoint, const std::u16string& Title, const std::u16string& Artist,
+                const std::u16string& AlbumTitle);
+    // Deletes entry Index from the four lists; false when any of them has no such entry (the
+    // others still lose theirs).
+    bool Remove(int32_t Index);
+    // Index of the start equal to Seekpoint, ignoring case; -1 when none.
+    int32_t Find(std::u16string_view Seekpoint) const;
+    // Adds every subsong of Subsongs with its start moved by TargetLength milliseconds (a start
+    // that is no number becomes TargetLength). False when an error stopped it.
+    bool Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength);
+};
+
+}  // namespace quavex

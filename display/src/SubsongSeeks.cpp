@@ -1,0 +1,106 @@
+// The subsong list: insertion between enclosing starts, removal, lookup and appending.
+#include "SubsongSeeks.h"
+
+#include <limits>
+#include <stdexcept>
+
+#include "TextHelpers.h"
+
+namespace quavex {
+
+int64_t StrToInt(std::u16string_view text) {
+    size_t i = 0;
+    bool negative = false;
+    if (!text.empty() && (text[0] == u'-' || text[0] == u'+')) {
+        negative = text[0] == u'-';
+        i = 1;
+    }
+    if (i == text.size()) throw EConvertError("'" + ToUtf8(text) + "' is not a valid integer value");
+    // Accumulate negatively so that the most negative value fits.
+    int64_t value = 0;
+    for (; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c < u'0' || c > u'9') throw EConvertError("'" + ToUtf8(text) + "' is not a valid integer value");
+        const int digit = c - u'0';
+        if (value < (std::numeric_limits<int64_t>::min() + digit) / 10)
+            throw EConvertError("'" + ToUtf8(text) + "' is out of the integer range");
+        value = value * 10 - digit;
+    }
+    if (!negative) {
+        if (value == std::numeric_limits<int64_t>::min())
+            throw EConvertError("'" + ToUtf8(text) + "' is out of the integer range");
+        value = -value;
+    }
+    return value;
+}
+
+void TSubsongSeeks::Clear() {
+    Seeks.Clear();
+    Titles.Clear();
+    Artists.Clear();
+    AlbumTitles.Clear();
+    AlbumTitle.clear();
+}
+
+int32_t TSubsongSeeks::Add(const std::u16string& Seekpoint, const std::u16string& Title,
+                           const std::u16string& Artist, const std::u16string& AlbumTitle) {
+    const int64_t start = StrToInt(Seekpoint);
+    const int32_t count = Count();
+    int32_t pos = count;
+    for (int32_t i = 0; i < count; ++i) {
+        if (start > StrToInt(Seeks.Strings(i)) && i + 1 < count && start < StrToInt(Seeks.Strings(i + 1)))
+            pos = i + 1;
+    }
+    // Lists filled from outside may be shorter than Seeks; pad them so that every insertion
+    // lands at pos and the lists stay parallel.
+    for (TStringList* list : {&Titles, &Artists, &AlbumTitles})
+        while (list->Count() < pos) list->Add(u"");
+    Seeks.Insert(pos, Seekpoint);
+    Titles.Insert(pos, Title);
+    Artists.Insert(pos, Artist);
+    AlbumTitles.Insert(pos, AlbumTitle);
+    return pos;
+}
+
+bool TSubsongSeeks::Remove(int32_t Index) {
+    bool removed = true;
+    for (TStringList* list : {&Seeks, &Titles, &Artists, &AlbumTitles}) {
+        if (Index >= 0 && Index < list->Count())
+            list->Delete(Index);
+        else
+            removed = false;
+    }
+    return removed;
+}
+
+int32_t TSubsongSeeks::Find(std::u16string_view Seekpoint) const {
+    for (int32_t i = 0; i < Seeks.Count(); ++i)
+        if (SameText(Seeks.Strings(i), Seekpoint)) return i;
+    return -1;
+}
+
+bool TSubsongSeeks::Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength) {
+    try {
+        // A copy, so that appending a list to itself reads only the entries it had.
+        const TSubsongSeeks source = Subsongs;
+        auto entry = [](const TStringList& list, int32_t i) {
+            return i < list.Count() ? list.Strings(i) : std::u16string();
+        };
+        for (int32_t i = 0; i < source.Count(); ++i) {
+            int64_t start = TargetLength;
+            try {
+                const int64_t seek = StrToInt(source.Seeks.Strings(i));
+                if (seek > std::numeric_limits<int64_t>::max() - start) throw std::overflow_error("start out of range");
+                start += seek;
+            } catch (const EConvertError&) {
+            }
+            Add(ToUnicode(std::to_string(start)), entry(source.Titles, i), entry(source.Artists, i),
+                entry(source.AlbumTitles, i));
+        }
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+}  // namespace quavex
