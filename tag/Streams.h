@@ -85,6 +85,8 @@ public:
 
     // Opens path (UTF-8 file-system name). On failure returns false and LastError() tells errno.
     bool Open(const std::string& path, TFileMode mode, unsigned permissions = 0644);
+    // Takes ownership of an open descriptor, positioned at 0.
+    void Adopt(int fd);
     bool IsOpen() const { return fd_ >= 0; }
     // Closes the descriptor; false when closing reported an error (data may be lost).
     bool Close();

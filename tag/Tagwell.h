@@ -38,6 +38,14 @@ inline constexpr int32_t TAGWELL_ERROR_NOT_SUPPORTED_VERSION = 7;
 // The largest value a sync-safe 28-bit field can hold.
 inline constexpr uint32_t TAGWELL_MAX_SYNCSAFE = 0x0FFFFFFF;
 
+// The waveform cache frame: a marker, a data version, a header size, the channel count and the
+// cache bytes (all integers little-endian).
+inline constexpr uint32_t TAGWELL_SESC_ID = 0x55555555;
+inline constexpr uint8_t TAGWELL_SESC_VERSION2 = 2;
+
+// A waveform cache: one pair of bytes (first channel, second channel) per block of sample frames.
+using TID3v2SampleCache = std::vector<uint8_t>;
+
 enum TID3v2ExtendedHeader4TagSizeRestriction : uint8_t {
     NoMoreThan128FramesAnd1MBTotalTagSize,
     NoMoreThan64FramesAnd128KBTotalTagSize,
@@ -182,6 +190,11 @@ public:
     bool ApplyUnsynchronisationOnAllFrames();
     uint32_t CalculateTagCRC32();
 
+    // Waveform cache frame.
+    TID3v2SampleCache GetSampleCache(int32_t FrameIndex, bool ForceDecompression, uint8_t& Version,
+                                     int32_t& Channels);
+    bool SetSampleCache(int32_t FrameIndex, const TID3v2SampleCache& SESC, int32_t Channels);
+
     // Text frames.
     std::u16string GetUnicodeText(int32_t FrameIndex);
     std::u16string GetUnicodeText(std::string_view FrameID);
@@ -199,6 +212,11 @@ private:
     int32_t WriteAllHeaders(TStream& TagStream);
     int32_t WriteAllFrames(TStream& TagStream);
     int32_t WritePadding(TStream& TagStream, uint32_t PaddingSize);
+    // Whether frames in plain form are written unsynchronised: the header flag covers them.
+    bool WritesUnsynchronised() const;
+    // The frame's size field as written; -1 when the payload cannot be measured.
+    int64_t WrittenFrameSize(const TID3v2Frame& Frame) const;
+    int64_t TagBytes(int64_t PaddingSize) const;
     bool RemoveUnsynchronisationOnExtendedHeaderData();
     TID3v2Frame* FrameAt(int32_t FrameIndex) const;
 

@@ -1,7 +1,11 @@
 #include "FileReplace.h"
 
 #include <cerrno>
+#include <climits>
+#include <cstdlib>
 #include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -15,14 +19,50 @@ std::string FolderOf(const std::string& path) {
     return slash == 0 ? "/" : path.substr(0, slash);
 }
 
-// Opens a new temporary file named tempName, or tempName.1, tempName.2 ... when taken.
-bool CreateTemporary(const std::string& tempName, TFileStream& temp, std::string& usedName, unsigned mode) {
-    for (int attempt = 0; attempt < 1000; ++attempt) {
-        usedName = attempt == 0 ? tempName : tempName + "." + std::to_string(attempt);
-        if (temp.Open(usedName, TFileMode::CreateNew, mode)) return true;
+std::string BaseName(const std::string& path) {
+    const auto slash = path.find_last_of('/');
+    return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+std::string Candidate(const std::string& name, int attempt) {
+    return attempt == 0 ? name : name + "." + std::to_string(attempt);
+}
+
+constexpr int kNameAttempts = 1000;
+
+// Opens a new temporary file named name, or name.1, name.2 ... when taken.
+bool CreateNamedTemporary(const std::string& name, TFileStream& temp, std::string& usedName) {
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        usedName = Candidate(name, attempt);
+        if (temp.Open(usedName, TFileMode::CreateNew, 0600)) return true;
         if (temp.LastError() != EEXIST && temp.LastError() != ELOOP) return false;
     }
     return false;
+}
+
+// An unnamed file in folder, or -1 where the file system does not offer them.
+int OpenUnnamed(const std::string& folder) {
+#ifdef O_TMPFILE
+    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+#else
+    (void)folder;
+    return -1;
+#endif
+}
+
+// Gives the unnamed file fd the first free name of the series; errno of the failure otherwise.
+int LinkUnnamed(int fd, const std::string& name, std::string& usedName) {
+    const std::string self = "/proc/self/fd/" + std::to_string(fd);
+    for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
+        usedName = Candidate(name, attempt);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, usedName.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (errno == ENOENT || errno == EXDEV || errno == EPERM) {
+            // No /proc: linking by descriptor needs the capability to search any folder.
+            if (::linkat(fd, "", AT_FDCWD, usedName.c_str(), AT_EMPTY_PATH) == 0) return 0;
+        }
+        if (errno != EEXIST) return errno;
+    }
+    return EEXIST;
 }
 
 void SyncFolder(const std::string& folder) {
@@ -32,22 +72,38 @@ void SyncFolder(const std::string& folder) {
     ::close(fd);
 }
 
+std::string Resolve(const std::string& path) {
+    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+    return real ? std::string(real.get()) : std::string();
+}
+
 }  // namespace
 
 TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName,
                             const std::function<bool(TFileStream& temp)>& write) {
+    using TStage = TReplaceOutcome::TStage;
+    const std::string target = Resolve(path);
+    if (target.empty()) return {errno ? errno : ENOENT, TStage::Preparing};
     struct stat original {};
-    if (::stat(path.c_str(), &original) != 0) return {errno};
+    if (::stat(target.c_str(), &original) != 0) return {errno, TStage::Preparing};
+    if (!S_ISREG(original.st_mode)) return {EINVAL, TStage::Preparing};
     const unsigned mode = original.st_mode & 07777;
+    const std::string folder = FolderOf(target);
+    const std::string name = folder + "/" + BaseName(tempName);
 
     TFileStream temp;
-    std::string usedName;
-    if (!CreateTemporary(tempName, temp, usedName, mode)) return {temp.LastError() ? temp.LastError() : EEXIST};
+    std::string usedName;  // empty while the temporary file has no name
+    const int unnamed = OpenUnnamed(folder);
+    if (unnamed >= 0) {
+        temp.Adopt(unnamed);
+    } else if (!CreateNamedTemporary(name, temp, usedName)) {
+        return {temp.LastError() ? temp.LastError() : EEXIST, TStage::CreatingTemporary};
+    }
 
-    auto abandon = [&](int error) {
+    auto abandon = [&](int error, TStage stage) {
         temp.Close();
-        ::unlink(usedName.c_str());
-        return TReplaceOutcome{error};
+        if (!usedName.empty()) ::unlink(usedName.c_str());
+        return TReplaceOutcome{error, stage};
     };
     bool written = false;
     try {
@@ -55,18 +111,73 @@ TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName
     } catch (...) {
         written = false;
     }
-    if (!written) return abandon(temp.LastError() ? temp.LastError() : -1);
-    // The creation mode was filtered by the umask; give the copy exactly the original's bits.
-    if (::fchmod(temp.Handle(), mode) != 0) return abandon(errno);
-    if (!temp.Sync()) return abandon(temp.LastError());
-    if (!temp.Close()) return abandon(temp.LastError());
-    if (::rename(usedName.c_str(), path.c_str()) != 0) {
+    if (!written) return abandon(temp.LastError() ? temp.LastError() : -1, TStage::Writing);
+    // The creation mode was filtered by the umask; give the copy exactly the original's bits,
+    // and its owner where this process may.
+    if (::fchmod(temp.Handle(), mode) != 0) return abandon(errno, TStage::Committing);
+    if (::fchown(temp.Handle(), original.st_uid, original.st_gid) == 0) ::fchmod(temp.Handle(), mode);
+    if (!temp.Sync()) return abandon(temp.LastError(), TStage::Committing);
+    if (usedName.empty()) {
+        if (const int error = LinkUnnamed(temp.Handle(), name, usedName); error != 0) {
+            usedName.clear();
+            return abandon(error, TStage::Committing);
+        }
+    }
+    if (!temp.Close()) return abandon(temp.LastError(), TStage::Committing);
+    if (::rename(usedName.c_str(), target.c_str()) != 0) {
         const int error = errno;
         ::unlink(usedName.c_str());
-        return {error};
+        return {error, TStage::Committing};
     }
-    SyncFolder(FolderOf(path));
-    return {};
+    SyncFolder(folder);
+    return {0, TStage::Done};
+}
+
+bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStream& target) {
+    const int64_t size = source.Size();
+    if (size < 0 || offset < 0) return false;
+    const int64_t available = std::max<int64_t>(0, size - offset);
+    if (count < 0) count = available;
+    if (count > available) return false;
+    int64_t out = target.Size();
+    if (out < 0) return false;
+    int64_t in = offset;
+    int64_t left = count;
+    // The kernel copies between the files without a trip through this process's memory.
+    while (left > 0) {
+        loff_t inOff = in, outOff = out;
+        const ssize_t n = ::copy_file_range(source.Handle(), &inOff, target.Handle(), &outOff,
+                                            static_cast<size_t>(std::min<int64_t>(left, 1 << 30)), 0);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        in += n;
+        out += n;
+        left -= n;
+    }
+    if (left > 0) {
+        // Where the kernel cannot copy between these files, through a buffer.
+        if (source.Seek(in, TSeekOrigin::Beginning) < 0 || target.Seek(out, TSeekOrigin::Beginning) < 0) return false;
+        if (target.CopyFrom(source, left) != left) return false;
+    }
+    return target.Seek(0, TSeekOrigin::End) >= 0;
+}
+
+bool TestExclusiveAccess(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return false;
+    bool exclusive = false;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        exclusive = true;
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    } else if (errno == EAGAIN || errno == EBUSY) {
+        exclusive = false;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        // Leases refused here (not the file's owner, or a file system without them).
+        exclusive = true;
+        ::flock(fd, LOCK_UN);
+    }
+    ::close(fd);
+    return exclusive;
 }
 
 }  // namespace tagwell

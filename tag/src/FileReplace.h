@@ -3,6 +3,7 @@
 // and renamed over the original in one atomic step. At no moment is the file missing or partial.
 #pragma once
 
+#include <cstdint>
 #include <functional>
 #include <string>
 
@@ -10,19 +11,35 @@
 
 namespace tagwell {
 
-// The outcome of ReplaceFile: 0 on success, else the errno of the step that failed, or -1 when
-// the writer reported failure. On any failure the original file is unchanged and no temporary
-// file is left behind.
+// The outcome of ReplaceFile. Error is 0 on success, else the errno of the step that failed, or
+// -1 when the writer reported failure. Stage tells how far the replacement came. On any failure
+// the original file is unchanged and no temporary file is left behind.
 struct TReplaceOutcome {
+    enum class TStage { Preparing, CreatingTemporary, Writing, Committing, Done };
     int Error = 0;
+    TStage Stage = TStage::Preparing;
     bool Ok() const { return Error == 0; }
 };
 
-// Writes a new version of path: write() fills the temporary file (created exclusively, never
-// following or overwriting an existing file or link) and returns false to abandon the
-// replacement. tempName is the preferred name of the temporary file (in path's folder); when it
-// is taken, a numbered variant of it is used.
+// Writes a new version of path: write() fills the temporary file and returns false to abandon
+// the replacement. A symbolic link is followed, so the file it points to is replaced and the link
+// stays. The temporary file lives in the folder of the file replaced. Where the system offers
+// unnamed files it is written without a name, so that a crash while writing leaves nothing
+// behind, and gets a name only for the final rename; otherwise it is created under its name.
+// Either way the name is taken exclusively: tempName (its last path component) when free, else
+// tempName.1, tempName.2 ..., never following or overwriting an existing file or link.
 TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName,
                             const std::function<bool(TFileStream& temp)>& write);
+
+// Copies count bytes (or up to the end when count is negative) from offset of source to the end
+// of target, and leaves target positioned at its new end. False on a read or write error, or
+// when source ended before count bytes.
+bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStream& target);
+
+// Whether no other process holds path open, so that replacing the file cannot pull it from under
+// anyone. Tested with a write lease, which the system refuses while any other descriptor of the
+// file is open; where leases are not available, with a non-blocking exclusive flock. The test
+// takes nothing and keeps nothing: the lease or lock is dropped before it returns.
+bool TestExclusiveAccess(const std::string& path);
 
 }  // namespace tagwell

@@ -12,8 +12,9 @@ namespace tagwell {
 class TID3v2Frame;
 
 // Replaces the frame's payload with bytes in plain form and leaves the position at 0. The frame's
-// unsynchronisation flag is cleared, so that it stays true to the payload and a later
-// ApplyUnsynchronisationOnAllFrames transforms the new bytes.
+// unsynchronisation, compression and data length flags are cleared, so that they stay true to
+// the payload: a later ApplyUnsynchronisationOnAllFrames transforms the new bytes, and a tag
+// written unsynchronised transforms them on the way out.
 void ReplacePayload(TID3v2Frame& frame, std::vector<uint8_t> bytes);
 
 // Decodes text in ID3v2 encoding 0 to 3 from data (the bytes after the encoding byte), up to the

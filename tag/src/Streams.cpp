@@ -140,6 +140,14 @@ bool TFileStream::Open(const std::string& path, TFileMode mode, unsigned permiss
     return true;
 }
 
+void TFileStream::Adopt(int fd) {
+    Close();
+    fd_ = fd;
+    lastError_ = 0;
+    position_ = 0;
+    DropBuffer();
+}
+
 bool TFileStream::Close() {
     if (fd_ < 0) return true;
     const bool ok = ::close(fd_) == 0;

@@ -48,6 +48,8 @@ void AppendUnicodeText(std::vector<uint8_t>& out, std::u16string_view text) {
 void ReplacePayload(TID3v2Frame& frame, std::vector<uint8_t> bytes) {
     frame.Stream.Assign(std::move(bytes));
     frame.Unsynchronised = false;
+    frame.Compressed = false;
+    frame.DataLengthIndicator = false;
 }
 
 std::u16string TID3v2Tag::GetUnicodeText(int32_t FrameIndex) {

@@ -1,6 +1,7 @@
 // The unsynchronisation scheme: a 00 byte after every FF that is followed by 00 or by a byte
 // with its three top bits set, so that no false MPEG sync appears inside a tag.
 #include "Tagwell.h"
+#include "UnsyncBytes.h"
 
 #include <algorithm>
 
@@ -64,6 +65,24 @@ bool OnStream(TMemoryStream& stream, Scheme scheme) {
 }
 }  // namespace
 
+size_t UnsynchronisationInsertions(const uint8_t* data, size_t size) {
+    size_t count = 0;
+    for (size_t i = 1; i < size; ++i)
+        if (data[i - 1] == 0xFF && (data[i] == 0x00 || (data[i] & 0xE0) == 0xE0)) ++count;
+    return count;
+}
+
+void AppendUnsynchronised(const uint8_t* data, size_t size, std::vector<uint8_t>& out) {
+    out.reserve(out.size() + size + UnsynchronisationInsertions(data, size));
+    bool previousFF = false;
+    for (size_t i = 0; i < size; ++i) {
+        const uint8_t b = data[i];
+        if (previousFF && (b == 0x00 || (b & 0xE0) == 0xE0)) out.push_back(0x00);
+        out.push_back(b);
+        previousFF = b == 0xFF;
+    }
+}
+
 bool RemoveUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead) {
     return RunScheme(Source, Dest, BytesToRead, kRemoveBlock, RemoveBlock);
 }
@@ -90,7 +109,9 @@ bool TID3v2Frame::ApplyUnsynchronisation() {
 
 bool TID3v2Tag::RemoveUnsynchronisationOnAllFrames() {
     try {
-        if (MajorVersion == 3 && !Unsynchronised) return true;
+        // Every frame flagged unsynchronised is brought to plain form. In version 2.3 the flags
+        // follow the header's after loading; a frame unsynchronised on its own is included too,
+        // so that no payload stays transformed once the tag reads as plain.
         if (MajorVersion != 3 && MajorVersion != 4) return true;
         for (auto& frame : Frames)
             if (frame->Unsynchronised && !frame->RemoveUnsynchronisation()) return false;
