@@ -158,7 +158,7 @@ AUDIO_API void SetNoSoundHooks(NoSoundHooks hooks);
 
 // ---------------------------------------------------------------------------------------------
 // Waveform cache: two bytes (first channel, second channel) for each block of 512 sample frames.
-using TID3v2SampleCache = std::vector<uint8_t>;  // the tag library's type of the same name
+using TID3v2SampleCache = std::vector<uint8_t>;  // the same type as tagwell::TID3v2SampleCache
 
 struct SampleCacheOptions {
     // Free the decoder at the end even when the caller supplied it.

@@ -1,5 +1,6 @@
 // The waveform cache: sizes, channel layout, the short-stream form, progress and cancellation.
 #include <cmath>
+#include <random>
 
 #include "TestMedia.h"
 
@@ -33,14 +34,17 @@ TEST_F(EngineTest, StereoPointsFollowTheirChannels) {
 }
 
 TEST_F(EngineTest, SpectrumBytesAreSixteenTimesTheSumCapped) {
-    // A full-scale sine at a bin centre: 2 + 1 + 1 (plus leakage) = 4, times 16 = 64.
+    // A full-scale sine at a bin centre: 2 + 1 + 1 = 4, times 16 = 64.
     const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 4, "sine " + std::to_string(40 * 44100.0 / 512),
                                 "-e floating-point -b 32");
     const auto quiet = ComputeSampleCache(U16(wav), 0, nullptr, nullptr);
     ASSERT_GT(quiet.cache.size(), 20u);
     EXPECT_NEAR(quiet.cache[10], 64, 2);
-    const std::string noise = Sox(dir, "n.wav", 44100, 2, 44100 * 4, "whitenoise", "-e floating-point -b 32");
-    const auto loud = ComputeSampleCache(U16(noise), 0, nullptr, nullptr);
+    // Full-scale random signs: about 396 before the cap.
+    std::mt19937 random(3);
+    std::vector<int16_t> signs(2 * 44100 * 4);
+    for (auto& v : signs) v = (random() & 1) ? 32000 : -32000;
+    const auto loud = ComputeSampleCache(U16(Wav16(dir, "n.wav", 44100, 2, signs)), 0, nullptr, nullptr);
     ASSERT_GT(loud.cache.size(), 20u);
     EXPECT_EQ(loud.cache[10], 255);
 }

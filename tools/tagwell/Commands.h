@@ -10,6 +10,7 @@ namespace tagwell::cli {
 using Args = std::vector<std::string>;
 
 int Info(const Args& args);
+int Waveform(const Args& args);
 
 // Pulls a flag such as "--json" out of args; true when it was there.
 bool TakeFlag(Args& args, const std::string& flag);

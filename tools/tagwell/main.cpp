@@ -17,6 +17,8 @@ const std::map<std::string, Command>& CommandTable() {
     using namespace tagwell::cli;
     static const std::map<std::string, Command> table{
         {"info", {Info, "info [--json] FILE...      show the tags of each file"}},
+        {"waveform", {Waveform, "waveform [--store] [--png OUT.png] FILE\n"
+                                "                            compute the waveform cache; store it in the tag, draw it"}},
     };
     return table;
 }
