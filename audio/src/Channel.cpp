@@ -19,6 +19,7 @@ bool Channel::SetPositionFrames(int64_t frame) {
     if (frame < 0 || (length >= 0 && frame > length)) return false;
     if (!decoder_->Seek(frame)) return false;
     position_ = frame;
+    bufferRead_ = bufferFill_ = 0;
     ended_ = false;
     resamplePhase = 0;
     resampleLast.clear();
@@ -28,9 +29,19 @@ bool Channel::SetPositionFrames(int64_t frame) {
 int64_t Channel::Decode(float* out, int64_t frames) {
     int64_t got = 0;
     while (got < frames && !ended_) {
-        const int64_t n = decoder_->Read(out + got * chans, frames - got);
-        if (n <= 0) ended_ = true;
-        got += std::max<int64_t>(n, 0);
+        if (bufferRead_ == bufferFill_) {
+            buffer_.resize(static_cast<size_t>(kBufferFrames) * chans);
+            bufferRead_ = 0;
+            bufferFill_ = std::max<int64_t>(decoder_->Read(buffer_.data(), kBufferFrames), 0);
+            if (bufferFill_ == 0) {
+                ended_ = true;
+                break;
+            }
+        }
+        const int64_t n = std::min(frames - got, bufferFill_ - bufferRead_);
+        std::copy_n(buffer_.begin() + bufferRead_ * chans, n * chans, out + got * chans);
+        bufferRead_ += n;
+        got += n;
     }
     position_ += got;
     return got;

@@ -79,6 +79,10 @@ private:
     void Remember(const float* frames, int64_t count);
 
     std::unique_ptr<Decoder> decoder_;
+    // Frames decoded ahead in large reads (few system calls and decoder calls), not yet delivered.
+    static constexpr int64_t kBufferFrames = 8192;
+    std::vector<float> buffer_;
+    int64_t bufferRead_ = 0, bufferFill_ = 0;
     int64_t position_ = 0;
     bool ended_ = false;
     std::vector<SyncEntry> syncs_;

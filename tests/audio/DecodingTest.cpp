@@ -78,7 +78,10 @@ TEST_P(Lengths, ExactLengthPositionAndInfo) {
 INSTANTIATE_TEST_SUITE_P(Rates, Lengths,
                          testing::Values(Format{44100, 1}, Format{44100, 2}, Format{44100, 4}, Format{48000, 1},
                                          Format{48000, 2}, Format{48000, 4}, Format{96000, 1}, Format{96000, 2},
-                                         Format{96000, 4}));
+                                         Format{96000, 4}),
+                         [](const auto& info) {
+                             return std::to_string(info.param.rate) + "Hz_" + std::to_string(info.param.chans) + "ch";
+                         });
 
 TEST_F(EngineTest, SeekThenReadGivesThoseSamples) {
     std::vector<int16_t> samples(2 * 50000);
@@ -123,7 +126,10 @@ TEST_P(Mp3, ExactLengthAndSampleAccurateSeek) {
     EXPECT_EQ(ChannelGetLength(h16, AUDIO_POS_BYTE), frames * 2 * 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Mp3, testing::Values("-b 128", "-V 2", "--abr 128 --resample 44.1"));
+INSTANTIATE_TEST_SUITE_P(Modes, Mp3, testing::Values("-b 128", "-V 2", "--abr 128 --resample 44.1"), [](const auto& info) {
+    static const char* names[] = {"CBR", "VBR", "ABR"};
+    return std::string(names[info.index]);
+});
 
 TEST_F(EngineTest, TrackerMusic) {
     const std::string mod = ProTracker(dir, "tune.mod");
@@ -223,6 +229,9 @@ std::vector<Case> AllDamage() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Damaged, testing::ValuesIn(AllDamage()));
+INSTANTIATE_TEST_SUITE_P(Files, Damaged, testing::ValuesIn(AllDamage()), [](const auto& info) {
+    static const char* names[] = {"Truncated", "Garbage", "HeaderOnly", "Empty", "Zeros", "Flipped"};
+    return info.param.kind + "_" + names[static_cast<int>(info.param.damage)];
+});
 
 }  // namespace
