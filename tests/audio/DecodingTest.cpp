@@ -126,10 +126,12 @@ TEST_P(Mp3, ExactLengthAndSampleAccurateSeek) {
     EXPECT_EQ(ChannelGetLength(h16, AUDIO_POS_BYTE), frames * 2 * 2);
 }
 
-INSTANTIATE_TEST_SUITE_P(Modes, Mp3, testing::Values("-b 128", "-V 2", "--abr 128 --resample 44.1"), [](const auto& info) {
+std::string Mp3Name(const testing::TestParamInfo<std::string>& info) {
     static const char* names[] = {"CBR", "VBR", "ABR"};
-    return std::string(names[info.index]);
-});
+    return names[info.index];
+}
+
+INSTANTIATE_TEST_SUITE_P(Modes, Mp3, testing::Values("-b 128", "-V 2", "--abr 128 --resample 44.1"), Mp3Name);
 
 TEST_F(EngineTest, TrackerMusic) {
     const std::string mod = ProTracker(dir, "tune.mod");
@@ -229,9 +231,11 @@ std::vector<Case> AllDamage() {
     return cases;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, Damaged, testing::ValuesIn(AllDamage()), [](const auto& info) {
+std::string DamageName(const testing::TestParamInfo<Case>& info) {
     static const char* names[] = {"Truncated", "Garbage", "HeaderOnly", "Empty", "Zeros", "Flipped"};
     return info.param.kind + "_" + names[static_cast<int>(info.param.damage)];
-});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Damaged, testing::ValuesIn(AllDamage()), DamageName);
 
 }  // namespace
