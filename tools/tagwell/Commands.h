@@ -24,6 +24,7 @@ int Crc(const Args& args);
 // A payload as hex lines: seven-digit decimal offset, sixteen bytes, their characters.
 std::vector<std::string> HexDumpLines(const std::vector<uint8_t>& bytes);
 int Subsongs(const Args& args);
+int Waveform(const Args& args);
 
 // Pulls a flag such as "--json" out of args; true when it was there.
 bool TakeFlag(Args& args, const std::string& flag);

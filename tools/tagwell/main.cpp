@@ -30,6 +30,8 @@ const std::map<std::string, Command>& CommandTable() {
                                 "                             show the subsong list (frames, mix-tag or cue sheet);\n"
                                 "                             --cue writes it as the cue sheet beside FILE,\n"
                                 "                             --store writes it into the subsong frames of the tag"}},
+        {"waveform", {Waveform, "waveform [--store] [--png OUT.png] FILE\n"
+                                "                            compute the waveform cache; store it in the tag, draw it"}},
     };
     return table;
 }

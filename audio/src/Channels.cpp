@@ -1,0 +1,189 @@
+// Channel creation and release, positions, lengths and channel information.
+#include <cmath>
+
+#include "Engine.h"
+#include "Text.h"
+
+namespace audio {
+
+using detail::Channel;
+using detail::Engine;
+using detail::SetError;
+
+namespace {
+
+constexpr uint32_t kMusicRate = 44100;
+
+bool FileName(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags, std::string& path) {
+    if (mem || !file || offset != 0 || length != 0) {
+        SetError(AUDIO_ERROR_ILLPARAM);
+        return false;
+    }
+    path = (flags & AUDIO_UNICODE) ? detail::Utf16ToUtf8(static_cast<const char16_t*>(file))
+                                   : std::string(static_cast<const char*>(file));
+    return true;
+}
+
+bool Initialised() {
+    Engine& engine = Engine::Instance();
+    std::lock_guard lock(engine.mutex);
+    if (!engine.initialised) SetError(AUDIO_ERROR_INIT);
+    return engine.initialised;
+}
+
+bool Readable(const std::string& path) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (f) std::fclose(f);
+    return f != nullptr;
+}
+
+uint32_t AddChannel(std::unique_ptr<detail::Decoder> decoder, uint32_t flags, bool music) {
+    Engine& engine = Engine::Instance();
+    std::lock_guard lock(engine.mutex);
+    if (!engine.initialised) {
+        SetError(AUDIO_ERROR_INIT);
+        return 0;
+    }
+    const uint32_t handle = engine.NewHandle();
+    engine.channels.emplace(handle, std::make_shared<Channel>(handle, std::move(decoder), flags, music));
+    SetError(AUDIO_OK);
+    return handle;
+}
+
+bool FreeChannel(uint32_t handle, bool music) {
+    Engine& engine = Engine::Instance();
+    std::shared_ptr<Channel> channel;
+    {
+        std::lock_guard lock(engine.mutex);
+        const auto it = engine.channels.find(handle);
+        if (it == engine.channels.end() || it->second->music != music) {
+            SetError(AUDIO_ERROR_HANDLE);
+            return false;
+        }
+        channel = it->second;
+        engine.channels.erase(it);
+    }
+    // The output may be mixing it right now; it stops being played from here on.
+    std::lock_guard lock(channel->mutex);
+    channel->state = AUDIO_ACTIVE_STOPPED;
+    SetError(AUDIO_OK);
+    return true;
+}
+
+}  // namespace
+
+uint32_t StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags) {
+    std::string path;
+    if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return 0;
+    if (!Readable(path)) {
+        SetError(AUDIO_ERROR_FILEOPEN);
+        return 0;
+    }
+    std::unique_ptr<detail::Decoder> decoder = detail::OpenSndfileDecoder(path);
+    if (!decoder) decoder = detail::OpenMpegDecoder(path, (flags & AUDIO_STREAM_PRESCAN) != 0);
+    if (!decoder) {
+        SetError(AUDIO_ERROR_FORMAT);
+        return 0;
+    }
+    const uint32_t kept = AUDIO_UNICODE | AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN | AUDIO_SAMPLE_FLOAT;
+    return AddChannel(std::move(decoder), flags & kept, false);
+}
+
+uint32_t MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t flags, uint32_t freq) {
+    std::string path;
+    if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return 0;
+    if (!Readable(path)) {
+        SetError(AUDIO_ERROR_FILEOPEN);
+        return 0;
+    }
+    const uint32_t rate = freq == 0 ? kMusicRate : freq;
+    if (rate < 1000 || rate > 384000) {
+        SetError(AUDIO_ERROR_ILLPARAM);
+        return 0;
+    }
+    std::unique_ptr<detail::Decoder> decoder = detail::OpenModuleDecoder(path, rate);
+    if (!decoder) {
+        SetError(AUDIO_ERROR_FORMAT);
+        return 0;
+    }
+    const uint32_t kept = AUDIO_UNICODE | AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN | AUDIO_SAMPLE_FLOAT |
+                          AUDIO_MUSIC_STOPBACK;
+    return AddChannel(std::move(decoder), flags & kept, true);
+}
+
+bool StreamFree(uint32_t handle) { return FreeChannel(handle, false); }
+bool MusicFree(uint32_t handle) { return FreeChannel(handle, true); }
+
+int64_t ChannelGetLength(uint32_t handle, uint32_t mode) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return -1;
+    if (mode != AUDIO_POS_BYTE) {
+        SetError(AUDIO_ERROR_ILLPARAM);
+        return -1;
+    }
+    std::lock_guard lock(channel->mutex);
+    const int64_t frames = channel->LengthFrames();
+    if (frames < 0) {
+        SetError(AUDIO_ERROR_UNKNOWN);
+        return -1;
+    }
+    SetError(AUDIO_OK);
+    return frames * channel->BytesPerFrame();
+}
+
+int64_t ChannelGetPosition(uint32_t handle, uint32_t mode) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return -1;
+    if (mode != AUDIO_POS_BYTE) {
+        SetError(AUDIO_ERROR_ILLPARAM);
+        return -1;
+    }
+    std::lock_guard lock(channel->mutex);
+    SetError(AUDIO_OK);
+    return channel->PositionFrames() * channel->BytesPerFrame();
+}
+
+bool ChannelSetPosition(uint32_t handle, int64_t pos, uint32_t mode) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return false;
+    if (mode != AUDIO_POS_BYTE) {
+        SetError(AUDIO_ERROR_ILLPARAM);
+        return false;
+    }
+    std::lock_guard lock(channel->mutex);
+    if (pos < 0 || !channel->SetPositionFrames(pos / channel->BytesPerFrame())) {
+        SetError(AUDIO_ERROR_POSITION);
+        return false;
+    }
+    SetError(AUDIO_OK);
+    return true;
+}
+
+double ChannelBytes2Seconds(uint32_t handle, int64_t pos) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return -1;
+    if (pos < 0) {
+        SetError(AUDIO_ERROR_ILLPARAM);
+        return -1;
+    }
+    SetError(AUDIO_OK);
+    return static_cast<double>(pos) / channel->BytesPerFrame() / channel->rate;
+}
+
+bool ChannelGetInfo(uint32_t handle, AudioChannelInfo* info) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return false;
+    if (!info) {
+        SetError(AUDIO_ERROR_ILLPARAM);
+        return false;
+    }
+    info->freq = channel->rate;
+    info->chans = channel->chans;
+    info->flags = channel->flags;
+    info->ctype = channel->Source().Type();
+    info->origres = channel->Source().SourceBits();
+    SetError(AUDIO_OK);
+    return true;
+}
+
+}  // namespace audio

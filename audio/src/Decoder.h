@@ -1,0 +1,34 @@
+// Decoders: the sources of channels. Every decoder delivers interleaved float frames.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+
+namespace audio::detail {
+
+class Decoder {
+public:
+    virtual ~Decoder() = default;
+    Decoder() = default;
+    Decoder(const Decoder&) = delete;
+    Decoder& operator=(const Decoder&) = delete;
+
+    virtual uint32_t Rate() const = 0;
+    virtual uint32_t Channels() const = 0;
+    virtual uint32_t Type() const = 0;        // AUDIO_CTYPE_*
+    virtual uint32_t SourceBits() const = 0;  // 0 when not known
+    // Length in frames, -1 when not known.
+    virtual int64_t LengthFrames() const = 0;
+    // Reads up to frames frames; returns the number read, 0 at the end.
+    virtual int64_t Read(float* out, int64_t frames) = 0;
+    // Moves to a frame; false when that is not possible.
+    virtual bool Seek(int64_t frame) = 0;
+};
+
+// Each returns nullptr when the file is not of its kind or cannot be read.
+std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, bool prescan);
+std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path);
+std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, uint32_t rate);
+
+}  // namespace audio::detail

@@ -1,0 +1,118 @@
+// Tracker music through libopenmpt, rendered as stereo float at a fixed rate. Playback ends at the
+// song's end; a jump back to an order already played counts as the end, so the song never loops.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <libopenmpt/libopenmpt.hpp>
+#include <ostream>
+#include <set>
+#include <streambuf>
+#include <vector>
+
+#include "AudioBackend.h"
+#include "Decoder.h"
+
+namespace audio::detail {
+namespace {
+
+// libopenmpt's log goes nowhere.
+class NullBuffer final : public std::streambuf {
+protected:
+    int overflow(int c) override { return c; }
+};
+
+std::ostream& NullLog() {
+    static NullBuffer buffer;
+    static std::ostream stream(&buffer);
+    return stream;
+}
+
+// The module types this layer plays; libopenmpt reads many more.
+bool IsPlayedType(const std::string& type) {
+    static const std::set<std::string> types{"mod", "mo3", "it", "xm", "s3m", "mtm", "umx"};
+    return types.count(type) != 0;
+}
+
+bool ReadFile(const std::string& path, std::vector<char>& data) {
+    FILE* f = std::fopen(path.c_str(), "rb");
+    if (!f) return false;
+    data.clear();
+    char buffer[65536];
+    size_t got = 0;
+    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + got);
+    const bool ok = !std::ferror(f);
+    std::fclose(f);
+    return ok;
+}
+
+class ModuleDecoder final : public Decoder {
+public:
+    ModuleDecoder(std::unique_ptr<openmpt::module> module, uint32_t rate) : module_(std::move(module)), rate_(rate) {
+        const double seconds = module_->get_duration_seconds();
+        length_ = std::isfinite(seconds) && seconds >= 0 ? static_cast<int64_t>(std::llround(seconds * rate_)) : -1;
+    }
+
+    uint32_t Rate() const override { return rate_; }
+    uint32_t Channels() const override { return 2; }
+    uint32_t Type() const override { return AUDIO_CTYPE_MUSIC; }
+    uint32_t SourceBits() const override { return 0; }
+    int64_t LengthFrames() const override { return length_; }
+
+    int64_t Read(float* out, int64_t frames) override {
+        try {
+            int64_t got = 0;
+            while (got < frames) {
+                const size_t n = module_->read_interleaved_stereo(static_cast<int32_t>(rate_),
+                                                                  static_cast<size_t>(frames - got), out + got * 2);
+                if (n == 0) break;
+                got += static_cast<int64_t>(n);
+            }
+            return got;
+        } catch (...) {
+            return 0;
+        }
+    }
+
+    bool Seek(int64_t frame) override {
+        try {
+            module_->set_position_seconds(static_cast<double>(frame) / rate_);
+            return true;
+        } catch (...) {
+            return false;
+        }
+    }
+
+private:
+    std::unique_ptr<openmpt::module> module_;
+    uint32_t rate_;
+    int64_t length_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, uint32_t rate) {
+    try {
+        FILE* f = std::fopen(path.c_str(), "rb");
+        if (!f) return nullptr;
+        std::vector<uint8_t> header(openmpt::probe_file_header_get_recommended_size());
+        const size_t got = std::fread(header.data(), 1, header.size(), f);
+        std::fseek(f, 0, SEEK_END);
+        const long size = std::ftell(f);
+        std::fclose(f);
+        if (size <= 0 || got == 0) return nullptr;
+        if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, header.data(), got,
+                                       static_cast<uint64_t>(size)) != openmpt::probe_file_header_result_success)
+            return nullptr;
+        std::vector<char> data;
+        if (!ReadFile(path, data)) return nullptr;
+        const std::map<std::string, std::string> ctls{{"play.at_end", "stop"}};
+        auto module = std::make_unique<openmpt::module>(data, NullLog(), ctls);
+        if (!IsPlayedType(module->get_metadata("type"))) return nullptr;
+        module->set_repeat_count(0);
+        return std::make_unique<ModuleDecoder>(std::move(module), rate);
+    } catch (...) {
+        return nullptr;
+    }
+}
+
+}  // namespace audio::detail

@@ -1,0 +1,94 @@
+// MPEG audio layers 1 to 3 through libmpg123: gapless (encoder delay and padding removed), float
+// output, and with a pre-scan an exact length and sample-accurate seeking, also for VBR files.
+#include <mpg123.h>
+
+#include "AudioBackend.h"
+#include "Decoder.h"
+
+namespace audio::detail {
+namespace {
+
+struct HandleDeleter {
+    void operator()(mpg123_handle* h) const {
+        mpg123_close(h);
+        mpg123_delete(h);
+    }
+};
+using HandlePtr = std::unique_ptr<mpg123_handle, HandleDeleter>;
+
+class MpegDecoder final : public Decoder {
+public:
+    MpegDecoder(HandlePtr handle, uint32_t rate, uint32_t channels)
+        : handle_(std::move(handle)), rate_(rate), channels_(channels) {
+        const off_t length = mpg123_length(handle_.get());
+        length_ = length < 0 ? -1 : static_cast<int64_t>(length);
+    }
+
+    uint32_t Rate() const override { return rate_; }
+    uint32_t Channels() const override { return channels_; }
+    uint32_t Type() const override { return AUDIO_CTYPE_STREAM_MPEG; }
+    uint32_t SourceBits() const override { return 0; }
+    int64_t LengthFrames() const override { return length_; }
+
+    int64_t Read(float* out, int64_t frames) override {
+        const size_t frameBytes = sizeof(float) * channels_;
+        auto* bytes = reinterpret_cast<unsigned char*>(out);
+        size_t wanted = static_cast<size_t>(frames) * frameBytes;
+        size_t got = 0;
+        while (got < wanted && !done_) {
+            size_t done = 0;
+            const int rc = mpg123_read(handle_.get(), bytes + got, wanted - got, &done);
+            got += done;
+            if (rc == MPG123_NEW_FORMAT) {
+                // A change of format in mid-stream is not followed: the stream ends here.
+                long rate = 0;
+                int channels = 0, encoding = 0;
+                mpg123_getformat(handle_.get(), &rate, &channels, &encoding);
+                if (static_cast<uint32_t>(rate) != rate_ || static_cast<uint32_t>(channels) != channels_) done_ = true;
+            } else if (rc == MPG123_DONE || (rc != MPG123_OK && done == 0)) {
+                done_ = true;
+            }
+        }
+        return static_cast<int64_t>(got / frameBytes);
+    }
+
+    bool Seek(int64_t frame) override {
+        const off_t result = mpg123_seek(handle_.get(), static_cast<off_t>(frame), SEEK_SET);
+        done_ = false;
+        return result >= 0;
+    }
+
+private:
+    HandlePtr handle_;
+    uint32_t rate_;
+    uint32_t channels_;
+    int64_t length_ = -1;
+    bool done_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, bool prescan) {
+    int error = MPG123_OK;
+    HandlePtr handle(mpg123_new(nullptr, &error));
+    if (!handle) return nullptr;
+    mpg123_handle* h = handle.get();
+    mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
+    // A file must show a frame soon: garbage is not searched through for something that looks like one.
+    mpg123_param(h, MPG123_RESYNC_LIMIT, 4096, 0.0);
+    mpg123_format_none(h);
+    const long* rates = nullptr;
+    size_t count = 0;
+    mpg123_rates(&rates, &count);
+    for (size_t i = 0; i < count; ++i) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
+    if (mpg123_open(h, path.c_str()) != MPG123_OK) return nullptr;
+    long rate = 0;
+    int channels = 0, encoding = 0;
+    if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0) return nullptr;
+    mpg123_format_none(h);
+    mpg123_format(h, rate, channels, MPG123_ENC_FLOAT_32);
+    if (prescan && mpg123_scan(h) != MPG123_OK) return nullptr;
+    return std::make_unique<MpegDecoder>(std::move(handle), static_cast<uint32_t>(rate), static_cast<uint32_t>(channels));
+}
+
+}  // namespace audio::detail

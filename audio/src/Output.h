@@ -1,0 +1,22 @@
+// Outputs drive playback: they call the engine's mixer from their own thread.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+namespace audio::detail {
+
+class Output {
+public:
+    virtual ~Output() = default;
+    Output() = default;
+    Output(const Output&) = delete;
+    Output& operator=(const Output&) = delete;
+};
+
+// The no-sound device: a clock thread that advances every playing channel by the time that passed.
+std::unique_ptr<Output> StartNoSoundOutput();
+// A PortAudio output on device index (-1 the default); nullptr when there is no such device.
+std::unique_ptr<Output> StartPortAudioOutput(int device);
+
+}  // namespace audio::detail

@@ -1,0 +1,119 @@
+// Playback control, the volume attribute and synchronisations.
+#include <atomic>
+#include <cmath>
+
+#include "Engine.h"
+
+namespace audio {
+
+using detail::Channel;
+using detail::Engine;
+using detail::SetError;
+
+namespace {
+
+// A channel that can be played (not decode only).
+std::shared_ptr<Channel> Playable(uint32_t handle) {
+    auto channel = Engine::Instance().Find(handle);
+    if (channel && channel->DecodeOnly()) {
+        SetError(AUDIO_ERROR_DECODE);
+        return nullptr;
+    }
+    return channel;
+}
+
+bool Done(bool ok, int error) {
+    SetError(ok ? AUDIO_OK : error);
+    return ok;
+}
+
+}  // namespace
+
+uint32_t ChannelIsActive(uint32_t handle) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return AUDIO_ACTIVE_STOPPED;
+    std::lock_guard lock(channel->mutex);
+    SetError(AUDIO_OK);
+    if (channel->DecodeOnly()) return channel->Ended() ? AUDIO_ACTIVE_STOPPED : AUDIO_ACTIVE_PLAYING;
+    return channel->state;
+}
+
+bool ChannelPlay(uint32_t handle, bool restart) {
+    const auto channel = Playable(handle);
+    if (!channel) return false;
+    std::lock_guard lock(channel->mutex);
+    return Done(channel->Play(restart), AUDIO_ERROR_POSITION);
+}
+
+bool ChannelPause(uint32_t handle) {
+    const auto channel = Playable(handle);
+    if (!channel) return false;
+    std::lock_guard lock(channel->mutex);
+    uint32_t playing = AUDIO_ACTIVE_PLAYING;
+    return Done(channel->state.compare_exchange_strong(playing, AUDIO_ACTIVE_PAUSED), AUDIO_ERROR_ALREADY);
+}
+
+bool ChannelStop(uint32_t handle) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return false;
+    std::lock_guard lock(channel->mutex);
+    channel->state = AUDIO_ACTIVE_STOPPED;
+    return Done(true, AUDIO_OK);
+}
+
+bool ChannelUpdate(uint32_t handle, uint32_t) {
+    // Channels are rendered when the output needs them; there is no buffer to fill ahead.
+    return Done(Playable(handle) != nullptr, AUDIO_ERROR_HANDLE);
+}
+
+bool ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return false;
+    if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return Done(false, AUDIO_ERROR_ILLPARAM);
+    std::lock_guard lock(channel->mutex);
+    channel->SetVolume(value);
+    return Done(true, AUDIO_OK);
+}
+
+bool ChannelGetAttribute(uint32_t handle, uint32_t attrib, float* value) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return false;
+    if (attrib != AUDIO_ATTRIB_VOL || !value) return Done(false, AUDIO_ERROR_ILLPARAM);
+    std::lock_guard lock(channel->mutex);
+    *value = channel->Volume();
+    return Done(true, AUDIO_OK);
+}
+
+bool ChannelSlideAttribute(uint32_t handle, uint32_t attrib, float value, uint32_t timeMs) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return false;
+    if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return Done(false, AUDIO_ERROR_ILLPARAM);
+    std::lock_guard lock(channel->mutex);
+    channel->SlideVolume(value, timeMs);
+    return Done(true, AUDIO_OK);
+}
+
+uint32_t ChannelSetSync(uint32_t handle, uint32_t type, int64_t param, SYNCPROC* proc, void* user) {
+    static std::atomic<uint32_t> nextSync{0};
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return 0;
+    if ((type != AUDIO_SYNC_POS && type != AUDIO_SYNC_END) || !proc || (type == AUDIO_SYNC_POS && param < 0)) {
+        SetError(AUDIO_ERROR_ILLPARAM);
+        return 0;
+    }
+    uint32_t sync = 0;
+    while (sync == 0) sync = ++nextSync;
+    std::lock_guard lock(channel->mutex);
+    const int64_t frame = type == AUDIO_SYNC_POS ? param / channel->BytesPerFrame() : 0;
+    SetError(AUDIO_OK);
+    return channel->AddSync(sync, type, frame, proc, user);
+}
+
+bool ChannelRemoveSync(uint32_t handle, uint32_t sync) {
+    const auto channel = Engine::Instance().Find(handle);
+    if (!channel) return false;
+    std::lock_guard lock(channel->mutex);
+    return Done(channel->RemoveSync(sync), AUDIO_ERROR_HANDLE);
+}
+
+}  // namespace audio

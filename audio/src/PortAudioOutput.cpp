@@ -1,0 +1,153 @@
+// Sound output through PortAudio: one stereo float stream at the device's rate; every playing
+// channel is resampled (linear interpolation) from its own rate and mixed in.
+#include <alsa/asoundlib.h>
+#include <jack/jack.h>
+#include <portaudio.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "Engine.h"
+
+namespace audio::detail {
+namespace {
+
+// ALSA and JACK report every probe that fails on stderr; without sound hardware that is dozens of
+// lines. Their handlers go nowhere.
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+void QuietJack(const char*) {}
+
+void SilenceSoundSystems() {
+    snd_lib_error_set_handler(QuietAlsa);
+    jack_set_error_function(QuietJack);
+    jack_set_info_function(QuietJack);
+}
+
+constexpr uint32_t kOutChannels = 2;
+
+class PortAudioOutput final : public Output {
+public:
+    bool Open(int device) {
+        const PaDeviceIndex index = device < 0 ? Pa_GetDefaultOutputDevice() : static_cast<PaDeviceIndex>(device);
+        if (index == paNoDevice || index < 0 || index >= Pa_GetDeviceCount()) return false;
+        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+        if (!info || info->maxOutputChannels < static_cast<int>(kOutChannels)) return false;
+        PaStreamParameters params{};
+        params.device = index;
+        params.channelCount = kOutChannels;
+        params.sampleFormat = paFloat32;
+        params.suggestedLatency = info->defaultLowOutputLatency;
+        rate_ = info->defaultSampleRate > 0 ? info->defaultSampleRate : 44100.0;
+        if (Pa_OpenStream(&stream_, nullptr, &params, rate_, paFramesPerBufferUnspecified, paNoFlag, &Callback, this) != paNoError) {
+            stream_ = nullptr;
+            return false;
+        }
+        return Pa_StartStream(stream_) == paNoError;
+    }
+
+    ~PortAudioOutput() override {
+        if (stream_) {
+            Pa_StopStream(stream_);
+            Pa_CloseStream(stream_);
+        }
+    }
+
+private:
+    static int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
+                        PaStreamCallbackFlags, void* self) {
+        static_cast<PortAudioOutput*>(self)->Mix(static_cast<float*>(output), static_cast<int64_t>(frames));
+        return paContinue;
+    }
+
+    void Mix(float* out, int64_t frames) {
+        std::fill_n(out, frames * kOutChannels, 0.0f);
+        Engine& engine = Engine::Instance();
+        CaptureFn capture;
+        {
+            std::lock_guard lock(engine.mutex);
+            capture = engine.hooks.capture;
+        }
+        for (const auto& channel : engine.PlayingChannels()) {
+            std::lock_guard lock(channel->mutex);
+            if (channel->state == AUDIO_ACTIVE_PLAYING) MixChannel(*channel, out, frames, capture);
+        }
+    }
+
+    // Source frames src[0] (the last frame of the previous call) .. src[m] are interpolated at
+    // phase + i x step.
+    void MixChannel(Channel& channel, float* out, int64_t frames, const CaptureFn& capture) {
+        const uint32_t chans = channel.chans;
+        const double step = channel.rate / rate_;
+        if (channel.resampleLast.size() != chans) {
+            channel.resampleLast.assign(chans, 0.0f);
+            channel.resamplePhase = 1.0;  // the first source frame is not interpolated from silence
+        }
+        const double end = channel.resamplePhase + static_cast<double>(frames) * step;
+        const auto needed = static_cast<int64_t>(std::floor(end));
+        source_.resize(static_cast<size_t>(needed + 1) * chans);
+        std::copy(channel.resampleLast.begin(), channel.resampleLast.end(), source_.begin());
+        const int64_t got = channel.Render(source_.data() + chans, needed, capture);
+        for (int64_t i = 0; i < frames; ++i) {
+            const double p = channel.resamplePhase + static_cast<double>(i) * step;
+            const auto j = static_cast<int64_t>(p);
+            if (j + 1 > got) break;
+            const auto t = static_cast<float>(p - static_cast<double>(j));
+            const float* a = source_.data() + j * chans;
+            const float* b = a + chans;
+            float left = 0, right = 0;
+            if (chans == 1) {
+                left = right = a[0] + (b[0] - a[0]) * t;
+            } else {
+                for (uint32_t c = 0; c < chans; ++c) {
+                    const float v = a[c] + (b[c] - a[c]) * t;
+                    (c % 2 == 0 ? left : right) += v;
+                }
+                const float share = 2.0f / static_cast<float>(chans + chans % 2);
+                left *= share;
+                right *= share;
+            }
+            out[i * 2] += left;
+            out[i * 2 + 1] += right;
+        }
+        if (got > 0) std::copy_n(source_.data() + got * chans, chans, channel.resampleLast.begin());
+        channel.resamplePhase = end - static_cast<double>(needed);
+    }
+
+    PaStream* stream_ = nullptr;
+    double rate_ = 44100;
+    std::vector<float> source_;
+};
+
+class PortAudioSession {
+public:
+    PortAudioSession() {
+        SilenceSoundSystems();
+        ok_ = Pa_Initialize() == paNoError;
+    }
+    ~PortAudioSession() {
+        if (ok_) Pa_Terminate();
+    }
+    PortAudioSession(const PortAudioSession&) = delete;
+    PortAudioSession& operator=(const PortAudioSession&) = delete;
+    bool ok() const { return ok_; }
+
+private:
+    bool ok_;
+};
+
+// The output together with the PortAudio session it needs; the stream closes before the session.
+class PortAudioDevice final : public Output {
+public:
+    PortAudioSession session;
+    PortAudioOutput output;
+};
+
+}  // namespace
+
+std::unique_ptr<Output> StartPortAudioOutput(int device) {
+    auto result = std::make_unique<PortAudioDevice>();
+    if (!result->session.ok() || !result->output.Open(device)) return nullptr;
+    return result;
+}
+
+}  // namespace audio::detail

@@ -1,0 +1,32 @@
+// Magnitude spectra of blocks of interleaved float frames (Hann window, scale 8 / N).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace audio::detail {
+
+class Spectrum {
+public:
+    explicit Spectrum(uint32_t size);  // a power of two
+    ~Spectrum();
+    Spectrum(const Spectrum&) = delete;
+    Spectrum& operator=(const Spectrum&) = delete;
+
+    uint32_t Size() const { return size_; }
+    // frames holds Size() interleaved frames of chans channels. Writes Size()/2 magnitudes, or
+    // Size()/2 x chans interleaved bin by bin when individual is set.
+    void Compute(const float* frames, uint32_t chans, bool individual, float* out);
+
+private:
+    void Transform(float* out, uint32_t stride);  // transforms input_ into out[k * stride]
+
+    uint32_t size_;
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+    std::vector<float> window_;
+    std::vector<float> input_;
+};
+
+}  // namespace audio::detail

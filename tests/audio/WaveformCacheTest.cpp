@@ -1,0 +1,110 @@
+// The waveform cache: sizes, channel layout, the short-stream form, progress and cancellation.
+#include <cmath>
+#include <random>
+
+#include "TestMedia.h"
+
+using namespace audio;
+using namespace testmedia;
+
+namespace {
+
+std::u16string U16(const std::string& path) { return std::filesystem::path(path).u16string(); }
+
+TEST_F(EngineTest, MonoPointsHaveEqualBytes) {
+    const int64_t frames = 441000;
+    const std::string wav = Sox(dir, "m.wav", 44100, 1, frames, "sine 200 vol 0.5");
+    const auto result = ComputeSampleCache(U16(wav), 0, nullptr, nullptr);
+    // 16-bit mono: length / 512 bytes (1722), fewer than the 862 blocks would fill.
+    ASSERT_EQ(result.cache.size(), 1722u);
+    for (size_t i = 0; i < result.cache.size(); i += 2) ASSERT_EQ(result.cache[i], result.cache[i + 1]) << i;
+    EXPECT_GT(result.cache[100], 0);
+}
+
+TEST_F(EngineTest, StereoPointsFollowTheirChannels) {
+    const int64_t frames = 441000;
+    // Left loud, right silent.
+    const std::string wav = Sox(dir, "s.wav", 44100, 2, frames, "sine 200 sine 0 remix 1 2v0");
+    const auto result = ComputeSampleCache(U16(wav), 0, nullptr, nullptr);
+    ASSERT_EQ(result.cache.size(), 2u * ((frames + 511) / 512));
+    for (size_t i = 2; i + 2 < result.cache.size(); i += 2) {
+        ASSERT_GT(result.cache[i], 10) << i;
+        ASSERT_EQ(result.cache[i + 1], 0) << i;
+    }
+}
+
+TEST_F(EngineTest, SpectrumBytesAreSixteenTimesTheSumCapped) {
+    // A full-scale sine at a bin centre: 2 + 1 + 1 = 4, times 16 = 64.
+    const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 4, "sine " + std::to_string(40 * 44100.0 / 512),
+                                "-e floating-point -b 32");
+    const auto quiet = ComputeSampleCache(U16(wav), 0, nullptr, nullptr);
+    ASSERT_GT(quiet.cache.size(), 20u);
+    EXPECT_NEAR(quiet.cache[10], 64, 2);
+    // Full-scale random signs: about 396 before the cap.
+    std::mt19937 random(3);
+    std::vector<int16_t> signs(2 * 44100 * 4);
+    for (auto& v : signs) v = (random() & 1) ? 32000 : -32000;
+    const auto loud = ComputeSampleCache(U16(Wav16(dir, "n.wav", 44100, 2, signs)), 0, nullptr, nullptr);
+    ASSERT_GT(loud.cache.size(), 20u);
+    EXPECT_EQ(loud.cache[10], 255);
+}
+
+TEST_F(EngineTest, FourChannelsUseTheMixedSpectrum) {
+    const int64_t frames = 200000;
+    const std::string wav = Sox(dir, "q.wav", 48000, 4, frames, "sine 300");
+    const auto result = ComputeSampleCache(U16(wav), 0, nullptr, nullptr);
+    EXPECT_EQ(result.cache.size(), 2u * ((frames + 511) / 512));
+    EXPECT_GT(result.cache[50], 0);
+}
+
+TEST_F(EngineTest, ShortStreamsUseTheSamples) {
+    // 0.5 s stereo: below 2 x 128000 bytes. Left at 0.5, right at 0.25 (DC).
+    std::vector<int16_t> samples;
+    for (int i = 0; i < 22050; ++i) samples.insert(samples.end(), {16384, -8192});
+    const std::string wav = Wav16(dir, "short.wav", 44100, 2, samples);
+    const auto result = ComputeSampleCache(U16(wav), 0, nullptr, nullptr);
+    ASSERT_EQ(result.cache.size(), 2u * 22050);
+    for (size_t i = 0; i < result.cache.size(); i += 2) {
+        ASSERT_EQ(result.cache[i], 50) << i;
+        ASSERT_EQ(result.cache[i + 1], 25) << i;
+    }
+}
+
+TEST_F(EngineTest, ProgressAndCancel) {
+    const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 30, "sine 300");
+    std::vector<int> percents;
+    const auto result = ComputeSampleCache(U16(wav), 0, [&](int p) { percents.push_back(p); }, nullptr);
+    ASSERT_FALSE(percents.empty());
+    EXPECT_TRUE(std::is_sorted(percents.begin(), percents.end()));
+    EXPECT_GE(percents.back(), 90);
+    EXPECT_LE(percents.back(), 100);
+    EXPECT_EQ(percents.size(), result.cache.size() / 256);
+
+    std::atomic<bool> cancel{false};
+    const auto cancelled = ComputeSampleCache(U16(wav), 0, [&](int) { cancel = true; }, &cancel);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.cache.empty());
+    SampleCacheOptions keep;
+    keep.keepPartialOnCancel = true;
+    cancel = false;
+    const auto partial = ComputeSampleCache(U16(wav), 0, [&](int) { cancel = true; }, &cancel, keep);
+    EXPECT_EQ(partial.cache.size(), 256u);
+}
+
+TEST_F(EngineTest, SuppliedDecoderAndModules) {
+    const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 3, "sine 300");
+    const uint32_t decoder = StreamCreateFile(false, wav.c_str(), 0, 0, AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN);
+    const auto own = ComputeSampleCache(U16(wav), 0, nullptr, nullptr);
+    const auto supplied = ComputeSampleCache(u"", decoder, nullptr, nullptr);
+    EXPECT_EQ(own.cache, supplied.cache);
+    EXPECT_EQ(ChannelIsActive(decoder), AUDIO_ACTIVE_STOPPED);
+    EXPECT_FALSE(StreamFree(decoder));  // released by the computation
+
+    const auto music = ComputeSampleCache(U16(ProTracker(dir, "t.mod")), 0, nullptr, nullptr);
+    EXPECT_EQ(music.cache.size(), 2u * ((44100 * 768 / 100 + 511) / 512));
+    const auto none = ComputeSampleCache(u"/no/such/file", 0, nullptr, nullptr);
+    EXPECT_FALSE(none.hadDecoder);
+    EXPECT_TRUE(none.cache.empty());
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+#!/usr/bin/python3
+"""tagwell waveform: the cache of a sox/lame MP3, stored in its tag (twice: still one frame, audio
+intact) and drawn as a PNG."""
+import json
+import os
+import struct
+import subprocess
+import sys
+import tempfile
+import zlib
+
+TAGWELL = sys.argv[1]
+
+
+def run(*args):
+    return subprocess.run(args, check=True, capture_output=True, text=True).stdout
+
+
+def sesc_frames(path):
+    info = json.loads(run(TAGWELL, "info", "--json", path).splitlines()[0])
+    return [f for f in (info["id3v2"] or {"frames": []})["frames"] if f["id"] == "SESC"]
+
+
+def main():
+    with tempfile.TemporaryDirectory() as d:
+        wav, mp3, png = (os.path.join(d, n) for n in ("a.wav", "a.mp3", "a.png"))
+        subprocess.run(["sox", "-r", "44100", "-c", "2", "-n", wav, "synth", "6", "pluck", "C3", "pluck", "E4",
+                        "fade", "0", "6", "3"], check=True)
+        subprocess.run(["lame", "--quiet", "-V", "4", wav, mp3], check=True)
+        audio_bytes = open(mp3, "rb").read()
+
+        out = run(TAGWELL, "waveform", "--png", png, mp3)
+        assert "1034 bytes (517 points)" in out, out
+        data = open(png, "rb").read()
+        assert data[:8] == b"\x89PNG\r\n\x1a\n", data[:8]
+        width, height = struct.unpack(">II", data[16:24])
+        assert (width, height) == (1200, 257), (width, height)
+        assert zlib.crc32(data[12:29]) == struct.unpack(">I", data[29:33])[0]
+
+        assert not sesc_frames(mp3)
+        for _ in range(2):
+            out = run(TAGWELL, "waveform", "--store", mp3)
+            assert "stored in frame SESC" in out, out
+            frames = sesc_frames(mp3)
+            assert len(frames) == 1, frames
+            assert frames[0]["flags"]["compressed"], frames
+        # The audio after the new tag is untouched, and the file still decodes to the same cache.
+        assert open(mp3, "rb").read().endswith(audio_bytes)
+        assert "1034 bytes (517 points)" in run(TAGWELL, "waveform", mp3)
+
+        bad = subprocess.run([TAGWELL, "waveform", os.path.join(d, "missing.mp3")], capture_output=True, text=True)
+        assert bad.returncode == 1 and "missing.mp3" in bad.stderr, bad
+        usage = subprocess.run([TAGWELL, "waveform", "--png"], capture_output=True, text=True)
+        assert usage.returncode == 2, usage
+    print("1 passed, 0 failed")
+
+
+if __name__ == "__main__":
+    main()
