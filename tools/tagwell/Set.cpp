@@ -154,7 +154,9 @@ int Set(const Args& args) {
         return 2;
     }
     if (edits.empty() && id3v1Edits.empty()) return SetUsage();
-    if (!edits.empty() && SetID3v2(file, settings, edits) != 0) return 1;
+    if (!edits.empty()) {
+        if (const int status = SetID3v2(file, settings, edits); status != 0) return status;
+    }
     return id3v1Edits.empty() ? 0 : SetID3v1(file, id3v1Edits);
 }
 
