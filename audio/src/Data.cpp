@@ -50,12 +50,14 @@ int64_t Spectra(Channel& channel, void* buffer, uint32_t request) {
     const uint32_t size = 256u << code;
     const uint32_t chans = channel.chans;
     thread_local std::vector<float> frames;
-    frames.assign(static_cast<size_t>(size) * chans, 0.0f);
+    frames.resize(static_cast<size_t>(size) * chans);
     const int64_t got = TakeFrames(channel, frames.data(), size);
     if (got == 0) {
         SetError(AUDIO_ERROR_ENDED);
         return 0;
     }
+    // A short last block is completed with silence.
+    std::fill(frames.begin() + got * chans, frames.end(), 0.0f);
     const bool individual = (request & AUDIO_DATA_FFT_INDIVIDUAL) != 0;
     SpectrumOf(size).Compute(frames.data(), chans, individual, static_cast<float*>(buffer));
     SetError(AUDIO_OK);

@@ -2,6 +2,8 @@
 // output, and with a pre-scan an exact length and sample-accurate seeking, also for VBR files.
 #include <mpg123.h>
 
+#include <cstdio>
+
 #include "AudioBackend.h"
 #include "Decoder.h"
 
@@ -16,10 +18,42 @@ struct HandleDeleter {
 };
 using HandlePtr = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
+struct FileCloser {
+    void operator()(std::FILE* f) const { std::fclose(f); }
+};
+
+// libmpg123 reads a frame header and a frame body with a system call each, on the pre-scan and
+// again on decoding; a stream with a large buffer turns those into a few large reads.
+class BufferedFile {
+public:
+    explicit BufferedFile(const std::string& path) : buffer_(new char[kBuffer]), file_(std::fopen(path.c_str(), "rb")) {
+        if (file_ && std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kBuffer) != 0) file_.reset();
+    }
+    std::FILE* get() const { return file_.get(); }
+
+private:
+    static constexpr size_t kBuffer = 1 << 16;
+    std::unique_ptr<char[]> buffer_;  // declared first: the stream uses it until it is closed
+    std::unique_ptr<std::FILE, FileCloser> file_;
+};
+using FilePtr = std::unique_ptr<BufferedFile>;
+
+mpg123_ssize_t ReadFile(void* file, void* out, size_t bytes) {
+    auto* f = static_cast<std::FILE*>(file);
+    const size_t got = std::fread(out, 1, bytes, f);
+    return got == 0 && std::ferror(f) ? -1 : static_cast<mpg123_ssize_t>(got);
+}
+
+off_t SeekFile(void* file, off_t offset, int whence) {
+    auto* f = static_cast<std::FILE*>(file);
+    if (fseeko(f, offset, whence) != 0) return -1;
+    return ftello(f);
+}
+
 class MpegDecoder final : public Decoder {
 public:
-    MpegDecoder(HandlePtr handle, uint32_t rate, uint32_t channels)
-        : handle_(std::move(handle)), rate_(rate), channels_(channels) {
+    MpegDecoder(FilePtr file, HandlePtr handle, uint32_t rate, uint32_t channels)
+        : file_(std::move(file)), handle_(std::move(handle)), rate_(rate), channels_(channels) {
         const off_t length = mpg123_length(handle_.get());
         length_ = length < 0 ? -1 : static_cast<int64_t>(length);
     }
@@ -59,6 +93,7 @@ public:
     }
 
 private:
+    FilePtr file_;      // read through handle_, so it outlives it
     HandlePtr handle_;
     uint32_t rate_;
     uint32_t channels_;
@@ -69,10 +104,13 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, bool prescan) {
+    auto file = std::make_unique<BufferedFile>(path);
+    if (!file->get()) return nullptr;
     int error = MPG123_OK;
     HandlePtr handle(mpg123_new(nullptr, &error));
     if (!handle) return nullptr;
     mpg123_handle* h = handle.get();
+    if (mpg123_replace_reader_handle(h, ReadFile, SeekFile, nullptr) != MPG123_OK) return nullptr;
     mpg123_param(h, MPG123_FLAGS, MPG123_QUIET | MPG123_GAPLESS | MPG123_FORCE_FLOAT, 0.0);
     // A file must show a frame soon: garbage is not searched through for something that looks like one.
     mpg123_param(h, MPG123_RESYNC_LIMIT, 4096, 0.0);
@@ -81,14 +119,14 @@ std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, bool prescan) 
     size_t count = 0;
     mpg123_rates(&rates, &count);
     for (size_t i = 0; i < count; ++i) mpg123_format(h, rates[i], MPG123_MONO | MPG123_STEREO, MPG123_ENC_FLOAT_32);
-    if (mpg123_open(h, path.c_str()) != MPG123_OK) return nullptr;
+    if (mpg123_open_handle(h, file->get()) != MPG123_OK) return nullptr;
     long rate = 0;
     int channels = 0, encoding = 0;
     if (mpg123_getformat(h, &rate, &channels, &encoding) != MPG123_OK || rate <= 0 || channels <= 0) return nullptr;
     mpg123_format_none(h);
     mpg123_format(h, rate, channels, MPG123_ENC_FLOAT_32);
     if (prescan && mpg123_scan(h) != MPG123_OK) return nullptr;
-    return std::make_unique<MpegDecoder>(std::move(handle), static_cast<uint32_t>(rate), static_cast<uint32_t>(channels));
+    return std::make_unique<MpegDecoder>(std::move(file), std::move(handle), static_cast<uint32_t>(rate), static_cast<uint32_t>(channels));
 }
 
 }  // namespace audio::detail

@@ -1,6 +1,8 @@
 // WAV, AIFF, FLAC, Ogg and the other containers of libsndfile (MPEG audio goes to libmpg123).
 #include <sndfile.h>
 
+#include <vector>
+
 #include "AudioBackend.h"
 #include "Decoder.h"
 
@@ -35,14 +37,39 @@ public:
     uint32_t SourceBits() const override { return BitsOf(info_.format); }
     int64_t LengthFrames() const override { return info_.frames; }
     int64_t Read(float* out, int64_t frames) override {
-        const sf_count_t got = sf_readf_float(file_.get(), out, frames);
-        return got < 0 ? 0 : got;
+        // 16 and 32-bit PCM: libsndfile reads integers straight from the file in one call, where
+        // floats go through its small conversion buffer a few kilobytes at a time. The conversion
+        // below is the one libsndfile makes (the integer as a float, times an exact power of two),
+        // so the values are the same.
+        switch (info_.format & SF_FORMAT_SUBMASK) {
+            case SF_FORMAT_PCM_16: return ReadScaled(shorts_, sf_readf_short, 1.0f / 32768.0f, out, frames);
+            case SF_FORMAT_PCM_32: return ReadScaled(ints_, sf_readf_int, 1.0f / 2147483648.0f, out, frames);
+            default: {
+                const sf_count_t got = sf_readf_float(file_.get(), out, frames);
+                return got < 0 ? 0 : got;
+            }
+        }
     }
     bool Seek(int64_t frame) override { return sf_seek(file_.get(), frame, SEEK_SET) == frame; }
 
 private:
+    template <typename T>
+    int64_t ReadScaled(std::vector<T>& buffer, sf_count_t (*read)(SNDFILE*, T*, sf_count_t), float scale, float* out,
+                       int64_t frames) {
+        const auto chans = static_cast<size_t>(info_.channels);
+        if (buffer.size() < static_cast<size_t>(frames) * chans) buffer.resize(static_cast<size_t>(frames) * chans);
+        const sf_count_t got = read(file_.get(), buffer.data(), frames);
+        if (got <= 0) return 0;
+        const size_t count = static_cast<size_t>(got) * chans;
+        const T* in = buffer.data();
+        for (size_t i = 0; i < count; ++i) out[i] = static_cast<float>(in[i]) * scale;
+        return got;
+    }
+
     FilePtr file_;
     SF_INFO info_;
+    std::vector<short> shorts_;
+    std::vector<int> ints_;
 };
 
 }  // namespace

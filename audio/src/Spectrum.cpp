@@ -13,7 +13,7 @@ struct Spectrum::Impl {
     ~Impl() { kiss_fftr_free(cfg); }
 };
 
-Spectrum::Spectrum(uint32_t size) : size_(size), impl_(std::make_unique<Impl>()), window_(size), input_(size) {
+Spectrum::Spectrum(uint32_t size) : size_(size), impl_(std::make_unique<Impl>()), window_(size), input_(size), input2_(size), magnitudes_(size / 2) {
     impl_->cfg = kiss_fftr_alloc(static_cast<int>(size), 0, nullptr, nullptr);
     impl_->bins.resize(size / 2 + 1);
     // The magnitude scale 8 / N is folded into the window.
@@ -24,28 +24,48 @@ Spectrum::Spectrum(uint32_t size) : size_(size), impl_(std::make_unique<Impl>())
 
 Spectrum::~Spectrum() = default;
 
-void Spectrum::Transform(float* out, uint32_t stride) {
-    kiss_fftr(impl_->cfg, input_.data(), impl_->bins.data());
+void Spectrum::Transform(const float* input, float* out, uint32_t stride) {
+    kiss_fftr(impl_->cfg, input, impl_->bins.data());
     const kiss_fft_cpx* bins = impl_->bins.data();
-    for (uint32_t k = 0; k < size_ / 2; ++k) out[k * stride] = std::sqrt(bins[k].r * bins[k].r + bins[k].i * bins[k].i);
+    const size_t half = size_ / 2;
+    // Contiguous magnitudes first, so that the square roots run as vector instructions (each is
+    // exactly rounded, so the values are the same as one by one); then spread to the stride.
+    float* mags = stride == 1 ? out : magnitudes_.data();
+    for (size_t k = 0; k < half; ++k) mags[k] = std::sqrt(bins[k].r * bins[k].r + bins[k].i * bins[k].i);
+    if (stride != 1)
+        for (size_t k = 0; k < half; ++k) out[k * stride] = mags[k];
 }
 
 void Spectrum::Compute(const float* frames, uint32_t chans, bool individual, float* out) {
     if (chans == 0) return;
+    const size_t size = size_;
+    float* left = input_.data();
+    float* right = input2_.data();
+    const float* window = window_.data();
+    if (individual && chans == 2) {
+        // Both channels of a stereo block in one pass over the frames.
+        for (size_t n = 0; n < size; ++n) {
+            left[n] = frames[2 * n] * window[n];
+            right[n] = frames[2 * n + 1] * window[n];
+        }
+        Transform(left, out, 2);
+        Transform(right, out + 1, 2);
+        return;
+    }
     if (individual) {
         for (uint32_t c = 0; c < chans; ++c) {
-            for (uint32_t n = 0; n < size_; ++n) input_[n] = frames[n * chans + c] * window_[n];
-            Transform(out + c, chans);
+            for (size_t n = 0; n < size; ++n) left[n] = frames[n * chans + c] * window[n];
+            Transform(left, out + c, chans);
         }
         return;
     }
     const float mix = 1.0f / static_cast<float>(chans);
-    for (uint32_t n = 0; n < size_; ++n) {
+    for (size_t n = 0; n < size; ++n) {
         float sum = 0;
         for (uint32_t c = 0; c < chans; ++c) sum += frames[n * chans + c];
-        input_[n] = sum * mix * window_[n];
+        left[n] = sum * mix * window[n];
     }
-    Transform(out, 1);
+    Transform(left, out, 1);
 }
 
 }  // namespace audio::detail

@@ -20,13 +20,15 @@ public:
     void Compute(const float* frames, uint32_t chans, bool individual, float* out);
 
 private:
-    void Transform(float* out, uint32_t stride);  // transforms input_ into out[k * stride]
+    // Writes the magnitudes of the windowed samples in input to out[k * stride].
+    void Transform(const float* input, float* out, uint32_t stride);
 
     uint32_t size_;
     struct Impl;
     std::unique_ptr<Impl> impl_;
     std::vector<float> window_;
-    std::vector<float> input_;
+    std::vector<float> input_, input2_;  // windowed samples of one channel (two for stereo)
+    std::vector<float> magnitudes_;
 };
 
 }  // namespace audio::detail

@@ -73,10 +73,10 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
             }
             if (full) break;
         } else {
-            std::fill(a.begin(), a.end(), 0.0f);
             const int64_t got = ChannelGetData(decoder, a.data(), request);
             if (got <= 0) break;
-            // Values past those delivered count as 0: the buffer was cleared and is large enough.
+            // Values past those delivered count as 0: every request fills the same leading part of
+            // the buffer (all bins of every channel), and the rest stays as it was made, cleared.
             float A = 0, B = 0;
             for (size_t j = 0; j <= 128; ++j) A += a[2 * j];
             for (size_t j = 0; j <= 127; ++j) B += a[2 * j + o];

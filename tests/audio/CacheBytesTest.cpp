@@ -1,9 +1,13 @@
 // The exact bytes of the waveform cache of fixed generated signals, so that work on the speed of
 // decoding and of the spectra cannot change a single byte unnoticed. The signals are made with
 // integer arithmetic only (no libm), so they are the same on every machine; the MP3 case also
-// depends on the installed lame and libmpg123.
+// depends on the installed lame and libmpg123. And the float samples the backend decodes through
+// libsndfile are bit for bit those libsndfile's own float reading gives, in every encoding.
+#include <sndfile.h>
+
 #include <algorithm>
 #include <cstdio>
+#include <cstring>
 
 #include "TestMedia.h"
 
@@ -74,6 +78,50 @@ INSTANTIATE_TEST_SUITE_P(Signals, CacheBytes,
                                            Pinned{"FourChannels", 4, 3 * 44100 + 5, false, 518, 0x712d0e2719d9a453ull},
                                            Pinned{"ShortStereo", 2, 30000, false, 60000, 0xde27d28638a21515ull},
                                            Pinned{"StereoMp3", 2, 5 * 44100 + 123, true, 862, 0xb4239e5f661efdbbull}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+struct Encoding {
+    const char* name;
+    const char* options;  // sox output options
+    const char* extension;
+};
+
+class SndfileSamples : public EngineTest, public ::testing::WithParamInterface<Encoding> {};
+
+TEST_P(SndfileSamples, AreBitForBitLibsndfiles) {
+    const Encoding& e = GetParam();
+    const std::string wav = Wav16(dir, "sig.wav", 44100, 2, Signal(2, 30011));
+    const std::string file = dir.File(std::string("out.") + e.extension);
+    // The volume change fills the low bits of the wider encodings.
+    testmedia::Run("sox -D " + wav + " " + e.options + " " + file + " vol 0.77");
+
+    SF_INFO info{};
+    SNDFILE* sf = sf_open(file.c_str(), SFM_READ, &info);
+    ASSERT_NE(sf, nullptr);
+    std::vector<float> expected(static_cast<size_t>(info.frames) * 2);
+    ASSERT_EQ(sf_readf_float(sf, expected.data(), info.frames), info.frames);
+    sf_close(sf);
+
+    const uint32_t h = StreamCreateFile(false, file.c_str(), 0, 0, AUDIO_STREAM_DECODE);
+    ASSERT_NE(h, 0u);
+    std::vector<float> got(expected.size() + 1000);
+    size_t filled = 0;
+    int64_t bytes = 0;
+    // Odd request sizes, so that reads do not line up with the decoder's own.
+    while ((bytes = ChannelGetData(h, got.data() + filled, AUDIO_DATA_FLOAT | (1000 * 8))) > 0)
+        filled += static_cast<size_t>(bytes) / sizeof(float);
+    StreamFree(h);
+    ASSERT_EQ(filled, expected.size());
+    EXPECT_EQ(std::memcmp(got.data(), expected.data(), expected.size() * sizeof(float)), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Encodings, SndfileSamples,
+                         ::testing::Values(Encoding{"Pcm16", "-b 16", "wav"}, Encoding{"Pcm24", "-b 24", "wav"},
+                                           Encoding{"Pcm32", "-b 32", "wav"},
+                                           Encoding{"Float", "-e floating-point -b 32", "wav"},
+                                           Encoding{"Unsigned8", "-e unsigned -b 8", "wav"},
+                                           Encoding{"AiffPcm16", "-b 16", "aiff"}, Encoding{"AiffPcm32", "-b 32", "aiff"},
+                                           Encoding{"Flac16", "-b 16", "flac"}, Encoding{"Flac24", "-b 24", "flac"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace
