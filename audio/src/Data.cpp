@@ -26,11 +26,21 @@ detail::Spectrum& SpectrumOf(uint32_t size) {
     return *slot;
 }
 
+// Rounds half away from zero and saturates, as std::round and a clamp would, in a form that runs
+// as vector instructions (std::round is a library call per sample without SSE4.1). NaN gives 0.
 void ToInt16(const float* in, size_t count, void* out) {
     auto* dest = static_cast<int16_t*>(out);
     for (size_t i = 0; i < count; ++i) {
-        const float v = std::round(in[i] * 32768.0f);
-        dest[i] = static_cast<int16_t>(std::clamp(v, -32768.0f, 32767.0f));
+        float v = in[i] * 32768.0f;
+        v = v == v ? v : 0.0f;
+        v = v > -32769.0f ? v : -32769.0f;
+        v = v < 32768.0f ? v : 32768.0f;
+        const auto whole = static_cast<int32_t>(v);
+        const float frac = v - static_cast<float>(whole);
+        int32_t rounded = whole + (frac >= 0.5f ? 1 : 0) - (frac <= -0.5f ? 1 : 0);
+        rounded = rounded > -32768 ? rounded : -32768;
+        rounded = rounded < 32767 ? rounded : 32767;
+        dest[i] = static_cast<int16_t>(rounded);
     }
 }
 
