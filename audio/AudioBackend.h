@@ -171,6 +171,9 @@ struct SampleCacheResult {
     TID3v2SampleCache cache;
     bool cancelled = false;
     bool hadDecoder = false;
+    // The decoder went away before the stream ended (the engine was freed meanwhile); the cache
+    // is then empty, as on cancellation, since a truncated one would pass for the whole stream.
+    bool failed = false;
 };
 
 // Computes the cache of fileName (or of decoder, when non-zero: a decoding channel at its start).

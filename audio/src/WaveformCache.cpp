@@ -94,11 +94,13 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
         }
     }
 
+    // A handle that no longer answers was freed under the computation, not played to its end.
+    result.failed = !result.cancelled && !ChannelGetInfo(decoder, &info);
     if (!supplied || options.releaseSuppliedDecoder) {
         MusicFree(decoder);
         StreamFree(decoder);
     }
-    if (result.cancelled && !options.keepPartialOnCancel) cache.clear();
+    if (result.failed || (result.cancelled && !options.keepPartialOnCancel)) cache.clear();
     else cache.resize(std::min(pos, cache.size()));
     return result;
 }

@@ -89,6 +89,17 @@ TEST_F(EngineTest, ProgressAndCancel) {
     cancel = false;
     const auto partial = ComputeSampleCache(U16(wav), 0, [&](int) { cancel = true; }, &cancel, keep);
     EXPECT_EQ(partial.cache.size(), 256u);
+    EXPECT_FALSE(partial.failed);
+}
+
+TEST_F(EngineTest, EngineFreedDuringTheComputationIsAFailureNotAShortCache) {
+    const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 30, "sine 300");
+    const auto result = ComputeSampleCache(U16(wav), 0, [&](int) { audio::Free(); }, nullptr);
+    EXPECT_TRUE(result.failed);
+    EXPECT_FALSE(result.cancelled);
+    EXPECT_TRUE(result.cache.empty());
+    ASSERT_TRUE(audio::Init(audio::AUDIO_DEVICE_NOSOUND));
+    EXPECT_FALSE(ComputeSampleCache(U16(wav), 0, nullptr, nullptr).failed);
 }
 
 TEST_F(EngineTest, SuppliedDecoderAndModules) {
