@@ -57,9 +57,14 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::
         payload.push_back(0);
         payload.push_back(static_cast<uint8_t>(CoverType & 0xFF));
         AppendUnicodeText(payload, Description);
-        const size_t header = payload.size();
-        payload.resize(header + static_cast<size_t>(imageSize));
-        if (!PictureStream.ReadExact(payload.data() + header, imageSize)) return false;
+        if (auto* memory = dynamic_cast<TMemoryStream*>(&PictureStream)) {
+            // Bytes in memory are appended as they are: one copy, no zero fill first.
+            payload.insert(payload.end(), memory->Memory(), memory->Memory() + imageSize);
+        } else {
+            const size_t header = payload.size();
+            payload.resize(header + static_cast<size_t>(imageSize));
+            if (!PictureStream.ReadExact(payload.data() + header, imageSize)) return false;
+        }
         ReplacePayload(*frame, std::move(payload));
         return true;
     } catch (...) {
