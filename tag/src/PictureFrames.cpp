@@ -14,10 +14,9 @@ bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& Pictur
     Description.clear();
     CoverType = 0;
     try {
-        TID3v2Frame* frame = FrameAt(FrameIndex);
-        if (!frame || frame->Stream.Size() == 0) return false;
-        frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const std::vector<uint8_t>* payload = NonEmptyPayload(*this, FrameIndex);
+        if (!payload) return false;
+        const std::vector<uint8_t>& bytes = *payload;
         const uint8_t encoding = bytes[0];
         std::string mime = ReadZeroTerminated(bytes, 1);
         size_t pos = std::min(bytes.size(), 1 + mime.size() + 1);
