@@ -1,6 +1,6 @@
 // Decoding frame content, by this library and by TagLib: a tag read from memory and every
 // frame's content decoded, once for a tag of 4000 comments and 1000 URL frames, once for a tag
-// holding one 16 MB picture.
+// holding one 16 MB picture; and a tag holding one 16 MB picture built and written to memory.
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -94,6 +94,28 @@ size_t DecodeTagLib(const std::vector<uint8_t>& file) {
     return total;
 }
 
+// A tag holding the picture built and written to memory; returns the size written.
+size_t WriteOurs(const std::vector<uint8_t>& image) {
+    TID3v2Tag tag;
+    tag.MajorVersion = 4;
+    TMemoryStream picture(image);
+    tag.SetUnicodeCoverPictureFromStream("APIC", u"cover", picture, "image/jpeg", 3);
+    TMemoryStream out;
+    tag.SaveToStream(out, 0);
+    return static_cast<size_t>(out.Size());
+}
+
+size_t WriteTagLib(const std::vector<uint8_t>& image) {
+    TagLib::ID3v2::Tag tag;
+    auto* frame = new TagLib::ID3v2::AttachedPictureFrame;
+    frame->setPicture(TagLib::ByteVector(reinterpret_cast<const char*>(image.data()), static_cast<unsigned>(image.size())));
+    frame->setMimeType("image/jpeg");
+    frame->setDescription("cover");
+    frame->setType(TagLib::ID3v2::AttachedPictureFrame::FrontCover);
+    tag.addFrame(frame);
+    return tag.render().size();
+}
+
 template <typename F>
 double BestMilliseconds(F&& f, size_t& result) {
     double best = 1e300;
@@ -116,10 +138,23 @@ void Compare(const char* name, const std::vector<uint8_t>& file) {
     std::printf("  ratio tagwell/taglib %8.2f\n", oursMs / taglibMs);
 }
 
+void CompareWriting(size_t pictureSize) {
+    std::vector<uint8_t> image(pictureSize);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+    size_t ours = 0, theirs = 0;
+    const double oursMs = BestMilliseconds([&] { return WriteOurs(image); }, ours);
+    const double taglibMs = BestMilliseconds([&] { return WriteTagLib(image); }, theirs);
+    std::printf("one %.0f MB picture set and the tag written to memory\n", static_cast<double>(pictureSize) / (1 << 20));
+    std::printf("  tagwell set+write    %8.2f ms  (%zu bytes)\n", oursMs, ours);
+    std::printf("  taglib  set+render   %8.2f ms  (%zu bytes)\n", taglibMs, theirs);
+    std::printf("  ratio tagwell/taglib %8.2f\n", oursMs / taglibMs);
+}
+
 }  // namespace
 
 int main() {
     Compare("4000 comments and 1000 URL frames", MakeFile(4000, 1000, 0));
     Compare("one 16 MB picture", MakeFile(0, 0, kPicture));
+    CompareWriting(kPicture);
     return 0;
 }

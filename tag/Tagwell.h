@@ -294,6 +294,8 @@ private:
     int64_t WrittenFrameSize(const TID3v2Frame& Frame) const;
     // The frame area exactly as written between the header and the padding.
     std::vector<uint8_t> BuildFrameArea() const;
+    // Appends the frame area as written to target, reserving roomAfter more bytes for what follows.
+    void AppendFrameArea(std::vector<uint8_t>& target, size_t roomAfter = 0) const;
     bool RemoveUnsynchronisationOnExtendedHeaderData();
     TID3v2Frame* FrameAt(int32_t FrameIndex) const;
 

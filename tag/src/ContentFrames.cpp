@@ -28,10 +28,9 @@ std::u16string TID3v2Tag::GetUnicodeContent(int32_t FrameIndex, TLanguageID& Lan
     LanguageID = {};
     Description.clear();
     try {
-        TID3v2Frame* frame = FrameAt(FrameIndex);
-        if (!frame || frame->Stream.Size() == 0) return {};
-        frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const std::vector<uint8_t>* payload = NonEmptyPayload(*this, FrameIndex);
+        if (!payload) return {};
+        const std::vector<uint8_t>& bytes = *payload;
         const uint8_t encoding = bytes[0];
         const size_t languageBytes = std::min<size_t>(3, bytes.size() - 1);
         std::copy_n(bytes.begin() + 1, languageBytes, LanguageID.begin());

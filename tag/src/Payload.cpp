@@ -137,6 +137,13 @@ TID3v2Frame* FrameOf(TID3v2Tag& tag, int32_t FrameIndex) {
     return tag.Frames[static_cast<size_t>(FrameIndex)].get();
 }
 
+const std::vector<uint8_t>* NonEmptyPayload(TID3v2Tag& tag, int32_t FrameIndex) {
+    TID3v2Frame* frame = FrameOf(tag, FrameIndex);
+    if (!frame || frame->Stream.Size() == 0) return nullptr;
+    frame->Stream.Seek(0, TSeekOrigin::Beginning);
+    return &frame->Stream.Bytes();
+}
+
 int32_t FrameForGetting(const TID3v2Tag& tag, std::string_view FrameID) { return tag.FrameExists(ToFrameID(FrameID)); }
 
 int32_t FrameForSetting(TID3v2Tag& tag, std::string_view FrameID) {

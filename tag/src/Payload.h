@@ -60,6 +60,10 @@ std::string ReadZeroTerminated(const std::vector<uint8_t>& bytes, size_t pos);
 // the text is no number or the number does not fit.
 bool ParseDecimal(std::string_view text, int64_t& value);
 
+// The payload of the frame at FrameIndex with the frame's position set to 0; nullptr outside the
+// frame list or when the payload is empty.
+const std::vector<uint8_t>* NonEmptyPayload(TID3v2Tag& tag, int32_t FrameIndex);
+
 // The frame at FrameIndex, or nullptr outside the frame list.
 TID3v2Frame* FrameOf(TID3v2Tag& tag, int32_t FrameIndex);
 

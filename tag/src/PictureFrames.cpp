@@ -14,10 +14,9 @@ bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& Pictur
     Description.clear();
     CoverType = 0;
     try {
-        TID3v2Frame* frame = FrameAt(FrameIndex);
-        if (!frame || frame->Stream.Size() == 0) return false;
-        frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const std::vector<uint8_t>* payload = NonEmptyPayload(*this, FrameIndex);
+        if (!payload) return false;
+        const std::vector<uint8_t>& bytes = *payload;
         const uint8_t encoding = bytes[0];
         std::string mime = ReadZeroTerminated(bytes, 1);
         size_t pos = std::min(bytes.size(), 1 + mime.size() + 1);
@@ -57,9 +56,14 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::
         payload.push_back(0);
         payload.push_back(static_cast<uint8_t>(CoverType & 0xFF));
         AppendUnicodeText(payload, Description);
-        const size_t header = payload.size();
-        payload.resize(header + static_cast<size_t>(imageSize));
-        if (!PictureStream.ReadExact(payload.data() + header, imageSize)) return false;
+        if (auto* memory = dynamic_cast<TMemoryStream*>(&PictureStream)) {
+            // Bytes in memory are appended as they are: one copy, no zero fill first.
+            payload.insert(payload.end(), memory->Memory(), memory->Memory() + imageSize);
+        } else {
+            const size_t header = payload.size();
+            payload.resize(header + static_cast<size_t>(imageSize));
+            if (!PictureStream.ReadExact(payload.data() + header, imageSize)) return false;
+        }
         ReplacePayload(*frame, std::move(payload));
         return true;
     } catch (...) {

@@ -28,6 +28,15 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     // Never trust a count from outside: copy at most what the source really holds.
     const int64_t remaining = source.Remaining();
     if (remaining >= 0) count = std::min(count, remaining);
+    if (count <= 0) return 0;
+    if (auto* from = dynamic_cast<TMemoryStream*>(&source); from && from != this) {
+        // The bytes are in memory already: one write of them, no staging buffer.
+        const int64_t start = from->Position();
+        if (start < 0) return -1;
+        if (!WriteExact(from->Memory() + start, count)) return -1;
+        from->Seek(start + count, TSeekOrigin::Beginning);
+        return count;
+    }
     if (auto* target = dynamic_cast<TMemoryStream*>(this)) {
         // Straight into the buffer: one allocation, one copy.
         const int64_t start = target->Position();
@@ -65,8 +74,14 @@ int64_t TMemoryStream::Read(void* buffer, int64_t count) {
 int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
     const size_t n = static_cast<size_t>(count);
-    if (position_ + n > data_.size()) data_.resize(position_ + n);
-    std::memcpy(data_.data() + position_, buffer, n);
+    const auto* in = static_cast<const uint8_t*>(buffer);
+    // A position past the end leaves a gap of zero bytes.
+    if (position_ > data_.size()) data_.resize(position_);
+    // Overwrite what lies under the position, append the rest (appending copies once, where a
+    // resize would first fill the new room with zeros).
+    const size_t overwrite = std::min(n, data_.size() - position_);
+    if (overwrite > 0) std::memcpy(data_.data() + position_, in, overwrite);
+    data_.insert(data_.end(), in + overwrite, in + n);
     position_ += n;
     return count;
 }

@@ -11,10 +11,9 @@ namespace tagwell {
 std::string TID3v2Tag::GetUnicodeURL(int32_t FrameIndex, std::u16string& Description) {
     Description.clear();
     try {
-        TID3v2Frame* frame = FrameAt(FrameIndex);
-        if (!frame || frame->Stream.Size() == 0) return {};
-        frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const std::vector<uint8_t>* payload = NonEmptyPayload(*this, FrameIndex);
+        if (!payload) return {};
+        const std::vector<uint8_t>& bytes = *payload;
         size_t pos = 1;
         Description = ReadTerminatedString(bytes[0], bytes, pos);
         return ReadZeroTerminated(bytes, pos);

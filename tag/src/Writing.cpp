@@ -119,11 +119,16 @@ int64_t TID3v2Tag::WrittenFrameSize(const TID3v2Frame& f) const {
     return payload + (f.GroupingIdentity ? 1 : 0) + (f.Encrypted ? 1 : 0) + (f.DataLengthIndicator ? 4 : 0);
 }
 
-std::vector<uint8_t> TID3v2Tag::BuildFrameArea() const {
-    std::vector<uint8_t> out;
-    if (MajorVersion != 3 && MajorVersion != 4) return out;
+void TID3v2Tag::AppendFrameArea(std::vector<uint8_t>& target, size_t roomAfter) const {
+    if (MajorVersion != 3 && MajorVersion != 4) return;
     const bool unsyncAll = WritesUnsynchronised();
     const bool wholeArea = MajorVersion == 3 && unsyncAll;
+    // Frames go straight into the target unless the whole area is transformed afterwards.
+    std::vector<uint8_t> staging;
+    std::vector<uint8_t>& out = wholeArea ? staging : target;
+    size_t expected = out.size() + (wholeArea ? 0 : roomAfter);
+    for (const auto& frame : Frames) expected += 10 + static_cast<size_t>(frame->Stream.Size()) + 6;
+    out.reserve(expected);
     for (const auto& frame : Frames) {
         const TID3v2Frame& f = *frame;
         if (!ValidFrameID(f.ID)) continue;
@@ -157,10 +162,13 @@ std::vector<uint8_t> TID3v2Tag::BuildFrameArea() const {
         else
             out.insert(out.end(), payload.begin(), payload.end());
     }
-    if (!wholeArea) return out;
-    std::vector<uint8_t> transformed;
-    AppendUnsynchronised(out.data(), out.size(), transformed);
-    return transformed;
+    if (wholeArea) AppendUnsynchronised(staging.data(), staging.size(), target);
+}
+
+std::vector<uint8_t> TID3v2Tag::BuildFrameArea() const {
+    std::vector<uint8_t> out;
+    AppendFrameArea(out);
+    return out;
 }
 
 int32_t TID3v2Tag::CalculateTotalFramesSize() const {
@@ -235,10 +243,13 @@ int32_t TID3v2Tag::SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) 
             if (MajorVersion == 3) f->EncodeFlags3();
             else f->EncodeFlags4();
         }
-        const std::vector<uint8_t> area = BuildFrameArea();
+        // The whole tag is assembled in one buffer (header, frames, padding), so that the target
+        // sees one write and each payload is copied once on the way.
+        std::vector<uint8_t> tag(10);
+        AppendFrameArea(tag, padding);
         // The tag size field, and in version 2.4 every frame size field, holds 28 bits; a tag
         // that cannot be described is refused before anything is written.
-        const auto bodySize = static_cast<int64_t>(area.size()) + padding;
+        const auto bodySize = static_cast<int64_t>(tag.size() - 10) + padding;
         if (bodySize > TAGWELL_MAX_SYNCSAFE) return TAGWELL_ERROR_WRITING_FILE;
         for (const auto& f : Frames)
             if (ValidFrameID(f->ID) && WrittenFrameSize(*f) > (MajorVersion == 4 ? TAGWELL_MAX_SYNCSAFE : UINT32_MAX))
@@ -246,15 +257,19 @@ int32_t TID3v2Tag::SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) 
         PaddingSize = padding;
         SyncSafe(static_cast<uint32_t>(bodySize), codedSize_.data(), 4);
         EncodeFlags();
-        // Assembled in memory first: the target sees one write of the whole tag.
-        TMemoryStream tag;
-        tag.Bytes().reserve(static_cast<size_t>(10 + bodySize));
-        int32_t result = WriteAllHeaders(tag);
-        if (result == TAGWELL_SUCCESS && !tag.WriteExact(area.data(), static_cast<int64_t>(area.size())))
-            result = TAGWELL_ERROR_WRITING_FILE;
-        if (result == TAGWELL_SUCCESS) result = WritePadding(tag, PaddingSize);
-        if (result != TAGWELL_SUCCESS) return result;
-        return TagStream.WriteExact(tag.Memory(), tag.Size()) ? TAGWELL_SUCCESS : TAGWELL_ERROR_WRITING_FILE;
+        const uint8_t header[10] = {'I', 'D', '3', MajorVersion, MinorVersion, Flags,
+                                    codedSize_[0], codedSize_[1], codedSize_[2], codedSize_[3]};
+        std::copy(header, header + 10, tag.begin());
+        tag.resize(tag.size() + padding, 0);
+        auto* memory = dynamic_cast<TMemoryStream*>(&TagStream);
+        if (memory && memory->Size() == 0 && memory->Position() == 0) {
+            // An empty memory target takes the buffer as it is.
+            memory->Assign(std::move(tag));
+            memory->Seek(0, TSeekOrigin::End);
+            return TAGWELL_SUCCESS;
+        }
+        return TagStream.WriteExact(tag.data(), static_cast<int64_t>(tag.size())) ? TAGWELL_SUCCESS
+                                                                                   : TAGWELL_ERROR_WRITING_FILE;
     } catch (...) {
         return TAGWELL_ERROR;
     }

@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "Editing.h"
 #include "FrameContent.h"
 #include "Tagmoor.h"
 #include "Tagwell.h"
@@ -26,22 +27,11 @@ ordered_json HeaderFlags(const TID3v2Tag& tag) {
             {"footer", tag.FooterPresent}};
 }
 
-ordered_json FrameFlags(const TID3v2Frame& frame) {
-    return {{"tag_alter_preservation", frame.TagAlterPreservation},
-            {"file_alter_preservation", frame.FileAlterPreservation},
-            {"read_only", frame.ReadOnly},
-            {"compressed", frame.Compressed},
-            {"encrypted", frame.Encrypted},
-            {"grouping_identity", frame.GroupingIdentity},
-            {"unsynchronised", frame.Unsynchronised},
-            {"data_length_indicator", frame.DataLengthIndicator}};
-}
-
 bool IsTextFrame(const TID3v2Frame& frame) { return frame.ID[0] == 'T' && FrameIDToString(frame.ID) != "TXXX"; }
 
 ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
-    ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlags(frame)}};
+    ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlagsJson(frame)}};
     if (frame.Compressed || frame.Encrypted) return j;
     if (IsTextFrame(frame)) j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
     AddFrameContent(tag, index, j);
