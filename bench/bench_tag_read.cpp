@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
-#include <functional>
 #include <string>
 #include <vector>
 
@@ -25,7 +24,7 @@ using namespace tagwell;
 namespace {
 
 constexpr int kFiles = 2000;
-constexpr int kRounds = 5;
+constexpr int kRounds = 7;
 
 void AppendFrame(std::vector<uint8_t>& out, const char* id, const std::vector<uint8_t>& payload) {
     out.insert(out.end(), id, id + 4);
@@ -99,18 +98,12 @@ size_t ReadFloor(const std::string& path) {
     return total;
 }
 
-// Best of kRounds passes over all files, in microseconds per file.
-double MicrosPerFile(const std::vector<std::string>& files, const std::function<size_t(const std::string&)>& read) {
-    double best = 1e300;
-    size_t sink = 0;
-    for (int round = 0; round < kRounds; ++round) {
-        const auto start = std::chrono::steady_clock::now();
-        for (const auto& f : files) sink += read(f);
-        const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
-        best = std::min(best, took.count() / static_cast<double>(files.size()));
-    }
-    if (sink == 0) std::fprintf(stderr, "nothing was read\n");
-    return best;
+// Microseconds per file of one pass over all files.
+double PassMicros(const std::vector<std::string>& files, size_t (*read)(const std::string&), size_t& sink) {
+    const auto start = std::chrono::steady_clock::now();
+    for (const auto& f : files) sink += read(f);
+    const std::chrono::duration<double, std::micro> took = std::chrono::steady_clock::now() - start;
+    return took.count() / static_cast<double>(files.size());
 }
 
 }  // namespace
@@ -125,11 +118,17 @@ int main() {
         std::ofstream(files.back(), std::ios::binary)
             .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
-    // Warm the page cache once so that every reader sees the same state.
-    MicrosPerFile(files, ReadFloor);
-    const double floor = MicrosPerFile(files, ReadFloor);
-    const double ours = MicrosPerFile(files, ReadOurs);
-    const double taglib = MicrosPerFile(files, ReadTagLib);
+    // The readers take turns, pass by pass, so that a change in the machine's load touches all
+    // of them alike; each keeps its best pass. The first pass warms the page cache.
+    size_t sink = 0;
+    PassMicros(files, ReadFloor, sink);
+    double floor = 1e300, ours = 1e300, taglib = 1e300;
+    for (int round = 0; round < kRounds; ++round) {
+        floor = std::min(floor, PassMicros(files, ReadFloor, sink));
+        ours = std::min(ours, PassMicros(files, ReadOurs, sink));
+        taglib = std::min(taglib, PassMicros(files, ReadTagLib, sink));
+    }
+    if (sink == 0) std::fprintf(stderr, "nothing was read\n");
     fs::remove_all(dir);
 
     std::printf("tag read, %d files (10 text frames + 100 KB picture), best of %d passes\n", kFiles, kRounds);
