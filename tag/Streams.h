@@ -99,6 +99,8 @@ public:
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     // The size known to this stream: the file's size when opened, grown by its own writes.
     int64_t Size() const override;
+    // Takes the size from the file again, after it was written by other means (copy_file_range).
+    bool RefreshSize();
 
     bool Truncate(int64_t size);
     // Flushes the file's data to the disk.

@@ -158,6 +158,8 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
         out += n;
         left -= n;
     }
+    // The kernel wrote behind the stream's back: let it know the file's new size.
+    if (left < count && !target.RefreshSize()) return false;
     if (left > 0) {
         // Where the kernel cannot copy between these files, through a buffer.
         if (source.Seek(in, TSeekOrigin::Beginning) < 0 || target.Seek(out, TSeekOrigin::Beginning) < 0) return false;

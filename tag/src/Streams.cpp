@@ -273,6 +273,17 @@ int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
 
 int64_t TFileStream::Size() const { return fd_ < 0 ? -1 : size_; }
 
+bool TFileStream::RefreshSize() {
+    struct stat st {};
+    if (fd_ < 0 || ::fstat(fd_, &st) != 0) {
+        if (fd_ >= 0) lastError_ = errno;
+        return false;
+    }
+    size_ = st.st_size;
+    DropBuffer();
+    return true;
+}
+
 bool TFileStream::Truncate(int64_t size) {
     if (fd_ < 0) return false;
     DropBuffer();

@@ -1,0 +1,35 @@
+// The file-copy helper under the safe replacement: the target stream stays true to its file.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
+
+#include "FileReplace.h"
+
+using namespace tagwell;
+
+TEST(CopyFileTail, TargetKnowsItsNewSizeAndEnd) {
+    const auto dir = std::filesystem::temp_directory_path() / ("copytail-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string from = (dir / "from").string(), to = (dir / "to").string();
+    std::string bytes(100000, '\0');
+    for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
+    std::ofstream(from, std::ios::binary) << bytes;
+
+    TFileStream source, target;
+    ASSERT_TRUE(source.Open(from, TFileMode::Read));
+    ASSERT_TRUE(target.Open(to, TFileMode::Create));
+    ASSERT_EQ(target.Write("head", 4), 4);
+    ASSERT_TRUE(CopyFileTail(source, 1000, -1, target));
+    EXPECT_EQ(target.Size(), 4 + 99000);
+    EXPECT_EQ(target.Position(), 4 + 99000);
+    ASSERT_EQ(target.Write("tail", 4), 4);  // lands after the copied bytes
+    target.Close();
+
+    std::ifstream in(to, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, "head" + bytes.substr(1000) + "tail");
+    EXPECT_FALSE(CopyFileTail(source, 0, 200000, target));  // more than the source holds
+    std::filesystem::remove_all(dir);
+}
