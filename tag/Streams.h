@@ -116,6 +116,7 @@ private:
     std::unique_ptr<uint8_t[]> buffer_;  // bufferSize_ bytes of the file from bufferStart_
     int64_t bufferStart_ = 0;
     int64_t bufferSize_ = 0;
+    int64_t fill_ = 0;  // bytes the last refill asked for
 };
 
 }  // namespace tagwell

@@ -6,14 +6,18 @@
 #include <utility>
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 namespace tagwell {
 
 namespace {
 constexpr int64_t kCopyChunk = 1 << 20;
-// Large enough for a tag header and its text frames; larger reads bypass the buffer.
-constexpr size_t kReadBuffer = 16 * 1024;
+// The read buffer starts small (a tag header and its text frames fit) and doubles while reads
+// go on in sequence, so a tag of many small frames costs few calls; reads at least as large as
+// the current fill bypass it.
+constexpr int64_t kFirstFill = 4 * 1024;
+constexpr int64_t kLargestFill = 64 * 1024;
 }  // namespace
 
 int64_t TStream::Remaining() {
@@ -214,15 +218,37 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     }
     if (done == count) return done;
     const int64_t rest = count - done;
-    if (rest >= static_cast<int64_t>(kReadBuffer)) {
-        // Large reads go straight to the caller's memory.
-        const int64_t got = PreadAll(fd_, out + done, rest, position_, lastError_);
-        if (got < 0) return done > 0 ? done : -1;
+    if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kLargestFill);
+    // Sequential reads grow the fill; a jump elsewhere starts small again.
+    fill_ = position_ == bufferEnd && bufferSize_ > 0 ? std::min(2 * fill_, kLargestFill) : kFirstFill;
+    if (rest >= fill_) {
+        // Large reads go straight to the caller's memory, and the same call fills the buffer
+        // with what follows: the small reads that come next (a frame header) need no call.
+        iovec parts[2] = {{out + done, static_cast<size_t>(rest)}, {buffer_.get(), static_cast<size_t>(fill_)}};
+        ssize_t got;
+        do {
+            got = ::preadv(fd_, parts, 2, position_);
+        } while (got < 0 && errno == EINTR);
+        if (got < 0) {
+            lastError_ = errno;
+            return done > 0 ? done : -1;
+        }
+        if (got > rest) {
+            bufferStart_ = position_ + rest;
+            bufferSize_ = got - rest;
+            position_ += rest;
+            return count;
+        }
         position_ += got;
-        return done + got;
+        done += got;
+        if (got == rest || got == 0) return done;
+        // A short read before the end: the rest comes without the buffer.
+        const int64_t more = PreadAll(fd_, out + done, rest - got, position_, lastError_);
+        if (more < 0) return done;
+        position_ += more;
+        return done + more;
     }
-    if (!buffer_) buffer_ = std::make_unique_for_overwrite<uint8_t[]>(kReadBuffer);
-    const int64_t got = PreadAll(fd_, buffer_.get(), static_cast<int64_t>(kReadBuffer), position_, lastError_);
+    const int64_t got = PreadAll(fd_, buffer_.get(), fill_, position_, lastError_);
     if (got < 0) {
         DropBuffer();
         return done > 0 ? done : -1;
