@@ -49,18 +49,24 @@ void Fill(TID3v2Tag& tag, int variant) {
     tag.SetUnicodeText("TALB", u"Benchmark album");
 }
 
-double InPlaceSave(const fs::path& file) {
+// Median in-place save times in the two files; the saves alternate between them, so that a
+// change in the machine's load touches both alike.
+std::pair<double, double> InPlaceSaves(const fs::path& small, const fs::path& large) {
     TID3v2Tag tag;
     Fill(tag, 0);
-    if (tag.SaveToFile(Utf8ToUnicode(file.string())) != TAGWELL_SUCCESS) std::abort();  // rewrite: tag + padding
-    std::vector<double> times;
+    for (const auto* file : {&small, &large})  // the first save rewrites: tag + padding
+        if (tag.SaveToFile(Utf8ToUnicode(file->string())) != TAGWELL_SUCCESS) std::abort();
+    std::vector<double> times[2];
     for (int i = 0; i < 40; ++i) {
         Fill(tag, i);
-        times.push_back(Seconds([&] {
-            if (tag.SaveToFile(Utf8ToUnicode(file.string())) != TAGWELL_SUCCESS) std::abort();
-        }));
+        for (int which = 0; which < 2; ++which) {
+            const std::u16string name = Utf8ToUnicode((which == 0 ? small : large).string());
+            times[which].push_back(Seconds([&] {
+                if (tag.SaveToFile(name) != TAGWELL_SUCCESS) std::abort();
+            }));
+        }
     }
-    return Median(times);
+    return {Median(times[0]), Median(times[1])};
 }
 
 struct RewriteFigures {
@@ -112,7 +118,7 @@ int main() {
     const fs::path small = folder / "10mb.mp3", large = folder / "100mb.mp3";
     MakeAudioFile(small, 10u << 20);
     MakeAudioFile(large, 100u << 20);
-    const double inPlaceSmall = InPlaceSave(small), inPlaceLarge = InPlaceSave(large);
+    const auto [inPlaceSmall, inPlaceLarge] = InPlaceSaves(small, large);
     std::printf("in-place save, 10 MB file:   %8.3f ms\n", inPlaceSmall * 1e3);
     std::printf("in-place save, 100 MB file:  %8.3f ms\n", inPlaceLarge * 1e3);
     std::printf("in-place ratio 100 MB / 10 MB: %.2f (goal <= 1.2)\n", inPlaceLarge / inPlaceSmall);
