@@ -61,6 +61,9 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
         const int64_t writeTagTotalSize = CalculateTagSize(0);
         const int64_t tagSizeInExistingStream = ExistingTagSize(file);
         if (tagSizeInExistingStream < 0) return TAGWELL_ERROR_READING_FILE;
+        // A size field that reaches past the end of the file is damage: an in-place write would
+        // pad over the audio, a rewrite would drop it.
+        if (tagSizeInExistingStream > file.Size()) return TAGWELL_ERROR_READING_FILE;
         const bool newFile = tagSizeInExistingStream == 0 || writeTagTotalSize > tagSizeInExistingStream;
         const auto paddingToWrite = static_cast<int32_t>(std::min<uint32_t>(PaddingToWrite, TAGWELL_MAX_SYNCSAFE));
         const int32_t paddingNeededToWrite =

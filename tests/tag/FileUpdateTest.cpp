@@ -249,3 +249,15 @@ TEST_F(FileUpdate, RemoveRefusesATagThatClaimsMoreThanTheFile) {
     EXPECT_EQ(ID3v2RemoveTag(U(song)), TAGWELL_ERROR);
     EXPECT_EQ(ReadFileBytes(song), damaged);
 }
+
+TEST_F(FileUpdate, TagSizeFieldPastTheEndOfTheFileIsRefusedAndTheFileKept) {
+    // A damaged header claims a tag far longer than the file: writing "in place" would pad over
+    // the audio and stretch the file.
+    Bytes damaged = Concat({oldTag, audio});
+    SyncSafe(1000000, damaged.data() + 6, 4);
+    WriteFileBytes(song, damaged);
+    TID3v2Tag tag;
+    FillTo(tag, 3000);
+    EXPECT_NE(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
+    EXPECT_EQ(ReadFileBytes(song), damaged);
+}
