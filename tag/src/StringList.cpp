@@ -4,6 +4,11 @@
 #include "Streams.h"
 #include "TagStrings.h"
 
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FileReplace.h"
+
 namespace tagwell {
 
 void TStringList::CheckIndex(int32_t Index, int32_t limit) const {
@@ -118,10 +123,20 @@ bool TStringList::SaveToFile(const std::string& path, TTextFileEncoding encoding
                 }
                 break;
         }
+        auto write = [&](TFileStream& file) { return file.WriteExact(bytes.data(), static_cast<int64_t>(bytes.size())); };
+        struct stat st {};
+        if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            // An existing file is replaced whole, so a failed write (a full disk) keeps the old one.
+            return ReplaceFile(path, path + ".tmp", write).Ok();
+        }
         TFileStream file;
-        if (!file.Open(path, TFileMode::Create)) return false;
-        const bool written = file.WriteExact(bytes.data(), static_cast<int64_t>(bytes.size()));
-        return file.Close() && written;
+        if (!file.Open(path, TFileMode::CreateNew)) return false;
+        const bool written = write(file);
+        if (!file.Close() || !written) {
+            ::unlink(path.c_str());
+            return false;
+        }
+        return true;
     } catch (...) {
         return false;
     }

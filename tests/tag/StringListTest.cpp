@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <csignal>
+#include <sys/resource.h>
+#include <unistd.h>
+
 #include "TagStrings.h"
 
 using namespace tagwell;
@@ -69,3 +75,42 @@ INSTANTIATE_TEST_SUITE_P(
                       FileCase{"Utf16BigEndian", std::string("\xFE\xFF\x00\x41\x26\x6B", 6), u"A\u266b"},
                       FileCase{"Utf16OddByteDropped", std::string("\xFF\xFE\x41\x00\x42", 5), u"A"}),
     [](const auto& info) { return info.param.name; });
+
+TEST(StringListFile, SavingOverAFileReplacesItWholeAndKeepsItsMode) {
+    const auto dir = std::filesystem::temp_directory_path() / ("strings-" + std::to_string(::getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "album.cue").string();
+    std::ofstream(path) << "an old cue sheet that is longer than the new one\r\n";
+    std::filesystem::permissions(path, std::filesystem::perms(0640));
+
+    TStringList lines;
+    lines.Add(u"TITLE \"x\"");
+    ASSERT_TRUE(lines.SaveToFile(path, TTextFileEncoding::Ansi));
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "TITLE \"x\"\r\n");
+    EXPECT_EQ(std::filesystem::status(path).permissions(), std::filesystem::perms(0640));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+
+    // A write that fails half-way (here: a file size limit, as a full disk would) keeps the old file.
+    TStringList longer;
+    longer.Add(std::u16string(200, u'x'));
+    struct rlimit old {};
+    ::getrlimit(RLIMIT_FSIZE, &old);
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    struct rlimit small = old;
+    small.rlim_cur = 64;
+    ::setrlimit(RLIMIT_FSIZE, &small);
+    const bool saved = longer.SaveToFile(path, TTextFileEncoding::Ansi);
+    ::setrlimit(RLIMIT_FSIZE, &old);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved);
+    std::ifstream again(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>()), "TITLE \"x\"\r\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir), std::filesystem::directory_iterator()), 1);
+
+    const std::string fresh = (dir / "new.cue").string();
+    ASSERT_TRUE(lines.SaveToFile(fresh, TTextFileEncoding::Ansi));
+    EXPECT_TRUE(std::filesystem::exists(fresh));
+    EXPECT_FALSE(lines.SaveToFile((dir / "missing" / "x.cue").string(), TTextFileEncoding::Ansi));
+    std::filesystem::remove_all(dir);
+}
