@@ -114,13 +114,22 @@ uint32_t MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t length,
 bool StreamFree(uint32_t handle) { return FreeChannel(handle, false); }
 bool MusicFree(uint32_t handle) { return FreeChannel(handle, true); }
 
-int64_t ChannelGetLength(uint32_t handle, uint32_t mode) {
-    const auto channel = Engine::Instance().Find(handle);
-    if (!channel) return -1;
-    if (mode != AUDIO_POS_BYTE) {
+namespace {
+// The channel behind handle for a position in bytes, the only mode this layer counts in; null
+// (with the error set) for an unknown handle or another mode.
+std::shared_ptr<Channel> FindForBytes(uint32_t handle, uint32_t mode) {
+    auto channel = Engine::Instance().Find(handle);
+    if (channel && mode != AUDIO_POS_BYTE) {
         SetError(AUDIO_ERROR_ILLPARAM);
-        return -1;
+        return nullptr;
     }
+    return channel;
+}
+}  // namespace
+
+int64_t ChannelGetLength(uint32_t handle, uint32_t mode) {
+    const auto channel = FindForBytes(handle, mode);
+    if (!channel) return -1;
     std::lock_guard lock(channel->mutex);
     const int64_t frames = channel->LengthFrames();
     if (frames < 0) {
@@ -132,24 +141,16 @@ int64_t ChannelGetLength(uint32_t handle, uint32_t mode) {
 }
 
 int64_t ChannelGetPosition(uint32_t handle, uint32_t mode) {
-    const auto channel = Engine::Instance().Find(handle);
+    const auto channel = FindForBytes(handle, mode);
     if (!channel) return -1;
-    if (mode != AUDIO_POS_BYTE) {
-        SetError(AUDIO_ERROR_ILLPARAM);
-        return -1;
-    }
     std::lock_guard lock(channel->mutex);
     SetError(AUDIO_OK);
     return channel->PositionFrames() * channel->BytesPerFrame();
 }
 
 bool ChannelSetPosition(uint32_t handle, int64_t pos, uint32_t mode) {
-    const auto channel = Engine::Instance().Find(handle);
+    const auto channel = FindForBytes(handle, mode);
     if (!channel) return false;
-    if (mode != AUDIO_POS_BYTE) {
-        SetError(AUDIO_ERROR_ILLPARAM);
-        return false;
-    }
     std::lock_guard lock(channel->mutex);
     if (pos < 0 || !channel->SetPositionFrames(pos / channel->BytesPerFrame())) {
         SetError(AUDIO_ERROR_POSITION);
