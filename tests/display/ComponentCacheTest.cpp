@@ -157,7 +157,7 @@ TEST_F(ComponentCacheTest, ASecondComputationStopsTheFirstAndOnlyItDelivers) {
     ASSERT_TRUE(WaitFor([&] { return !finished.empty(); }, 240000));
     Settle();
     EXPECT_EQ(finished.size(), 1u);
-    EXPECT_EQ(Slot().SampleCache.size(), 2 * ((1200 * 8000 + 511) / 512));
+    EXPECT_EQ(Slot().SampleCache, Expected(wav));
     EXPECT_EQ(comp->Progress(), 100);
 }
 
