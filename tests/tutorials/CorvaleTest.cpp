@@ -61,6 +61,7 @@ private:
         form_->Control("Edit1")->setProperty("text", file);
         ShowTab(tab);
         Click(tab == 1 ? "Button2" : "Button5");
+        QVERIFY(Animating());  // both "Load" buttons start the layer's animation
         QVERIFY(WaitAtRest());
     }
     QColor PixelAt(const QPoint& point) const { return Window()->grabWindow().pixelColor(point); }
