@@ -1,0 +1,17 @@
+// Tagbench: the tag library's tutorial window. An optional file name on the command line is put
+// into the file name field.
+#include <QApplication>
+#include <QLineEdit>
+
+#include "TesterUnit1.h"
+
+int main(int argc, char** argv) {
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Tagbench"));
+    TTesterForm form;
+    const QStringList arguments = QApplication::arguments();
+    if (arguments.size() > 1)
+        if (auto* edit = form.findChild<QLineEdit*>(QStringLiteral("Edit1"))) edit->setText(arguments.at(1));
+    form.show();
+    return QApplication::exec();
+}
