@@ -50,10 +50,8 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
         const bool exists = ::stat(path.c_str(), &st) == 0;
         if (exists && !S_ISREG(st.st_mode)) return TAGWELL_ERROR;
         TFileStream file;
-        bool exclusiveAccess = true;
         if (exists) {
-            exclusiveAccess = TestExclusiveAccess(path);
-            if (!file.Open(path, TFileMode::ReadWrite)) return TAGWELL_ERROR;
+            if (!OpenForReplace(file, path)) return TAGWELL_ERROR;
         } else if (!file.Open(path, TFileMode::CreateNew, 0666)) {
             return TAGWELL_ERROR;
         }
@@ -78,11 +76,10 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
             return file.Close() ? TAGWELL_SUCCESS : TAGWELL_ERROR_WRITING_FILE;
         }
 
-        // Replacing the file while another process holds it open would pull it from under that
-        // process; refuse.
-        if (!exclusiveAccess) return TAGWELL_ERROR_WRITING_FILE;
+        // The rewrite is refused while another process holds the file open, or when the copy
+        // could not keep the file's owner.
         int32_t result = TAGWELL_SUCCESS;
-        const TReplaceOutcome outcome = ReplaceFile(path, path + ".tmp", [&](TFileStream& temp) {
+        const TReplaceOutcome outcome = ReplaceFile(file, path, path + ".tmp", [&](TFileStream& temp) {
             result = SaveToStream(temp, paddingNeededToWrite);
             if (result != TAGWELL_SUCCESS) return false;
             if (!CopyFileTail(file, tagSizeInExistingStream, -1, temp)) {
@@ -94,6 +91,7 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
         using TStage = TReplaceOutcome::TStage;
         switch (outcome.Stage) {
             case TStage::Done: return TAGWELL_SUCCESS;
+            case TStage::Refused: return TAGWELL_ERROR_WRITING_FILE;
             case TStage::Preparing:
             case TStage::CreatingTemporary: return TAGWELL_ERROR;
             case TStage::Writing: return result != TAGWELL_SUCCESS ? result : TAGWELL_ERROR_WRITING_FILE;
@@ -111,7 +109,12 @@ int32_t ID3v2RemoveTag(const std::u16string& FileName) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TAGWELL_ERROR;
         TFileStream file;
-        if (!file.Open(path, TFileMode::Read)) return TAGWELL_ERROR_OPENING_FILE;
+        if (!OpenForReplace(file, path)) {
+            // A file this process may not write: say whether there is a tag to remove at all.
+            TFileStream reader;
+            if (reader.Open(path, TFileMode::Read) && ExistingTagSize(reader) == 0) return TAGWELL_ERROR_EMPTY_TAG;
+            return TAGWELL_ERROR_OPENING_FILE;
+        }
         const int64_t tagLength = ExistingTagSize(file);
         if (tagLength < 0) return TAGWELL_ERROR;
         if (tagLength == 0) return TAGWELL_ERROR_EMPTY_TAG;
@@ -119,12 +122,13 @@ int32_t ID3v2RemoveTag(const std::u16string& FileName) {
         // removing it would leave an empty file.
         if (tagLength > file.Size()) return TAGWELL_ERROR;
 
-        const TReplaceOutcome outcome = ReplaceFile(path, WithTmpExtension(path), [&](TFileStream& temp) {
+        const TReplaceOutcome outcome = ReplaceFile(file, path, WithTmpExtension(path), [&](TFileStream& temp) {
             return CopyFileTail(file, tagLength, -1, temp);
         });
         using TStage = TReplaceOutcome::TStage;
         switch (outcome.Stage) {
             case TStage::Done: return TAGWELL_SUCCESS;
+            case TStage::Refused: return TAGWELL_ERROR_WRITING_FILE;
             case TStage::CreatingTemporary: return TAGWELL_ERROR_OPENING_FILE;
             case TStage::Committing: return outcome.Error > 0 ? outcome.Error : TAGWELL_ERROR;
             case TStage::Preparing:
