@@ -40,7 +40,7 @@ ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
 
 // Loads the file's ID3v2 tag with unsynchronisation removed; returns the library's result code.
 int32_t LoadTag(const std::string& file, TID3v2Tag& tag) {
-    const int32_t result = tag.LoadFromFile(Utf8ToUnicode(file));
+    const int32_t result = tag.LoadFromFile(FileNameToUnicode(file));
     if (result == TAGWELL_SUCCESS) tag.RemoveUnsynchronisationOnAllFrames();
     return result;
 }
@@ -107,7 +107,7 @@ int Info(const Args& arguments) {
         TID3v2Tag tag;
         const int32_t result = LoadTag(file, tag);
         TID3v1Tag v1;
-        v1.LoadFromFile(Utf8ToUnicode(file));
+        v1.LoadFromFile(FileNameToUnicode(file));
         if (result == TAGWELL_ERROR_OPENING_FILE) {
             std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
             status = 1;
