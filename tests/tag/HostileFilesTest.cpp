@@ -329,3 +329,31 @@ TEST_F(HostileFiles, LongNamesAndDeepPathsRewrite) {
     });
     EXPECT_EQ(status, 0);
 }
+
+// An in-place write longer than a page can be torn by a kill; such an edit goes through the
+// atomic rewrite, while an edit within one page stays in place.
+TEST_F(HostileFiles, InPlaceSavesChangeAtMostOnePage) {
+    auto inode = [&] {
+        struct stat st {};
+        ::stat(song.c_str(), &st);
+        return st.st_ino;
+    };
+    const Bytes picture = Tag(3, Frame(3, "PRIV", Bytes(20000, 1)), 3000);
+    WriteFileBytes(song, Concat({picture, audio}));
+    TID3v2Tag tag;
+    ASSERT_EQ(tag.LoadFromFile(U(song)), TAGWELL_SUCCESS);
+    const ino_t before = inode();
+    tag.Frames[0]->Stream.Assign(Bytes(20000, 2));
+    ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
+    EXPECT_NE(inode(), before) << "a 20 KB change was written in place";
+    const Bytes rewritten = ReadFileBytes(song);
+    ASSERT_EQ(rewritten.size(), picture.size() + audio.size());
+    EXPECT_EQ(Bytes(rewritten.begin() + 20, rewritten.begin() + 20020), Bytes(20000, 2));
+    EXPECT_EQ(Bytes(rewritten.begin() + static_cast<long>(picture.size()), rewritten.end()), audio);
+
+    const ino_t after = inode();
+    tag.Frames[0]->Stream.Bytes()[5000] = 3;  // one byte, in one page
+    ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
+    EXPECT_EQ(inode(), after);
+    EXPECT_EQ(ReadFileBytes(song)[5020], 3);
+}
