@@ -76,21 +76,31 @@ void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result, const TI
     }
 }
 
-ordered_json JsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
+std::string Compact(const ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+// A JSON object's text without its closing brace, so that more members can follow.
+std::string Opened(const ordered_json& object) {
+    std::string text = Compact(object);
+    text.pop_back();
+    return text;
+}
+
+// Writes the report as one line. The frames are written one by one as they are described, so a
+// tag of very many frames never has its whole description in memory.
+void PrintJsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
     ordered_json report{{"file", file}};
     if (result != TAGWELL_SUCCESS) {
         report["id3v2"] = nullptr;
         report["error"] = result;
         if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) report["version"] = VersionString(tag);
         report["id3v1"] = ID3v1Json(v1);
-        return report;
+        std::cout << Compact(report) << "\n";
+        return;
     }
-    ordered_json frames = ordered_json::array();
-    for (int32_t i = 0; i < tag.FrameCount(); ++i) frames.push_back(FrameJson(tag, i));
-    report["id3v2"] = {{"version", VersionString(tag)}, {"size", tag.Size}, {"flags", HeaderFlags(tag)},
-                       {"frames", std::move(frames)}};
-    report["id3v1"] = ID3v1Json(v1);
-    return report;
+    const ordered_json id3v2{{"version", VersionString(tag)}, {"size", tag.Size}, {"flags", HeaderFlags(tag)}};
+    std::cout << Opened(report) << ",\"id3v2\":" << Opened(id3v2) << ",\"frames\":[";
+    for (int32_t i = 0; i < tag.FrameCount(); ++i) std::cout << (i > 0 ? "," : "") << Compact(FrameJson(tag, i));
+    std::cout << "]},\"id3v1\":" << Compact(ID3v1Json(v1)) << "}\n";
 }
 
 }  // namespace
@@ -114,8 +124,7 @@ int Info(const Args& arguments) {
             continue;
         }
         if (json)
-            std::cout << JsonReport(file, tag, result, v1).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                      << "\n";
+            PrintJsonReport(file, tag, result, v1);
         else
             PrintText(file, tag, result, v1);
     }
