@@ -249,8 +249,8 @@ TEST_F(HostileFiles, OpeningsDuringTheAccessTestDoNotSignalTheHost) {
     }
     const int status = InChild([&] {
         int exclusive = 0;
-        for (int i = 0; i < 3000; ++i) exclusive += TestExclusiveAccess(song.string());
-        return exclusive < 3000 ? 0 : 1;
+        for (int i = 0; i < 20000; ++i) exclusive += TestExclusiveAccess(song.string());
+        return exclusive < 20000 ? 0 : 1;
     });
     ::kill(opener, SIGKILL);
     ::waitpid(opener, nullptr, 0);

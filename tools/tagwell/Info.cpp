@@ -29,12 +29,21 @@ ordered_json HeaderFlags(const TID3v2Tag& tag) {
 
 bool IsTextFrame(const TID3v2Frame& frame) { return frame.ID[0] == 'T' && FrameIDToString(frame.ID) != "TXXX"; }
 
-ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
+// The members that describe the frame's content (text, comment, picture ...), none when the
+// content cannot be read.
+ordered_json FrameContentJson(TID3v2Tag& tag, int32_t index) {
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
-    ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlagsJson(frame)}};
+    ordered_json j = ordered_json::object();
     if (frame.Compressed || frame.Encrypted) return j;
     if (IsTextFrame(frame)) j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
     AddFrameContent(tag, index, j);
+    return j;
+}
+
+ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
+    const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
+    ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlagsJson(frame)}};
+    for (auto& [key, value] : FrameContentJson(tag, index).items()) j[key] = std::move(value);
     return j;
 }
 
@@ -99,7 +108,25 @@ void PrintJsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, co
     }
     const ordered_json id3v2{{"version", VersionString(tag)}, {"size", tag.Size}, {"flags", HeaderFlags(tag)}};
     std::cout << Opened(report) << ",\"id3v2\":" << Opened(id3v2) << ",\"frames\":[";
-    for (int32_t i = 0; i < tag.FrameCount(); ++i) std::cout << (i > 0 ? "," : "") << Compact(FrameJson(tag, i));
+    // The flags object has 256 forms: each is written once and reused.
+    std::vector<std::string> flagTexts(256);
+    std::string line;
+    for (int32_t i = 0; i < tag.FrameCount(); ++i) {
+        const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(i)];
+        const bool flags[] = {frame.TagAlterPreservation, frame.FileAlterPreservation, frame.ReadOnly,
+                              frame.Compressed,           frame.Encrypted,             frame.GroupingIdentity,
+                              frame.Unsynchronised,       frame.DataLengthIndicator};
+        size_t form = 0;
+        for (const bool on : flags) form = form * 2 + on;
+        if (flagTexts[form].empty()) flagTexts[form] = Compact(FrameFlagsJson(frame));
+        line.assign(i > 0 ? ",{\"id\":" : "{\"id\":");
+        line += Compact(FrameIDToString(frame.ID));
+        line += ",\"size\":" + std::to_string(frame.Size) + ",\"flags\":" + flagTexts[form];
+        const ordered_json content = FrameContentJson(tag, i);
+        if (!content.empty()) line += "," + Compact(content).substr(1);
+        else line += "}";
+        std::cout << line;
+    }
     std::cout << "]},\"id3v1\":" << Compact(ID3v1Json(v1)) << "}\n";
 }
 
