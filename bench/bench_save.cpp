@@ -180,35 +180,28 @@ int main() {
                     static_cast<double>(heap) / (body + 10), static_cast<double>(heap) / frames);
     }
 
-    // (f) Compressing many small frames (what the writer's fuzz target does for every input):
-    // one zlib state reused against zlib's compress2 per frame.
+    // (f) Decompressing small frames whose data length indicator claims 16 MB (what the writer's
+    // fuzz target meets in most inputs): the output buffer is sized by what the input can give.
     {
-        std::vector<std::vector<uint8_t>> payloads;
-        std::mt19937 random(9);
-        for (int i = 0; i < 2000; ++i) {
-            std::vector<uint8_t> p(16 + random() % 200);
-            for (auto& b : p) b = static_cast<uint8_t>(random() % 8);
-            payloads.push_back(std::move(p));
-        }
-        std::vector<double> ours, plain;
+        std::vector<uint8_t> plain(100, 7);
+        TID3v2Frame source;
+        source.Stream.Assign(plain);
+        if (!source.Compress()) std::abort();
+        const std::vector<uint8_t> packed = source.Stream.Bytes();
+        std::vector<double> times;
         for (int round = 0; round < 5; ++round) {
-            ours.push_back(Seconds([&] {
-                for (const auto& p : payloads) {
+            times.push_back(Seconds([&] {
+                for (int i = 0; i < 200; ++i) {
                     TID3v2Frame frame;
-                    frame.Stream.Assign(p);
-                    if (!frame.Compress()) std::abort();
-                }
-            }));
-            plain.push_back(Seconds([&] {
-                for (const auto& p : payloads) {
-                    uLongf length = compressBound(static_cast<uLong>(p.size()));
-                    std::vector<uint8_t> out(length);
-                    compress2(out.data(), &length, p.data(), static_cast<uLong>(p.size()), 9);
+                    frame.Stream.Assign(packed);
+                    frame.Compressed = frame.DataLengthIndicator = true;
+                    frame.DataLengthIndicatorValue = 16u << 20;
+                    if (!frame.DeCompress() || frame.Stream.Bytes() != plain) std::abort();
                 }
             }));
         }
-        std::printf("compress 2,000 small frames: Compress %.2f ms, compress2 each %.2f ms, ratio %.2f\n",
-                    Median(ours) * 1e3, Median(plain) * 1e3, Median(ours) / Median(plain));
+        std::printf("decompress 200 small frames claiming 16 MB each: %.2f ms (%.1f us a frame)\n",
+                    Median(times) * 1e3, Median(times) * 1e6 / 200);
     }
 
     // (c) The waveform cache frame against zlib alone, 620 KB.

@@ -33,8 +33,12 @@ bool Inflate(const std::vector<uint8_t>& in, size_t limit, uint32_t sizeHint, st
     } end{z};
     z.next_in = const_cast<Bytef*>(in.data());
     z.avail_in = static_cast<uInt>(in.size());
-    // Start from the size the frame announces, trusted only up to a modest amount.
-    size_t capacity = std::clamp<size_t>(sizeHint ? sizeHint : in.size() * 4, 4096, std::min<size_t>(limit, 1 << 24));
+    // Start from the size the frame announces, trusted only up to what the input can give:
+    // deflate packs at most about 1032 to 1, so a crafted size of a few bytes' frame does not
+    // claim (and clear) megabytes before a byte is inflated.
+    constexpr size_t kMostRatio = 1032;
+    const size_t possible = std::min<size_t>({limit, size_t{1} << 24, in.size() * kMostRatio + 4096});
+    size_t capacity = std::clamp<size_t>(sizeHint ? sizeHint : in.size() * 4, 4096, possible);
     out.resize(capacity);
     size_t produced = 0;
     for (;;) {
@@ -53,36 +57,6 @@ bool Inflate(const std::vector<uint8_t>& in, size_t limit, uint32_t sizeHint, st
     return true;
 }
 
-// One deflate state per thread, reset for each payload: the same bytes as compress2 at the same
-// level (the whole input and output in one call), without allocating and clearing zlib's 260 KB
-// of tables for every frame.
-class TDeflater {
-public:
-    TDeflater() { ready_ = deflateInit(&z_, Z_BEST_COMPRESSION) == Z_OK; }
-    ~TDeflater() {
-        if (ready_) deflateEnd(&z_);
-    }
-    TDeflater(const TDeflater&) = delete;
-    TDeflater& operator=(const TDeflater&) = delete;
-
-    // plain holds at most UINT32_MAX bytes.
-    bool Pack(const std::vector<uint8_t>& plain, std::vector<uint8_t>& packed) {
-        if (!ready_ || deflateReset(&z_) != Z_OK) return false;
-        packed.resize(compressBound(static_cast<uLong>(plain.size())));
-        z_.next_in = const_cast<Bytef*>(plain.data());
-        z_.avail_in = static_cast<uInt>(plain.size());
-        z_.next_out = packed.data();
-        z_.avail_out = static_cast<uInt>(packed.size());
-        if (deflate(&z_, Z_FINISH) != Z_STREAM_END) return false;
-        packed.resize(z_.total_out);
-        return true;
-    }
-
-private:
-    z_stream z_{};
-    bool ready_ = false;
-};
-
 }  // namespace
 
 bool TID3v2Frame::Compress() {
@@ -91,9 +65,12 @@ bool TID3v2Frame::Compress() {
         std::vector<uint8_t> scratch;
         const std::vector<uint8_t>& plain = PlainPayload(*this, scratch);
         if (plain.empty() || plain.size() > UINT32_MAX) return false;
-        thread_local TDeflater deflater;
-        std::vector<uint8_t> packed;
-        if (!deflater.Pack(plain, packed) || packed.empty()) return false;
+        uLongf length = compressBound(static_cast<uLong>(plain.size()));
+        std::vector<uint8_t> packed(length);
+        if (compress2(packed.data(), &length, plain.data(), static_cast<uLong>(plain.size()), Z_BEST_COMPRESSION) != Z_OK ||
+            length == 0)
+            return false;
+        packed.resize(length);
         DataLengthIndicatorValue = static_cast<uint32_t>(plain.size());
         Stream.Assign(std::move(packed));
         Compressed = true;
