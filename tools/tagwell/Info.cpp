@@ -43,7 +43,8 @@ ordered_json FrameContentJson(TID3v2Tag& tag, int32_t index) {
 ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
     ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlagsJson(frame)}};
-    for (auto& [key, value] : FrameContentJson(tag, index).items()) j[key] = std::move(value);
+    ordered_json content = FrameContentJson(tag, index);
+    for (auto& [key, value] : content.items()) j[key] = std::move(value);
     return j;
 }
 
