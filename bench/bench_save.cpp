@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <malloc.h>
 #include <functional>
 #include <random>
 #include <string>
@@ -130,7 +131,78 @@ int main() {
     std::printf("cp + sync, 100 MB file:      %8.1f ms\n", r.cpSync * 1e3);
     std::printf("rewrite / cp ratio: %.2f (goal <= 1.3); rewrite / (cp + sync): %.2f\n", r.rewrite / r.cp,
                 r.rewrite / r.cpSync);
+
+    // (d) An edit that fits the old tag but changes more than one page (a new 64 KB picture of
+    // the same size) is rewritten, since a longer in-place write can be torn by a crash: its cost
+    // against a one-page edit, in both files.
+    for (const auto* file : {&small, &large}) {
+        const std::u16string name = Utf8ToUnicode(file->string());
+        TID3v2Tag tag;
+        tag.AddFrame("APIC");
+        tag.Frames.back()->Stream.Assign(std::vector<uint8_t>(64 * 1024, 1));
+        ID3v2RemoveTag(name);
+        if (tag.SaveToFile(name) != TAGWELL_SUCCESS) std::abort();
+        std::vector<double> wide, narrow;
+        for (int i = 0; i < 5; ++i) {
+            tag.Frames.back()->Stream.Assign(std::vector<uint8_t>(64 * 1024, static_cast<uint8_t>(i + 2)));
+            wide.push_back(Seconds([&] {
+                if (tag.SaveToFile(name) != TAGWELL_SUCCESS) std::abort();
+            }));
+            tag.Frames.back()->Stream.Bytes()[100] = static_cast<uint8_t>(i + 100);
+            narrow.push_back(Seconds([&] {
+                if (tag.SaveToFile(name) != TAGWELL_SUCCESS) std::abort();
+            }));
+        }
+        std::printf("%s file, 64 KB picture: whole change (rewrite) %8.1f ms, one-page change (in place) %6.2f ms\n",
+                    file == &small ? "10 MB " : "100 MB", Median(wide) * 1e3, Median(narrow) * 1e3);
+    }
     fs::remove_all(folder);
+
+    // (e) A tag of 200,000 empty frames (2 MB): load time and the heap it takes.
+    {
+        std::vector<uint8_t> bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+        const uint32_t frames = 200000, body = frames * 10;
+        for (uint32_t i = 0; i < frames; ++i) bytes.insert(bytes.end(), {'P', 'R', 'I', 'V', 0, 0, 0, 0, 0, 0});
+        SyncSafe(body, bytes.data() + 6, 4);
+        std::vector<double> times;
+        size_t heap = 0;
+        for (int i = 0; i < 5; ++i) {
+            TMemoryStream stream(bytes);
+            const size_t before = mallinfo2().uordblks;
+            TID3v2Tag tag;
+            times.push_back(Seconds([&] {
+                if (tag.LoadFromStream(stream) != TAGWELL_SUCCESS || tag.FrameCount() != int32_t(frames)) std::abort();
+            }));
+            heap = mallinfo2().uordblks - before;
+        }
+        std::printf("200,000 empty frames (%u bytes): load %.1f ms, heap %.1f MB = %.1f x the tag, %.0f bytes a frame\n",
+                    body + 10, Median(times) * 1e3, static_cast<double>(heap) / 1e6,
+                    static_cast<double>(heap) / (body + 10), static_cast<double>(heap) / frames);
+    }
+
+    // (f) Decompressing small frames whose data length indicator claims 16 MB (what the writer's
+    // fuzz target meets in most inputs): the output buffer is sized by what the input can give.
+    {
+        std::vector<uint8_t> plain(100, 7);
+        TID3v2Frame source;
+        source.Stream.Assign(plain);
+        if (!source.Compress()) std::abort();
+        const std::vector<uint8_t> packed = source.Stream.Bytes();
+        std::vector<double> times;
+        for (int round = 0; round < 5; ++round) {
+            times.push_back(Seconds([&] {
+                for (int i = 0; i < 200; ++i) {
+                    TID3v2Frame frame;
+                    frame.Stream.Assign(packed);
+                    frame.Compressed = frame.DataLengthIndicator = true;
+                    frame.DataLengthIndicatorValue = 16u << 20;
+                    if (!frame.DeCompress() || frame.Stream.Bytes() != plain) std::abort();
+                }
+            }));
+        }
+        std::printf("decompress 200 small frames claiming 16 MB each: %.2f ms (%.1f us a frame)\n",
+                    Median(times) * 1e3, Median(times) * 1e6 / 200);
+    }
 
     // (c) The waveform cache frame against zlib alone, 620 KB.
     const TID3v2SampleCache cache = WaveformCache(620 * 1024);

@@ -323,8 +323,14 @@ bool ApplyUnsynchronisationOnStream(TMemoryStream& Stream);
 void CalcCRC32(const uint8_t* P, uint32_t ByteCount, uint32_t& CRCValue);
 bool CalculateStreamCRC32(TMemoryStream& Stream, uint32_t& CRCValue);
 
-// A Unicode file name as the operating system's (UTF-8) path.
+// A Unicode file name as the operating system's (UTF-8) path. Lone surrogates U+DC80-U+DCFF
+// stand for the bytes 0x80-0xFF of a name that is not UTF-8 (see FileNameToUnicode); a name
+// with any other unpaired surrogate names no file and gives "", never another file's path.
 std::string FileSystemName(const std::u16string& FileName);
+// An operating-system path as a Unicode file name that FileSystemName turns back into the same
+// bytes: UTF-8 is decoded, and each byte that is not part of well-formed UTF-8 becomes the lone
+// surrogate U+DC00 + byte (as Python's "surrogateescape").
+std::u16string FileNameToUnicode(std::string_view Path);
 
 // ---- Frame content helpers ----
 // A language code from its first three bytes (missing bytes are zero).

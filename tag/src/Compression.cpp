@@ -33,8 +33,12 @@ bool Inflate(const std::vector<uint8_t>& in, size_t limit, uint32_t sizeHint, st
     } end{z};
     z.next_in = const_cast<Bytef*>(in.data());
     z.avail_in = static_cast<uInt>(in.size());
-    // Start from the size the frame announces, trusted only up to a modest amount.
-    size_t capacity = std::clamp<size_t>(sizeHint ? sizeHint : in.size() * 4, 4096, std::min<size_t>(limit, 1 << 24));
+    // Start from the size the frame announces, trusted only up to what the input can give:
+    // deflate packs at most about 1032 to 1, so a crafted size of a few bytes' frame does not
+    // claim (and clear) megabytes before a byte is inflated.
+    constexpr size_t kMostRatio = 1032;
+    const size_t possible = std::min<size_t>({limit, size_t{1} << 24, in.size() * kMostRatio + 4096});
+    size_t capacity = std::clamp<size_t>(sizeHint ? sizeHint : in.size() * 4, 4096, possible);
     out.resize(capacity);
     size_t produced = 0;
     for (;;) {

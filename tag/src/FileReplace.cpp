@@ -1,10 +1,11 @@
 #include "FileReplace.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
-#include <cstdlib>
+#include <csignal>
 #include <fcntl.h>
-#include <memory>
+#include <pthread.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -29,21 +30,84 @@ std::string Candidate(const std::string& name, int attempt) {
 }
 
 constexpr int kNameAttempts = 1000;
+constexpr int kMostLinks = 40;
+
+// An open folder descriptor, closed with its owner.
+class TFolder {
+public:
+    TFolder() = default;
+    ~TFolder() { Reset(-1); }
+    TFolder(const TFolder&) = delete;
+    TFolder& operator=(const TFolder&) = delete;
+    // Opens path relative to the folder at: for reading where allowed (a flush of the folder
+    // needs that), else as a plain path descriptor.
+    bool Open(int at, const std::string& path) {
+        int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0 && errno == EACCES) fd = ::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        if (fd < 0) return false;
+        Reset(fd);
+        return true;
+    }
+    int Handle() const { return fd_; }
+    void Swap(TFolder& other) { std::swap(fd_, other.fd_); }
+
+private:
+    void Reset(int fd) {
+        if (fd_ >= 0) ::close(fd_);
+        fd_ = fd;
+    }
+    int fd_ = -1;
+};
+
+// Finds the folder and name of the file path names, following a symbolic link in the last
+// component (the folders on the way are resolved by the system). errno on failure, else 0.
+int Locate(const std::string& path, TFolder& folder, std::string& name) {
+    if (!folder.Open(AT_FDCWD, FolderOf(path))) return errno;
+    name = BaseName(path);
+    for (int links = 0;; ++links) {
+        struct stat st {};
+        if (::fstatat(folder.Handle(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
+        if (!S_ISLNK(st.st_mode)) return 0;
+        if (links == kMostLinks) return ELOOP;
+        std::string target(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + PATH_MAX, '\0');
+        const ssize_t n = ::readlinkat(folder.Handle(), name.c_str(), target.data(), target.size());
+        if (n < 0) return errno;
+        target.resize(static_cast<size_t>(n));
+        TFolder next;
+        if (!next.Open(target.front() == '/' ? AT_FDCWD : folder.Handle(), FolderOf(target))) return errno;
+        folder.Swap(next);
+        name = BaseName(target);
+    }
+}
+
+// The temporary name to use in folder: the wanted one when it leaves room for a numbered
+// suffix, else a short name of this process.
+std::string FittingName(int folder, const std::string& wanted) {
+    long most = ::fpathconf(folder, _PC_NAME_MAX);
+    if (most <= 0) most = NAME_MAX;
+    constexpr size_t kSuffixRoom = 4;  // ".999"
+    if (!wanted.empty() && wanted.size() + kSuffixRoom <= static_cast<size_t>(most)) return wanted;
+    return ".tagwell-" + std::to_string(::getpid()) + ".tmp";
+}
 
 // Opens a new temporary file named name, or name.1, name.2 ... when taken.
-bool CreateNamedTemporary(const std::string& name, TFileStream& temp, std::string& usedName) {
+int CreateNamedTemporary(int folder, const std::string& name, TFileStream& temp, std::string& usedName) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         usedName = Candidate(name, attempt);
-        if (temp.Open(usedName, TFileMode::CreateNew, 0600)) return true;
-        if (temp.LastError() != EEXIST && temp.LastError() != ELOOP) return false;
+        const int fd = ::openat(folder, usedName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+        if (fd >= 0) {
+            temp.Adopt(fd);
+            return 0;
+        }
+        if (errno != EEXIST && errno != ELOOP) return errno;
     }
-    return false;
+    return EEXIST;
 }
 
 // An unnamed file in folder, or -1 where the file system does not offer them.
-int OpenUnnamed(const std::string& folder) {
+int OpenUnnamed(int folder) {
 #ifdef O_TMPFILE
-    return ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    return ::openat(folder, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
 #else
     (void)folder;
     return -1;
@@ -51,60 +115,64 @@ int OpenUnnamed(const std::string& folder) {
 }
 
 // Gives the unnamed file fd the first free name of the series; errno of the failure otherwise.
-int LinkUnnamed(int fd, const std::string& name, std::string& usedName) {
+int LinkUnnamed(int fd, int folder, const std::string& name, std::string& usedName) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
         usedName = Candidate(name, attempt);
-        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, usedName.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
+        if (::linkat(AT_FDCWD, self.c_str(), folder, usedName.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         if (errno == ENOENT || errno == EXDEV || errno == EPERM) {
             // No /proc: linking by descriptor needs the capability to search any folder.
-            if (::linkat(fd, "", AT_FDCWD, usedName.c_str(), AT_EMPTY_PATH) == 0) return 0;
+            if (::linkat(fd, "", folder, usedName.c_str(), AT_EMPTY_PATH) == 0) return 0;
         }
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
 }
 
-void SyncFolder(const std::string& folder) {
-    const int fd = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (fd < 0) return;
-    ::fsync(fd);
-    ::close(fd);
-}
-
-std::string Resolve(const std::string& path) {
-    std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
-    return real ? std::string(real.get()) : std::string();
-}
-
 }  // namespace
 
-TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName,
+bool OpenForReplace(TFileStream& original, const std::string& path) {
+    return original.Open(path, TFileMode::ReadWrite);
+}
+
+TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, const std::string& tempName,
                             const std::function<bool(TFileStream& temp)>& write) {
     using TStage = TReplaceOutcome::TStage;
-    const std::string target = Resolve(path);
-    if (target.empty()) return {errno ? errno : ENOENT, TStage::Preparing};
-    struct stat original {};
-    if (::stat(target.c_str(), &original) != 0) return {errno, TStage::Preparing};
-    if (!S_ISREG(original.st_mode)) return {EINVAL, TStage::Preparing};
-    const unsigned mode = original.st_mode & 07777;
-    const std::string folder = FolderOf(target);
-    const std::string name = folder + "/" + BaseName(tempName);
+    if (!original.IsOpen()) return {EBADF, TStage::Preparing};
+    TFolder folder;
+    std::string target;
+    if (const int error = Locate(path, folder, target); error != 0) return {error, TStage::Preparing};
+    struct stat opened {}, named {};
+    if (::fstat(original.Handle(), &opened) != 0) return {errno, TStage::Preparing};
+    if (::fstatat(folder.Handle(), target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return {errno, TStage::Preparing};
+    if (!S_ISREG(named.st_mode)) return {EINVAL, TStage::Preparing};
+    // The name must still lead to the file the caller read.
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return {ESTALE, TStage::Preparing};
+    // Replacing the file while another process holds it open would pull it from under that
+    // process.
+    if (!TestExclusiveAccess(original.Handle())) return {EBUSY, TStage::Refused};
+    const unsigned mode = opened.st_mode & 07777;
+    const std::string name = FittingName(folder.Handle(), BaseName(tempName));
 
     TFileStream temp;
     std::string usedName;  // empty while the temporary file has no name
-    const int unnamed = OpenUnnamed(folder);
-    if (unnamed >= 0) {
+    if (const int unnamed = OpenUnnamed(folder.Handle()); unnamed >= 0) {
         temp.Adopt(unnamed);
-    } else if (!CreateNamedTemporary(name, temp, usedName)) {
-        return {temp.LastError() ? temp.LastError() : EEXIST, TStage::CreatingTemporary};
+    } else if (const int error = CreateNamedTemporary(folder.Handle(), name, temp, usedName); error != 0) {
+        return {error, TStage::CreatingTemporary};
     }
 
     auto abandon = [&](int error, TStage stage) {
         temp.Close();
-        if (!usedName.empty()) ::unlink(usedName.c_str());
+        if (!usedName.empty()) ::unlinkat(folder.Handle(), usedName.c_str(), 0);
         return TReplaceOutcome{error, stage};
     };
+    // The copy must belong to the file's owner and group before a byte is copied; someone who
+    // may write the file but not give it away is refused rather than made its new owner.
+    struct stat copy {};
+    if (::fchown(temp.Handle(), opened.st_uid, opened.st_gid) != 0 &&
+        (::fstat(temp.Handle(), &copy) != 0 || copy.st_uid != opened.st_uid || copy.st_gid != opened.st_gid))
+        return abandon(EPERM, TStage::Refused);
     bool written = false;
     try {
         written = write(temp);
@@ -112,24 +180,23 @@ TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName
         written = false;
     }
     if (!written) return abandon(temp.LastError() ? temp.LastError() : -1, TStage::Writing);
-    // The creation mode was filtered by the umask; give the copy exactly the original's bits,
-    // and its owner where this process may.
+    // The creation mode was filtered by the umask, and writing may have cleared set-id bits:
+    // give the copy exactly the original's bits.
     if (::fchmod(temp.Handle(), mode) != 0) return abandon(errno, TStage::Committing);
-    if (::fchown(temp.Handle(), original.st_uid, original.st_gid) == 0) ::fchmod(temp.Handle(), mode);
     if (!temp.Sync()) return abandon(temp.LastError(), TStage::Committing);
     if (usedName.empty()) {
-        if (const int error = LinkUnnamed(temp.Handle(), name, usedName); error != 0) {
+        if (const int error = LinkUnnamed(temp.Handle(), folder.Handle(), name, usedName); error != 0) {
             usedName.clear();
             return abandon(error, TStage::Committing);
         }
     }
     if (!temp.Close()) return abandon(temp.LastError(), TStage::Committing);
-    if (::rename(usedName.c_str(), target.c_str()) != 0) {
+    if (::renameat(folder.Handle(), usedName.c_str(), folder.Handle(), target.c_str()) != 0) {
         const int error = errno;
-        ::unlink(usedName.c_str());
+        ::unlinkat(folder.Handle(), usedName.c_str(), 0);
         return {error, TStage::Committing};
     }
-    SyncFolder(folder);
+    ::fsync(folder.Handle());
     return {0, TStage::Done};
 }
 
@@ -168,20 +235,43 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
     return target.Seek(0, TSeekOrigin::End) >= 0;
 }
 
-bool TestExclusiveAccess(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-    if (fd < 0) return false;
+bool TestExclusiveAccess(int fd) {
+    // Another process that opens the file while the lease is held breaks it, and the system
+    // tells the holder with SIGIO, whose default action ends the process. Block the signal in
+    // this thread, direct it here, and take back one that came.
+    sigset_t io, previous;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    pthread_sigmask(SIG_BLOCK, &io, &previous);
     bool exclusive = false;
     if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        exclusive = true;
+        const f_owner_ex self{F_OWNER_TID, ::gettid()};
+        ::fcntl(fd, F_SETOWN_EX, &self);
+        // A lease being broken reports the type it is broken to.
+        exclusive = ::fcntl(fd, F_GETLEASE) == F_WRLCK;
         ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    } else if (errno == EAGAIN || errno == EBUSY) {
-        exclusive = false;
-    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-        // Leases refused here (not the file's owner, or a file system without them).
-        exclusive = true;
-        ::flock(fd, LOCK_UN);
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        // A file system without leases: only advisory lockers can be seen.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            exclusive = true;
+            ::flock(fd, LOCK_UN);
+        }
     }
+    // EAGAIN or EBUSY: held open elsewhere; EACCES: not the owner, who cannot tell.
+    if (!sigismember(&previous, SIGIO)) {
+        const timespec none{};
+        while (::sigtimedwait(&io, nullptr, &none) == SIGIO) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return exclusive;
+}
+
+bool TestExclusiveAccess(const std::string& path) {
+    const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool exclusive = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && TestExclusiveAccess(fd);
     ::close(fd);
     return exclusive;
 }

@@ -1,6 +1,7 @@
 // Replacing a file's content without ever losing it: the new content is written into a
-// temporary file in the same folder, flushed to the disk, given the original's permission bits
-// and renamed over the original in one atomic step. At no moment is the file missing or partial.
+// temporary file in the same folder, flushed to the disk, given the original's owner and
+// permission bits and renamed over the original in one atomic step. At no moment is the file
+// missing or partial.
 #pragma once
 
 #include <cstdint>
@@ -12,23 +13,39 @@
 namespace tagwell {
 
 // The outcome of ReplaceFile. Error is 0 on success, else the errno of the step that failed, or
-// -1 when the writer reported failure. Stage tells how far the replacement came. On any failure
-// the original file is unchanged and no temporary file is left behind.
+// -1 when the writer reported failure. Stage tells how far the replacement came; Refused means
+// the replacement was not allowed to start (another process holds the file open, or the copy
+// could not keep the file's owner). On any failure the original file is unchanged and no
+// temporary file is left behind.
 struct TReplaceOutcome {
-    enum class TStage { Preparing, CreatingTemporary, Writing, Committing, Done };
+    enum class TStage { Preparing, Refused, CreatingTemporary, Writing, Committing, Done };
     int Error = 0;
     TStage Stage = TStage::Preparing;
     bool Ok() const { return Error == 0; }
 };
 
-// Writes a new version of path: write() fills the temporary file and returns false to abandon
-// the replacement. A symbolic link is followed, so the file it points to is replaced and the link
-// stays. The temporary file lives in the folder of the file replaced. Where the system offers
+// Opens path for a replacement: read and write access (so the file's own write permission is
+// honoured on every route), a regular file only. On failure returns false and original's
+// LastError() tells errno.
+bool OpenForReplace(TFileStream& original, const std::string& path);
+
+// Writes a new version of the file at path, which the caller has open as original (through
+// OpenForReplace) and holds no other descriptor of: write() fills the temporary file, reading
+// from original as it likes, and returns false to abandon the replacement.
+//
+// Before anything is written the replacement is refused while another process holds the file
+// open (TestExclusiveAccess), and when the copy cannot be given the original's owner and group
+// (someone other than the owner and not privileged): the file never changes hands silently.
+//
+// A symbolic link is followed, so the file it points to is replaced and the link stays. The work
+// is done relative to the folder's descriptor, so a path of any length that opens also
+// replaces. The temporary file lives in the folder of the file replaced. Where the system offers
 // unnamed files it is written without a name, so that a crash while writing leaves nothing
 // behind, and gets a name only for the final rename; otherwise it is created under its name.
 // Either way the name is taken exclusively: tempName (its last path component) when free, else
-// tempName.1, tempName.2 ..., never following or overwriting an existing file or link.
-TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName,
+// tempName.1, tempName.2 ..., never following or overwriting an existing file or link. A name
+// too long for the folder is replaced by a short one before anything is copied.
+TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, const std::string& tempName,
                             const std::function<bool(TFileStream& temp)>& write);
 
 // Copies count bytes (or up to the end when count is negative) from offset of source to the end
@@ -36,10 +53,15 @@ TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName
 // when source ended before count bytes.
 bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStream& target);
 
-// Whether no other process holds path open, so that replacing the file cannot pull it from under
-// anyone. Tested with a write lease, which the system refuses while any other descriptor of the
-// file is open; where leases are not available, with a non-blocking exclusive flock. The test
-// takes nothing and keeps nothing: the lease or lock is dropped before it returns.
+// Whether no other process holds the file open, so that replacing the file cannot pull it from
+// under anyone. Tested with a write lease on fd, which the system refuses while any other
+// descriptor of the file is open (this process's own included) and which only the file's owner
+// (or a privileged process) may take; a lease broken while it is held counts as an opening. The
+// break's signal (SIGIO) is kept from the host: it is blocked in the calling thread and directed
+// to it, and taken back before returning. Only on file systems without leases is a
+// non-blocking exclusive flock the test, which sees only other flock holders. The test takes
+// nothing and keeps nothing: the lease or lock is dropped before it returns.
+bool TestExclusiveAccess(int fd);
 bool TestExclusiveAccess(const std::string& path);
 
 }  // namespace tagwell

@@ -4,6 +4,7 @@
 // the new file, never a partial or missing one.
 #include <algorithm>
 #include <cerrno>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -37,6 +38,35 @@ std::string WithTmpExtension(const std::string& path) {
     return path.substr(0, dot) + ".tmp";
 }
 
+// The size of the pages the system writes a file in; a write within one of them is not torn.
+constexpr int64_t kPageSize = 4096;
+
+// The bytes [first, last) in which newTag differs from the start of file; first == last when
+// they are equal, first < 0 on a read error.
+struct TChangedSpan {
+    int64_t first = -1, last = -1;
+};
+
+TChangedSpan ChangedSpan(TFileStream& file, const TMemoryStream& newTag) {
+    constexpr int64_t kChunk = 64 * 1024;
+    std::vector<uint8_t> old(static_cast<size_t>(std::min<int64_t>(kChunk, std::max<int64_t>(newTag.Size(), 1))));
+    TChangedSpan span{0, 0};
+    bool found = false;
+    if (file.Seek(0, TSeekOrigin::Beginning) != 0) return {};
+    for (int64_t at = 0; at < newTag.Size(); at += kChunk) {
+        const int64_t n = std::min(kChunk, newTag.Size() - at);
+        if (!file.ReadExact(old.data(), n)) return {};
+        const uint8_t* now = newTag.Memory() + at;
+        for (int64_t i = 0; i < n; ++i) {
+            if (old[static_cast<size_t>(i)] == now[i]) continue;
+            if (!found) span.first = at + i;
+            found = true;
+            span.last = at + i + 1;
+        }
+    }
+    return span;
+}
+
 }  // namespace
 
 int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
@@ -50,10 +80,8 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
         const bool exists = ::stat(path.c_str(), &st) == 0;
         if (exists && !S_ISREG(st.st_mode)) return TAGWELL_ERROR;
         TFileStream file;
-        bool exclusiveAccess = true;
         if (exists) {
-            exclusiveAccess = TestExclusiveAccess(path);
-            if (!file.Open(path, TFileMode::ReadWrite)) return TAGWELL_ERROR;
+            if (!OpenForReplace(file, path)) return TAGWELL_ERROR;
         } else if (!file.Open(path, TFileMode::CreateNew, 0666)) {
             return TAGWELL_ERROR;
         }
@@ -69,22 +97,35 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
         const int32_t paddingNeededToWrite =
             newFile ? paddingToWrite : static_cast<int32_t>(tagSizeInExistingStream - writeTagTotalSize);
 
+        // The new tag, whole, in memory first.
+        TMemoryStream newTag;
+        if (const int32_t result = SaveToStream(newTag, paddingNeededToWrite); result != TAGWELL_SUCCESS) return result;
         if (!newFile) {
-            // The new tag takes exactly the old tag's bytes; the audio is not touched.
-            if (file.Seek(0, TSeekOrigin::Beginning) != 0) return TAGWELL_ERROR_WRITING_FILE;
-            const int32_t result = SaveToStream(file, paddingNeededToWrite);
-            if (result != TAGWELL_SUCCESS) return result;
-            if (::fdatasync(file.Handle()) != 0) return TAGWELL_ERROR_WRITING_FILE;
-            return file.Close() ? TAGWELL_SUCCESS : TAGWELL_ERROR_WRITING_FILE;
+            // The new tag takes exactly the old tag's bytes; the audio is not touched. Only the
+            // bytes that differ are written, and only when they lie in one page of the file: the
+            // system writes a page at a time, so a longer write can be cut short by a crash or a
+            // kill and leave a tag that is neither old nor new. A wider change goes through the
+            // atomic rewrite below.
+            const TChangedSpan span = ChangedSpan(file, newTag);
+            if (span.first < 0) return TAGWELL_ERROR_READING_FILE;
+            if (span.first == span.last) return file.Close() ? TAGWELL_SUCCESS : TAGWELL_ERROR_WRITING_FILE;
+            if (span.first / kPageSize == (span.last - 1) / kPageSize) {
+                if (file.Seek(span.first, TSeekOrigin::Beginning) != span.first ||
+                    !file.WriteExact(newTag.Memory() + span.first, span.last - span.first))
+                    return TAGWELL_ERROR_WRITING_FILE;
+                if (::fdatasync(file.Handle()) != 0) return TAGWELL_ERROR_WRITING_FILE;
+                return file.Close() ? TAGWELL_SUCCESS : TAGWELL_ERROR_WRITING_FILE;
+            }
         }
 
-        // Replacing the file while another process holds it open would pull it from under that
-        // process; refuse.
-        if (!exclusiveAccess) return TAGWELL_ERROR_WRITING_FILE;
+        // The rewrite is refused while another process holds the file open, or when the copy
+        // could not keep the file's owner.
         int32_t result = TAGWELL_SUCCESS;
-        const TReplaceOutcome outcome = ReplaceFile(path, path + ".tmp", [&](TFileStream& temp) {
-            result = SaveToStream(temp, paddingNeededToWrite);
-            if (result != TAGWELL_SUCCESS) return false;
+        const TReplaceOutcome outcome = ReplaceFile(file, path, path + ".tmp", [&](TFileStream& temp) {
+            if (!temp.WriteExact(newTag.Memory(), newTag.Size())) {
+                result = TAGWELL_ERROR_WRITING_FILE;
+                return false;
+            }
             if (!CopyFileTail(file, tagSizeInExistingStream, -1, temp)) {
                 result = TAGWELL_ERROR_WRITING_FILE;
                 return false;
@@ -94,6 +135,7 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
         using TStage = TReplaceOutcome::TStage;
         switch (outcome.Stage) {
             case TStage::Done: return TAGWELL_SUCCESS;
+            case TStage::Refused: return TAGWELL_ERROR_WRITING_FILE;
             case TStage::Preparing:
             case TStage::CreatingTemporary: return TAGWELL_ERROR;
             case TStage::Writing: return result != TAGWELL_SUCCESS ? result : TAGWELL_ERROR_WRITING_FILE;
@@ -111,7 +153,12 @@ int32_t ID3v2RemoveTag(const std::u16string& FileName) {
         struct stat st {};
         if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TAGWELL_ERROR;
         TFileStream file;
-        if (!file.Open(path, TFileMode::Read)) return TAGWELL_ERROR_OPENING_FILE;
+        if (!OpenForReplace(file, path)) {
+            // A file this process may not write: say whether there is a tag to remove at all.
+            TFileStream reader;
+            if (reader.Open(path, TFileMode::Read) && ExistingTagSize(reader) == 0) return TAGWELL_ERROR_EMPTY_TAG;
+            return TAGWELL_ERROR_OPENING_FILE;
+        }
         const int64_t tagLength = ExistingTagSize(file);
         if (tagLength < 0) return TAGWELL_ERROR;
         if (tagLength == 0) return TAGWELL_ERROR_EMPTY_TAG;
@@ -119,12 +166,13 @@ int32_t ID3v2RemoveTag(const std::u16string& FileName) {
         // removing it would leave an empty file.
         if (tagLength > file.Size()) return TAGWELL_ERROR;
 
-        const TReplaceOutcome outcome = ReplaceFile(path, WithTmpExtension(path), [&](TFileStream& temp) {
+        const TReplaceOutcome outcome = ReplaceFile(file, path, WithTmpExtension(path), [&](TFileStream& temp) {
             return CopyFileTail(file, tagLength, -1, temp);
         });
         using TStage = TReplaceOutcome::TStage;
         switch (outcome.Stage) {
             case TStage::Done: return TAGWELL_SUCCESS;
+            case TStage::Refused: return TAGWELL_ERROR_WRITING_FILE;
             case TStage::CreatingTemporary: return TAGWELL_ERROR_OPENING_FILE;
             case TStage::Committing: return outcome.Error > 0 ? outcome.Error : TAGWELL_ERROR;
             case TStage::Preparing:

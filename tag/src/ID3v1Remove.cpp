@@ -19,28 +19,38 @@ std::string ChangeFileExt(const std::string& path, const std::string& extension)
     return path.substr(0, dot) + extension;
 }
 
+bool EndsWithTag(TFileStream& file) {
+    const int64_t size = file.Size();
+    char id[3] = {};
+    return size >= ID3V1TAGSIZE && file.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) >= 0 &&
+           file.ReadExact(id, 3) && std::memcmp(id, ID3V1TAGID.data(), 3) == 0;
+}
+
 }  // namespace
 
 int32_t ID3v1RemoveTag(const std::u16string& FileName) {
     try {
         const std::string path = FileSystemName(FileName);
         TFileStream source;
-        if (!source.Open(path, TFileMode::Read))
-            return source.LastError() == ENOENT ? TAGMOOR_ERROR : TAGMOOR_ERROR_OPENING_FILE;
+        if (!OpenForReplace(source, path)) {
+            if (source.LastError() == ENOENT) return TAGMOOR_ERROR;
+            // A file this process may not write: say whether there is a tag to remove at all.
+            TFileStream reader;
+            if (reader.Open(path, TFileMode::Read) && !EndsWithTag(reader)) return TAGMOOR_ERROR;
+            return TAGMOOR_ERROR_OPENING_FILE;
+        }
+        if (!EndsWithTag(source)) return TAGMOOR_ERROR;
         const int64_t size = source.Size();
-        char id[3] = {};
-        if (size < ID3V1TAGSIZE || source.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) < 0 ||
-            !source.ReadExact(id, 3) || std::memcmp(id, ID3V1TAGID.data(), 3) != 0)
-            return TAGMOOR_ERROR;
 
         bool started = false;
         bool copyFailed = false;
-        const TReplaceOutcome outcome = ReplaceFile(path, ChangeFileExt(path, ".tmp"), [&](TFileStream& temp) {
+        const TReplaceOutcome outcome = ReplaceFile(source, path, ChangeFileExt(path, ".tmp"), [&](TFileStream& temp) {
             started = true;
             copyFailed = !CopyFileTail(source, 0, size - ID3V1TAGSIZE, temp);
             return !copyFailed;
         });
         if (outcome.Ok()) return TAGMOOR_SUCCESS;
+        if (outcome.Stage == TReplaceOutcome::TStage::Refused) return TAGMOOR_ERROR_WRITING_FILE;
         if (!started) return TAGMOOR_ERROR_OPENING_FILE;
         if (copyFailed) return TAGMOOR_ERROR_WRITING_FILE;
         return outcome.Error > 0 ? outcome.Error : TAGMOOR_ERROR;

@@ -2,6 +2,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <unistd.h>
 
 #include "Tagmoor.h"
 #include "Tagwell.h"
@@ -86,13 +87,26 @@ int32_t TID3v1Tag::SaveToFile(const std::u16string& Name) {
     try {
         const std::string path = FileSystemName(Name);
         TFileStream file;
-        if (!file.Open(path, TFileMode::ReadWrite) &&
-            !(file.LastError() == ENOENT && file.Open(path, TFileMode::CreateNew)))
-            return TAGMOOR_ERROR_OPENING_FILE;
+        bool created = false;
+        if (!file.Open(path, TFileMode::ReadWrite)) {
+            if (file.LastError() != ENOENT || !file.Open(path, TFileMode::CreateNew)) return TAGMOOR_ERROR_OPENING_FILE;
+            created = true;
+        }
         const int64_t size = file.Size();
         if (size < 0 || file.Seek(std::max<int64_t>(0, size - ID3V1TAGSIZE), TSeekOrigin::Beginning) < 0)
             return TAGMOOR_ERROR;
         int32_t result = SaveToStream(file);
+        if (result == TAGMOOR_SUCCESS && !file.Sync()) result = TAGMOOR_ERROR_WRITING_FILE;
+        if (result != TAGMOOR_SUCCESS) {
+            // A failed append (a full disk) would leave "TAG" and a few bytes at the end, which
+            // later saves keep as audio: cut the file back to its old length.
+            if (created) {
+                file.Close();
+                ::unlink(path.c_str());
+                return result;
+            }
+            file.Truncate(size);
+        }
         if (!file.Close() && result == TAGMOOR_SUCCESS) result = TAGMOOR_ERROR_WRITING_FILE;
         if (result == TAGMOOR_SUCCESS) FileName = Name;
         return result;

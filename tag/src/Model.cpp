@@ -91,6 +91,4 @@ std::string FrameIDToString(const TFrameID& FrameID) {
     return std::string(FrameID.begin(), end);
 }
 
-std::string FileSystemName(const std::u16string& FileName) { return UnicodeToUtf8(FileName); }
-
 }  // namespace tagwell

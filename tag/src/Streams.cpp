@@ -137,7 +137,9 @@ TFileStream& TFileStream::operator=(TFileStream&& other) noexcept {
 
 bool TFileStream::Open(const std::string& path, TFileMode mode, unsigned permissions) {
     Close();
-    int flags = O_CLOEXEC;
+    // Without blocking: opening a FIFO would otherwise wait for a writer. Anything but a regular
+    // file is refused below before a byte is read or written.
+    int flags = O_CLOEXEC | O_NONBLOCK;
     switch (mode) {
         case TFileMode::Read: flags |= O_RDONLY; break;
         case TFileMode::ReadWrite: flags |= O_RDWR; break;
@@ -152,12 +154,15 @@ bool TFileStream::Open(const std::string& path, TFileMode mode, unsigned permiss
         return false;
     }
     struct stat st {};
-    if (::fstat(fd_, &st) != 0 || S_ISDIR(st.st_mode)) {
-        const int error = S_ISDIR(st.st_mode) ? EISDIR : errno;
+    const bool statted = ::fstat(fd_, &st) == 0;
+    if (!statted || !S_ISREG(st.st_mode)) {
+        // A device reports size 0, so a write "at the end" would land at its start.
+        const int error = !statted ? errno : S_ISDIR(st.st_mode) ? EISDIR : ENODEV;
         Close();
         lastError_ = error;
         return false;
     }
+    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = st.st_size;
     position_ = 0;
     DropBuffer();

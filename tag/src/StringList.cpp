@@ -127,7 +127,8 @@ bool TStringList::SaveToFile(const std::string& path, TTextFileEncoding encoding
         struct stat st {};
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             // An existing file is replaced whole, so a failed write (a full disk) keeps the old one.
-            return ReplaceFile(path, path + ".tmp", write).Ok();
+            TFileStream original;
+            return OpenForReplace(original, path) && ReplaceFile(original, path, path + ".tmp", write).Ok();
         }
         TFileStream file;
         if (!file.Open(path, TFileMode::CreateNew)) return false;

@@ -2,12 +2,33 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <fcntl.h>
+#include <filesystem>
 #include <iostream>
+#include <sys/file.h>
+#include <unistd.h>
 
 namespace tagwell::cli {
 
+TEditLock::TEditLock(const std::string& file) {
+    // The folder of the file itself, where the name is a link.
+    std::error_code error;
+    std::filesystem::path folder = std::filesystem::canonical(file, error).parent_path();
+    if (error) folder = std::filesystem::path(file).parent_path();
+    if (folder.empty()) folder = ".";
+    fd_ = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    while (::flock(fd_, LOCK_EX) != 0 && errno == EINTR) {
+    }
+}
+
+TEditLock::~TEditLock() {
+    if (fd_ >= 0) ::close(fd_);
+}
+
 bool LoadTagOrComplain(const std::string& file, TID3v2Tag& tag) {
-    const int32_t result = tag.LoadFromFile(Utf8ToUnicode(file));
+    const int32_t result = tag.LoadFromFile(FileNameToUnicode(file));
     if (result == TAGWELL_SUCCESS) return true;
     if (result == TAGWELL_ERROR_OPENING_FILE)
         std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
@@ -33,7 +54,7 @@ int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, cons
 }
 
 bool SaveOrComplain(TID3v2Tag& tag, const std::string& file) {
-    const int32_t result = tag.SaveToFile(Utf8ToUnicode(file));
+    const int32_t result = tag.SaveToFile(FileNameToUnicode(file));
     if (result == TAGWELL_SUCCESS) return true;
     std::cerr << "tagwell: " << file << ": cannot save the ID3v2 tag (result " << result << ")\n";
     return false;

@@ -8,6 +8,22 @@
 
 namespace tagwell::cli {
 
+// Serialises the read-modify-write of one file among tagwell processes: an exclusive advisory
+// lock (flock) on the file's folder, taken when made (waiting for another editor to finish) and
+// held until destroyed, so that two edits of one file both land instead of one overwriting the
+// other. The folder is locked, not the file: a descriptor of the file itself would make the
+// rewrite's test for other openers fail. Where the folder cannot be opened, nothing is locked.
+class TEditLock {
+public:
+    explicit TEditLock(const std::string& file);
+    ~TEditLock();
+    TEditLock(const TEditLock&) = delete;
+    TEditLock& operator=(const TEditLock&) = delete;
+
+private:
+    int fd_ = -1;
+};
+
 // Loads the ID3v2 tag of file as it stands (frames keep their unsynchronisation). Prints the
 // reason to stderr and returns false when the file cannot be opened or holds no usable tag.
 bool LoadTagOrComplain(const std::string& file, TID3v2Tag& tag);

@@ -2,6 +2,7 @@
 // by the picture's number and its MIME type (picture-1.jpg, picture-2.png, ...).
 #include <iostream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "Commands.h"
 #include "FrameContent.h"
@@ -22,7 +23,7 @@ int ExtractPictures(const Args& args) {
         return 1;
     }
     TID3v2Tag tag;
-    const int32_t result = tag.LoadFromFile(Utf8ToUnicode(file));
+    const int32_t result = tag.LoadFromFile(FileNameToUnicode(file));
     if (result != TAGWELL_SUCCESS) {
         std::cerr << "tagwell: " << file << ": no readable ID3v2 tag (result " << result << ")\n";
         return 1;
@@ -47,8 +48,10 @@ int ExtractPictures(const Args& args) {
         }
         const std::string out = dir + "/picture-" + std::to_string(number) + "." + PictureExtension(mime);
         TFileStream target;
-        if (!target.Open(out, TFileMode::Create) || !target.WriteExact(image.Memory(), image.Size()) ||
-            !target.Close()) {
+        const bool opened = target.Open(out, TFileMode::Create);
+        const bool written = opened && target.WriteExact(image.Memory(), image.Size());
+        if (!opened || !target.Close() || !written) {
+            if (opened) ::unlink(out.c_str());  // no partial picture is left behind
             std::cerr << "tagwell: " << out << ": cannot write\n";
             status = 1;
             continue;

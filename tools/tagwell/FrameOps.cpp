@@ -19,6 +19,7 @@ int TransformFrame(const char* command, const Args& args,
         return 2;
     }
     const std::string& file = args[0];
+    const TEditLock lock(file);
     TID3v2Tag tag;
     if (!LoadTagOrComplain(file, tag)) return 1;
     const int32_t index = FrameIndexOrComplain(tag, file, args[1]);

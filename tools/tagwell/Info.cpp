@@ -29,18 +29,28 @@ ordered_json HeaderFlags(const TID3v2Tag& tag) {
 
 bool IsTextFrame(const TID3v2Frame& frame) { return frame.ID[0] == 'T' && FrameIDToString(frame.ID) != "TXXX"; }
 
-ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
+// The members that describe the frame's content (text, comment, picture ...), none when the
+// content cannot be read.
+ordered_json FrameContentJson(TID3v2Tag& tag, int32_t index) {
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
-    ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlagsJson(frame)}};
+    ordered_json j = ordered_json::object();
     if (frame.Compressed || frame.Encrypted) return j;
     if (IsTextFrame(frame)) j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
     AddFrameContent(tag, index, j);
     return j;
 }
 
+ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
+    const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
+    ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlagsJson(frame)}};
+    ordered_json content = FrameContentJson(tag, index);
+    for (auto& [key, value] : content.items()) j[key] = std::move(value);
+    return j;
+}
+
 // Loads the file's ID3v2 tag with unsynchronisation removed; returns the library's result code.
 int32_t LoadTag(const std::string& file, TID3v2Tag& tag) {
-    const int32_t result = tag.LoadFromFile(Utf8ToUnicode(file));
+    const int32_t result = tag.LoadFromFile(FileNameToUnicode(file));
     if (result == TAGWELL_SUCCESS) tag.RemoveUnsynchronisationOnAllFrames();
     return result;
 }
@@ -76,21 +86,49 @@ void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result, const TI
     }
 }
 
-ordered_json JsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
+std::string Compact(const ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
+
+// A JSON object's text without its closing brace, so that more members can follow.
+std::string Opened(const ordered_json& object) {
+    std::string text = Compact(object);
+    text.pop_back();
+    return text;
+}
+
+// Writes the report as one line. The frames are written one by one as they are described, so a
+// tag of very many frames never has its whole description in memory.
+void PrintJsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
     ordered_json report{{"file", file}};
     if (result != TAGWELL_SUCCESS) {
         report["id3v2"] = nullptr;
         report["error"] = result;
         if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) report["version"] = VersionString(tag);
         report["id3v1"] = ID3v1Json(v1);
-        return report;
+        std::cout << Compact(report) << "\n";
+        return;
     }
-    ordered_json frames = ordered_json::array();
-    for (int32_t i = 0; i < tag.FrameCount(); ++i) frames.push_back(FrameJson(tag, i));
-    report["id3v2"] = {{"version", VersionString(tag)}, {"size", tag.Size}, {"flags", HeaderFlags(tag)},
-                       {"frames", std::move(frames)}};
-    report["id3v1"] = ID3v1Json(v1);
-    return report;
+    const ordered_json id3v2{{"version", VersionString(tag)}, {"size", tag.Size}, {"flags", HeaderFlags(tag)}};
+    std::cout << Opened(report) << ",\"id3v2\":" << Opened(id3v2) << ",\"frames\":[";
+    // The flags object has 256 forms: each is written once and reused.
+    std::vector<std::string> flagTexts(256);
+    std::string line;
+    for (int32_t i = 0; i < tag.FrameCount(); ++i) {
+        const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(i)];
+        const bool flags[] = {frame.TagAlterPreservation, frame.FileAlterPreservation, frame.ReadOnly,
+                              frame.Compressed,           frame.Encrypted,             frame.GroupingIdentity,
+                              frame.Unsynchronised,       frame.DataLengthIndicator};
+        size_t form = 0;
+        for (const bool on : flags) form = form * 2 + on;
+        if (flagTexts[form].empty()) flagTexts[form] = Compact(FrameFlagsJson(frame));
+        line.assign(i > 0 ? ",{\"id\":" : "{\"id\":");
+        line += Compact(FrameIDToString(frame.ID));
+        line += ",\"size\":" + std::to_string(frame.Size) + ",\"flags\":" + flagTexts[form];
+        const ordered_json content = FrameContentJson(tag, i);
+        if (!content.empty()) line += "," + Compact(content).substr(1);
+        else line += "}";
+        std::cout << line;
+    }
+    std::cout << "]},\"id3v1\":" << Compact(ID3v1Json(v1)) << "}\n";
 }
 
 }  // namespace
@@ -107,15 +145,14 @@ int Info(const Args& arguments) {
         TID3v2Tag tag;
         const int32_t result = LoadTag(file, tag);
         TID3v1Tag v1;
-        v1.LoadFromFile(Utf8ToUnicode(file));
+        v1.LoadFromFile(FileNameToUnicode(file));
         if (result == TAGWELL_ERROR_OPENING_FILE) {
             std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
             status = 1;
             continue;
         }
         if (json)
-            std::cout << JsonReport(file, tag, result, v1).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
-                      << "\n";
+            PrintJsonReport(file, tag, result, v1);
         else
             PrintText(file, tag, result, v1);
     }

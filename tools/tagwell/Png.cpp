@@ -3,7 +3,6 @@
 #include <zlib.h>
 
 #include <cstdio>
-#include <memory>
 
 namespace tagwell::cli {
 namespace {
@@ -44,9 +43,15 @@ bool WritePng(const std::string& path, uint32_t width, uint32_t height, const st
     Chunk(png, "IDAT", packed);
     Chunk(png, "IEND", {});
 
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "wb"), &std::fclose);
+    FILE* file = std::fopen(path.c_str(), "wb");
     if (!file) return false;
-    return std::fwrite(png.data(), 1, png.size(), file.get()) == png.size();
+    // A full disk may show only when the buffer is flushed at the close: check both, and leave
+    // no partial picture behind.
+    const bool written = std::fwrite(png.data(), 1, png.size(), file) == png.size();
+    const bool closed = std::fclose(file) == 0;
+    if (written && closed) return true;
+    std::remove(path.c_str());
+    return false;
 }
 
 }  // namespace tagwell::cli

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 
 #include "Commands.h"
+#include "Editing.h"
 #include "Tagmoor.h"
 #include "Tagwell.h"
 
@@ -24,9 +25,10 @@ int Remove(const Args& arguments) {
         std::cerr << "tagwell: " << file << ": cannot open\n";
         return 1;
     }
+    const TEditLock lock(file);
     int status = 0;
     if (v1) {
-        const int32_t result = ID3v1RemoveTag(Utf8ToUnicode(file));
+        const int32_t result = ID3v1RemoveTag(FileNameToUnicode(file));
         if (result == TAGMOOR_SUCCESS) {
             std::cout << file << ": ID3v1 tag removed\n";
         } else if (result == TAGMOOR_ERROR) {
@@ -37,7 +39,7 @@ int Remove(const Args& arguments) {
         }
     }
     if (v2) {
-        const int32_t result = ID3v2RemoveTag(Utf8ToUnicode(file));
+        const int32_t result = ID3v2RemoveTag(FileNameToUnicode(file));
         if (result == TAGWELL_SUCCESS) {
             std::cout << file << ": ID3v2 tag removed\n";
         } else if (result == TAGWELL_ERROR_EMPTY_TAG) {

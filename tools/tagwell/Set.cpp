@@ -98,7 +98,7 @@ int SetUsage() {
 }
 
 int SetID3v2(const std::string& file, const SetSettings& settings, const std::vector<SetEdit>& edits);
-int SetID3v1(const std::string& file, const std::vector<SetEdit>& edits);
+int PrepareID3v1(const std::string& file, const std::vector<SetEdit>& edits, TID3v1Tag& tag);
 
 }  // namespace
 
@@ -154,17 +154,34 @@ int Set(const Args& args) {
         return 2;
     }
     if (edits.empty() && id3v1Edits.empty()) return SetUsage();
-    if (!edits.empty()) {
-        if (const int status = SetID3v2(file, settings, edits); status != 0) return status;
+    // Another tagwell editing the file waits until this edit is saved, and reads what it saved.
+    const TEditLock lock(file);
+    // The ID3v1 edits are applied and checked before anything is saved.
+    TID3v1Tag v1;
+    if (!id3v1Edits.empty()) {
+        if (const int status = PrepareID3v1(file, id3v1Edits, v1); status != 0) return status;
     }
-    return id3v1Edits.empty() ? 0 : SetID3v1(file, id3v1Edits);
+    if (!edits.empty()) {
+        if (const int status = SetID3v2(file, settings, edits); status != 0) {
+            if (!id3v1Edits.empty()) std::cerr << "tagwell: " << file << ": nothing saved\n";
+            return status;
+        }
+    }
+    if (id3v1Edits.empty()) return 0;
+    const int32_t saved = v1.SaveToFile(FileNameToUnicode(file));
+    if (saved != TAGMOOR_SUCCESS) {
+        std::cerr << "tagwell: " << file << ": cannot save the ID3v1 tag (result " << saved << ")"
+                  << (edits.empty() ? "" : "; the ID3v2 tag was saved") << "\n";
+        return 1;
+    }
+    return 0;
 }
 
 namespace {
 
 int SetID3v2(const std::string& file, const SetSettings& settings, const std::vector<SetEdit>& edits) {
     TID3v2Tag tag;
-    const int32_t loaded = tag.LoadFromFile(Utf8ToUnicode(file));
+    const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
     if (loaded == TAGWELL_ERROR_OPENING_FILE || loaded == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
         // A missing file is a mistyped name more often than a wish; an old tag is not replaced.
         LoadTagOrComplain(file, tag);
@@ -186,9 +203,8 @@ int SetID3v2(const std::string& file, const SetSettings& settings, const std::ve
     return SaveOrComplain(tag, file) ? 0 : 1;
 }
 
-int SetID3v1(const std::string& file, const std::vector<SetEdit>& edits) {
-    TID3v1Tag tag;
-    const int32_t loaded = tag.LoadFromFile(Utf8ToUnicode(file));
+int PrepareID3v1(const std::string& file, const std::vector<SetEdit>& edits, TID3v1Tag& tag) {
+    const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
     if (loaded == TAGMOOR_ERROR_OPENING_FILE || loaded == TAGMOOR_ERROR_READING_FILE) {
         std::cerr << "tagwell: " << file << ": cannot read the ID3v1 tag (result " << loaded << ")\n";
         return 1;
@@ -197,10 +213,11 @@ int SetID3v1(const std::string& file, const std::vector<SetEdit>& edits) {
         std::string error;
         SetID3v1Field(tag, edit.option->name, edit.value, error);  // values were checked while parsing
     }
-    const int32_t saved = tag.SaveToFile(Utf8ToUnicode(file));
-    if (saved != TAGMOOR_SUCCESS) {
-        std::cerr << "tagwell: " << file << ": cannot save the ID3v1 tag (result " << saved << ")\n";
-        return 1;
+    // The track number lives in the comment's last two bytes.
+    if (tag.Track != 0 && tag.Comment.size() > 28) {
+        std::cerr << "tagwell set: the ID3v1 comment holds at most 28 characters with a track number (it has "
+                  << tag.Comment.size() << "); shorten it or give --v1-track 0\n";
+        return 2;
     }
     return 0;
 }

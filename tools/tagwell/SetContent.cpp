@@ -1,6 +1,8 @@
 #include "SetContent.h"
 
 #include <cctype>
+#include <cerrno>
+#include <regex>
 #include <cstring>
 
 namespace tagwell::cli {
@@ -123,7 +125,12 @@ bool SetUrl(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q
 bool SetPicture(TID3v2Tag& tag, const std::string& file, const ContentQualifiers& q, std::string& error) {
     TFileStream picture;
     if (!picture.Open(file, TFileMode::Read)) {
-        error = "cannot open picture " + file + ": " + std::strerror(picture.LastError());
+        error = "cannot open picture " + file + ": " +
+                (picture.LastError() == ENODEV ? std::string("not a regular file") : std::strerror(picture.LastError()));
+        return false;
+    }
+    if (picture.Size() == 0) {
+        error = "--picture: " + file + " is empty";
         return false;
     }
     std::vector<uint8_t> head(8);
@@ -148,11 +155,18 @@ bool SetPicture(TID3v2Tag& tag, const std::string& file, const ContentQualifiers
 }
 
 bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const ContentQualifiers&, std::string& error) {
+    const std::string wanted = "--recording-time wants YYYY[-MM[-DD[THH[:MM[:SS]]]]], a possible date: " + value;
+    // The decoder reads what it can and takes the rest as 0: text of another shape is refused here.
+    static const std::regex shape(R"(\d{4}(-\d{2}(-\d{2}(T\d{2}(:\d{2}(:\d{2})?)?)?)?)?)");
+    if (!std::regex_match(value, shape)) {
+        error = wanted;
+        return false;
+    }
     TDateTime time = 0;
     try {
         time = ID3v2TDRCDecodeTime(Utf8ToUnicode(value));
     } catch (const EConvertError&) {
-        error = "--recording-time wants YYYY[-MM[-DD[THH[:MM[:SS]]]]], a possible date: " + value;
+        error = wanted;
         return false;
     }
     if (!tag.SetRecordingTime("TDRC", time)) {
@@ -181,8 +195,13 @@ bool SetPlayCounter(TID3v2Tag& tag, const std::string& value, const ContentQuali
 }
 
 bool SetID3v1Field(TID3v1Tag& tag, const std::string& option, const std::string& value, std::string& error) {
-    const std::string bytes = UnicodeToAnsi(Utf8ToUnicode(value));
+    const std::u16string text = Utf8ToUnicode(value);
+    const std::string bytes = UnicodeToAnsi(text);
     auto field = [&](std::string& target, size_t width) {
+        if (!FitsAnsi(text)) {
+            error = option + " takes Latin-1 characters only: " + value;
+            return false;
+        }
         if (bytes.size() > width) {
             error = option + " holds at most " + std::to_string(width) + " characters: " + value;
             return false;

@@ -2,9 +2,11 @@
 // tag, a mix-tag, the cue sheet beside the file); writes it as a cue sheet or into the tag.
 #include <cstdio>
 #include <iostream>
+#include <optional>
 #include <nlohmann/json.hpp>
 
 #include "Commands.h"
+#include "Editing.h"
 #include "Subsongs.h"
 
 namespace tagwell::cli {
@@ -115,7 +117,9 @@ int Subsongs(const Args& arguments) {
         return 2;
     }
     const std::string& file = args[0];
-    const std::u16string fileName = Utf8ToUnicode(file);
+    const std::u16string fileName = FileNameToUnicode(file);
+    std::optional<TEditLock> lock;
+    if (store) lock.emplace(file);
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(fileName);
     if (loaded == TAGWELL_ERROR_OPENING_FILE) {

@@ -7,6 +7,7 @@
 
 #include "AudioBackend.h"
 #include "Commands.h"
+#include "Editing.h"
 #include "Png.h"
 #include "TagStrings.h"
 #include "Tagwell.h"
@@ -62,7 +63,8 @@ bool StartsWithTag(const std::string& file) {
 // Writes the cache into the file's tag as an "SESC" frame (channel count 2) and saves; a file
 // without a tag gets one. A tag that cannot be read is left alone.
 int StoreWaveform(const std::string& file, const TID3v2SampleCache& cache) {
-    const std::u16string name = Utf8ToUnicode(file);
+    const std::u16string name = FileNameToUnicode(file);
+    const TEditLock lock(file);
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(name);
     if (loaded == TAGWELL_SUCCESS) {
@@ -104,7 +106,7 @@ int Waveform(const Args& arguments) {
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
-    const audio::SampleCacheResult result = audio::ComputeSampleCache(Utf8ToUnicode(file), 0, nullptr, nullptr);
+    const audio::SampleCacheResult result = audio::ComputeSampleCache(FileNameToUnicode(file), 0, nullptr, nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     audio::Free();
     if (!result.hadDecoder) {

@@ -3,6 +3,7 @@
 #include <functional>
 #include <map>
 #include <string>
+#include <sys/stat.h>
 
 #include "Commands.h"
 
@@ -36,6 +37,20 @@ const std::map<std::string, Command>& CommandTable() {
     return table;
 }
 
+// A FIFO, a device or a socket named on the command line would make a read wait forever or a
+// write land on a disk's first bytes: every such argument is refused before any work starts
+// (the tag library refuses them again when it opens a file).
+bool OnlyRegularFilesOrFolders(const tagwell::cli::Args& args) {
+    for (const std::string& arg : args) {
+        struct stat st {};
+        if (::stat(arg.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+            std::fprintf(stderr, "tagwell: %s: not a regular file\n", arg.c_str());
+            return false;
+        }
+    }
+    return true;
+}
+
 int Usage(FILE* out) {
     std::fputs("usage: tagwell COMMAND [ARGS]\n\ncommands:\n", out);
     for (const auto& [name, command] : CommandTable()) std::fprintf(out, "  %s\n", command.usage);
@@ -54,5 +69,7 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tagwell: unknown command '%s'\n", name.c_str());
         return Usage(stderr);
     }
-    return it->second.run(tagwell::cli::Args(argv + 2, argv + argc));
+    const tagwell::cli::Args args(argv + 2, argv + argc);
+    if (!OnlyRegularFilesOrFolders(args)) return 1;
+    return it->second.run(args);
 }
