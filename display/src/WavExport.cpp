@@ -89,7 +89,16 @@ TWavExportResult ExportChannelToWav(uint32_t Channel, const std::string& OutFile
         const auto buffer = std::make_unique<uint8_t[]>(WAV_EXPORT_BLOCK);
         const uint32_t block = WAV_EXPORT_BLOCK - WAV_EXPORT_BLOCK % align;
         uint64_t data = 0;
-        while (audio::ChannelIsActive(Channel) != audio::AUDIO_ACTIVE_STOPPED) {
+        for (;;) {
+            if (audio::ChannelIsActive(Channel) == audio::AUDIO_ACTIVE_STOPPED) {
+                // A channel freed under the export (by a handler run between blocks) has not
+                // ended: what was copied is not the range asked for.
+                if (audio::ErrorGetCode() == audio::AUDIO_ERROR_HANDLE) {
+                    stopped = TWavExportStatus::ReadFailed;
+                    return false;
+                }
+                break;
+            }
             uint32_t want = block;
             if (EndPos >= 1) {
                 const int64_t position = audio::ChannelGetPosition(Channel, audio::AUDIO_POS_BYTE);

@@ -140,6 +140,29 @@ TEST_F(ExportTest, HostDecodeChannelIsUsedAndKept) {
     EXPECT_TRUE(audio::StreamFree(host));
 }
 
+// A host channel freed by a handler in the middle of the export: the export fails with the write
+// message instead of passing a cut file for the whole range, and the earlier file stays.
+TEST_F(ExportTest, HostChannelFreedMidwayFails) {
+    const std::string in = quavextest::MakeWav(dir, "in.wav", 44100, 2, 30.0);
+    Open(in);
+    const uint32_t host = audio::StreamCreateFile(false, in.c_str(), 0, 0, kDecode);
+    comp->SetOnNeedBASSDecodeChannelHandle([&](QObject*, uint32_t, uint32_t& channel) { channel = host; });
+    QTimer freeIt;
+    QObject::connect(&freeIt, &QTimer::timeout, [&] {
+        if (comp->Progress() >= 5) audio::StreamFree(host);
+    });
+    freeIt.start(0);
+    const std::string out = dir.Path("out.wav");
+    std::ofstream(out) << "earlier";
+    const std::u16string name = quavextest::U16(out);
+    EXPECT_FALSE(comp->StreamSaveWAV(0, name, 0, 0));
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].Text, u"Error: Streaming WAV: " + name);
+    EXPECT_EQ(quavextest::ReadBytes(out), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), std::filesystem::directory_iterator()), 2);
+    EXPECT_EQ(comp->Progress(), 0);
+}
+
 // The failure table: no channel (nothing, no message), a start the channel cannot reach (the
 // message, no file; with SuppressErrors the export goes on from the start), a file that cannot be
 // created (the message; SuppressErrors hides it), and a slot outside the list.
