@@ -18,7 +18,9 @@ bool FileExists(const std::u16string& FileName) {
 
 bool TQuavex::StreamLoadSubsongs(int64_t Index) {
     TBassStreamItem* item = StreamItem(Index);
-    if (!item) return false;
+    // A free slot has no file whose sources could be read (an empty name would look for ".CUE"
+    // in the working folder).
+    if (!item || item->Name.empty()) return false;
     if (!item->Subsongs) item->Subsongs = std::make_unique<TSubsongSeeks>();
     // A slot whose tag could not be created reads its sources from an empty tag: the cue sheet
     // beside the file still counts.
@@ -36,7 +38,7 @@ bool TQuavex::StreamLoadSubtracks(const std::u16string& FileName, tagwell::TID3v
 std::u16string TQuavex::StreamLoadCUE(int64_t Index, TStringList& Titles, TStringList& Artists, TStringList& Seeks,
                                       TStringList& Albums) {
     TBassStreamItem* item = StreamItem(Index);
-    if (!item) return {};
+    if (!item || item->Name.empty()) return {};
     const std::optional<std::u16string> cue = FindCueSheet(item->Name);
     if (!cue) return {};
     const std::u16string album = quavex::StreamLoadCUE(item->Name, Titles, Artists, Seeks, Albums);

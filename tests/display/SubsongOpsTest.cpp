@@ -118,6 +118,8 @@ TEST_F(SubsongOpsTest, OpeningFillsTheListFromFramesMixTagOrCueSheet) {
     ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
     EXPECT_FALSE(comp->StreamLoadSubsongs(0));
     EXPECT_FALSE(comp->StreamLoadSubsongs(5));
+    comp->StreamClose(0);
+    EXPECT_FALSE(comp->StreamLoadSubsongs(0));  // a free slot has no file to read from
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
