@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <climits>
 #include <csignal>
+#include <cstdio>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -135,23 +136,29 @@ bool OpenForReplace(TFileStream& original, const std::string& path) {
     return original.Open(path, TFileMode::ReadWrite);
 }
 
-TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, const std::string& tempName,
-                            const std::function<bool(TFileStream& temp)>& write) {
+namespace {
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment, for
+// every thread).
+unsigned ProcessUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return mask & 0777;
+    }
+    return 022;
+}
+
+// Writes a temporary file in folder through write() and renames it to target there, with the
+// permission bits mode. With owner given, the copy gets that owner and group before a byte is
+// written, or the replacement is refused.
+TReplaceOutcome WriteAndRename(const TFolder& folder, const std::string& target, const std::string& tempName,
+                               unsigned mode, const struct stat* owner,
+                               const std::function<bool(TFileStream& temp)>& write) {
     using TStage = TReplaceOutcome::TStage;
-    if (!original.IsOpen()) return {EBADF, TStage::Preparing};
-    TFolder folder;
-    std::string target;
-    if (const int error = Locate(path, folder, target); error != 0) return {error, TStage::Preparing};
-    struct stat opened {}, named {};
-    if (::fstat(original.Handle(), &opened) != 0) return {errno, TStage::Preparing};
-    if (::fstatat(folder.Handle(), target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return {errno, TStage::Preparing};
-    if (!S_ISREG(named.st_mode)) return {EINVAL, TStage::Preparing};
-    // The name must still lead to the file the caller read.
-    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return {ESTALE, TStage::Preparing};
-    // Replacing the file while another process holds it open would pull it from under that
-    // process.
-    if (!TestExclusiveAccess(original.Handle())) return {EBUSY, TStage::Refused};
-    const unsigned mode = opened.st_mode & 07777;
     const std::string name = FittingName(folder.Handle(), BaseName(tempName));
 
     TFileStream temp;
@@ -170,8 +177,8 @@ TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, cons
     // The copy must belong to the file's owner and group before a byte is copied; someone who
     // may write the file but not give it away is refused rather than made its new owner.
     struct stat copy {};
-    if (::fchown(temp.Handle(), opened.st_uid, opened.st_gid) != 0 &&
-        (::fstat(temp.Handle(), &copy) != 0 || copy.st_uid != opened.st_uid || copy.st_gid != opened.st_gid))
+    if (owner && ::fchown(temp.Handle(), owner->st_uid, owner->st_gid) != 0 &&
+        (::fstat(temp.Handle(), &copy) != 0 || copy.st_uid != owner->st_uid || copy.st_gid != owner->st_gid))
         return abandon(EPERM, TStage::Refused);
     bool written = false;
     try {
@@ -181,7 +188,7 @@ TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, cons
     }
     if (!written) return abandon(temp.LastError() ? temp.LastError() : -1, TStage::Writing);
     // The creation mode was filtered by the umask, and writing may have cleared set-id bits:
-    // give the copy exactly the original's bits.
+    // give the copy exactly the bits wanted.
     if (::fchmod(temp.Handle(), mode) != 0) return abandon(errno, TStage::Committing);
     if (!temp.Sync()) return abandon(temp.LastError(), TStage::Committing);
     if (usedName.empty()) {
@@ -198,6 +205,41 @@ TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, cons
     }
     ::fsync(folder.Handle());
     return {0, TStage::Done};
+}
+
+}  // namespace
+
+TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, const std::string& tempName,
+                            const std::function<bool(TFileStream& temp)>& write) {
+    using TStage = TReplaceOutcome::TStage;
+    if (!original.IsOpen()) return {EBADF, TStage::Preparing};
+    TFolder folder;
+    std::string target;
+    if (const int error = Locate(path, folder, target); error != 0) return {error, TStage::Preparing};
+    struct stat opened {}, named {};
+    if (::fstat(original.Handle(), &opened) != 0) return {errno, TStage::Preparing};
+    if (::fstatat(folder.Handle(), target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return {errno, TStage::Preparing};
+    if (!S_ISREG(named.st_mode)) return {EINVAL, TStage::Preparing};
+    // The name must still lead to the file the caller read.
+    if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return {ESTALE, TStage::Preparing};
+    // Replacing the file while another process holds it open would pull it from under that
+    // process.
+    if (!TestExclusiveAccess(original.Handle())) return {EBUSY, TStage::Refused};
+    return WriteAndRename(folder, target, tempName, opened.st_mode & 07777, &opened, write);
+}
+
+TReplaceOutcome WriteFileWhole(const std::string& path, const std::string& tempName,
+                               const std::function<bool(TFileStream& temp)>& write) {
+    using TStage = TReplaceOutcome::TStage;
+    {
+        TFileStream original;
+        if (OpenForReplace(original, path)) return ReplaceFile(original, path, tempName, write);
+        if (original.LastError() != ENOENT) return {original.LastError() ? original.LastError() : EIO, TStage::Preparing};
+    }
+    // A new file: it appears under its name only once it is whole.
+    TFolder folder;
+    if (!folder.Open(AT_FDCWD, FolderOf(path))) return {errno, TStage::Preparing};
+    return WriteAndRename(folder, BaseName(path), tempName, 0666 & ~ProcessUmask(), nullptr, write);
 }
 
 bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStream& target) {
