@@ -234,7 +234,8 @@ TEST_F(PlaybackTest, SpaceKeyPlaysPausesAndResumes) {
     QTest::keyClick(comp->ScrollBarSample, Qt::Key_Space);
     EXPECT_EQ(audio::ChannelIsActive(ch), audio::AUDIO_ACTIVE_PAUSED);
     EXPECT_EQ(Item().Playing, plPaused);
-    QTest::keyClick(comp->ScrollBarSample, Qt::Key_Space);
+    // Keys the panel gets (from the scene's surface) are the scroll bar's.
+    QTest::keyClick(comp->PanelSample, Qt::Key_Space);
     EXPECT_EQ(audio::ChannelIsActive(ch), audio::AUDIO_ACTIVE_PLAYING);
     EXPECT_EQ(Item().Playing, plPlaying);
     // A handler of OnPause takes all three over; the scroll bar is its Sender.
