@@ -27,4 +27,7 @@ D3DMATRIX MatrixLookAtLH(const glm::vec3& eye, const glm::vec3& at, const glm::v
 // (width / height), mapped onto OpenGL's clip volume (z from -w to w).
 D3DMATRIX MatrixPerspectiveFovLH(float fovY, float aspect, float zNear, float zFar);
 
+// Element (Row, Column) of M, counted from 0, as D3DMATRIX._11 ... _44 name them from 1.
+inline float MatrixElement(const D3DMATRIX& M, int Row, int Column) { return M[Column][Row]; }
+
 }  // namespace quavex

@@ -1,5 +1,6 @@
 // The display's device layer on a real X server (xvfb) with Mesa's software renderer: what is
 // drawn is read back from the presented frame and from the screen.
+#include "ComponentFixture.h"
 #include "render/Render.h"
 #include "render/Surface.h"
 
@@ -27,6 +28,7 @@ class RenderDeviceTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
+        quavextest::App();
         top.resize(683, 273);
         panel = new Recorder(&top);
         panel->setGeometry(0, 0, 683, 263);
@@ -64,6 +66,7 @@ protected:
         void keyPressEvent(QKeyEvent* e) override { events.emplace_back(e->type(), QPoint(e->key(), 0)); }
     };
 
+    QApplication& app = quavextest::App();  // before any widget
     QWidget top;
     Recorder* panel = nullptr;
     EmbeddedSurface surface;
