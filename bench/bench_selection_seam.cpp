@@ -240,7 +240,10 @@ Result Measure(const std::string& file, bool music, uint32_t flags, double start
 
 std::string List(const std::vector<int64_t>& v) {
     std::string s;
-    for (int64_t x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
+    for (int64_t x : v) {
+        if (!s.empty()) s += ' ';
+        s += std::to_string(x);
+    }
     return s;
 }
 
