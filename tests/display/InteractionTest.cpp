@@ -325,6 +325,22 @@ TEST_F(InteractionTest, ZoomToTheSelectionAndBack) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(InteractionTest, AnimatedZoomRendersTwentyFramesAndShowAllNine) {
+    if (!comp->g_pD3D) GTEST_SKIP() << "no device on this display";
+    int frames = 0;
+    comp->SetBeforeD3DRender([&](QObject*, uint32_t) { ++frames; });
+    comp->SetSampleAnim(true);
+    Item().SelectionStart = L() / 4;
+    Item().SelectionEnd = L() / 2;
+    comp->Zoom();
+    EXPECT_EQ(frames, 20);
+    EXPECT_DOUBLE_EQ(Item().Zoom, 4.0);
+    frames = 0;
+    comp->ShowAll();
+    EXPECT_EQ(frames, 9);
+    EXPECT_EQ(Item().Zoom, 1.0);
+}
+
 TEST_F(InteractionTest, ZoomStaysWithinTheScrollBarsRange) {
     Item().SelectionStart = 1000;
     Item().SelectionEnd = 1001;
