@@ -59,9 +59,10 @@ protected:
                           Qt::NoModifier);
         QApplication::sendEvent(comp->PanelSample, &event);
     }
-    // The device's shared object exists: pointer moves work on the selection.
+    // The device's shared object exists (made by the scene when it could draw): pointer moves work
+    // on the selection.
     void WithDevice() {
-        comp->g_pD3D = render::RenderSystem::Create();
+        if (!comp->g_pD3D) comp->g_pD3D = render::RenderSystem::Create();
         ASSERT_NE(comp->g_pD3D, nullptr);
     }
     void Press(Qt::MouseButton button, int x) { QTest::mousePress(comp->PanelSample, button, {}, QPoint(x, 20)); }
@@ -407,7 +408,7 @@ TEST_F(InteractionTest, ThePictureOnlyForwardsEvents) {
 }
 
 TEST_F(InteractionTest, MoveWithoutADeviceOnlyRaisesItsEvent) {
-    ASSERT_EQ(comp->g_pD3D, nullptr);
+    comp->g_pD3D.reset();  // as before the first device (the slot keeps its own)
     Press(Qt::LeftButton, 10);
     const int64_t start = Item().SelectionStart;
     events.clear();
