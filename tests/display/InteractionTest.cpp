@@ -10,6 +10,8 @@
 #include "InteractionFixture.h"
 #include "render/Render.h"
 
+#include <QImage>
+
 using namespace quavex;
 using namespace quavextest;
 
@@ -324,6 +326,26 @@ TEST_F(InteractionTest, ZoomToTheSelectionAndBack) {
     EXPECT_EQ(Item().SelectionStart, 0);
     EXPECT_EQ(Item().SelectionEnd, L());
     EXPECT_TRUE(events.empty());
+}
+
+TEST_F(InteractionTest, PressedSelectionIsDrawn) {
+    if (!Item().g_pd3dDevice) GTEST_SKIP() << "no device on this display";
+    comp->SetShowCursor(false);
+    comp->SetSampleFFT(false);
+    Item().StartupAnim = false;  // drawn flat at once
+    Press(Qt::RightButton, W() * 3 / 4);
+    Press(Qt::LeftButton, W() / 4);
+    Item().g_pd3dDevice->SetFrameCapture(true);
+    comp->Render();
+    const QImage frame = Item().g_pd3dDevice->LastPresentedFrame();
+    ASSERT_FALSE(frame.isNull());
+    frame.save("interaction_selection.png");
+    // The band tints the selected columns only (a row near the top, above the waveform).
+    const int row = 5;
+    const QRgb inside = frame.pixel(frame.width() / 2, row), outside = frame.pixel(frame.width() / 8, row);
+    EXPECT_NE(inside, outside);
+    EXPECT_EQ(frame.pixel(frame.width() * 7 / 8, row), outside);
+    EXPECT_EQ(frame.pixel(frame.width() * 3 / 8, row), inside);
 }
 
 TEST_F(InteractionTest, AnimatedZoomRendersTwentyFramesAndShowAllNine) {
