@@ -41,6 +41,7 @@ namespace quavex::render {
 class RenderSystem;
 class Device;
 class VertexBuffer;
+class SurfaceWindow;
 }  // namespace quavex::render
 
 namespace quavex {
@@ -211,6 +212,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Keys reaching the panel (the scene's surface may hold the platform's focus) go to the
+    // scroll bar, which takes the keys while the pointer is over the panel.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TQuavex* component_;
@@ -526,6 +530,23 @@ private:
     void SetCameraTransforms(int64_t Index);
     void SetFFTTransform(int64_t Index);
     bool RenderFrame(int64_t Index);
+public:
+    // The opaque vertex colour 0xFFRRGGBB of a TColor 0x00BBGGRR.
+    static uint32_t ColorToD3D(TColor Color);
+    // The drawing surface inside PanelSample, made with the first device; null before.
+    render::SurfaceWindow* SceneSurface() const { return FSceneSurface; }
+private:
+    friend class SceneTestPeer;
+    // Makes the drawing surface (a window container over the whole of PanelSample, shown while
+    // the panel's picture is hidden) when it does not exist yet.
+    void EnsureSceneSurface();
+    // Shows the surface when the picture is hidden, and the other way round.
+    void SyncSceneSurface();
+    render::SurfaceWindow* FSceneSurface = nullptr;  // owned by its container
+    QWidget* FSceneContainer = nullptr;              // owned by PanelSample
+    // Per slot: the display type the waveform buffer was built with, so that the buffer is drawn
+    // with its own primitive type until the next InitD3D.
+    std::vector<TSampleDisplayType> FSampleBuiltAs;
 
     // --- Pointer, wheel and keys ---
     void PanelMouseDown(uint8_t Button, int32_t X, int32_t Y);
@@ -536,11 +557,48 @@ private:
 protected:
     void wheelEvent(QWheelEvent* event) override;
 private:
+    friend class InteractionTestPeer;
+    // The byte position under panel column X (a signed column: the pointer may be left of the
+    // panel while a button is held), clamped to 0 ... Length; runs the marker test.
+    int64_t MapPanelColumn(int64_t X);
+    // Wheel zoom by one notch in the direction of WheelDelta.
+    void WheelZoom(int16_t WheelDelta);
+    // The Sender of events raised from the panel's and scroll bar's own handlers: the parent
+    // widget, none in a foreign native window.
+    QObject* ParentSender() const;
+    // Handlers of the child controls (called by their Qt event overrides).
+    void PanelMouseMoveEvent(QMouseEvent* event);
+    void PanelMousePressEvent(QMouseEvent* event);
+    void PanelMouseReleaseEvent(QMouseEvent* event);
+    void PanelMouseDoubleClickEvent(QMouseEvent* event);
+    void PanelWheelEvent(QWheelEvent* event);
+    void PanelLeaveEvent();
+    // Key handling of the scroll bar; false when the key must not reach the scroll bar's own
+    // handling, else Code is the key (as the host left it) to hand on.
+    bool ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code);
+    void ScrollBarWheel(QWheelEvent* event);
+    // Moves the selection-end synchronisation to the current SelectionEnd.
+    void MoveSelectionEndSync(int64_t Index);
+    // The panel's pointer shape, also over the scene's surface inside it.
+    void SetPanelCursor(Qt::CursorShape Shape);
 
     // --- Playback ---
     void PlayFrom(int64_t StartPos, bool FromPosition);
     static void SelectionEndSync(uint32_t Handle, uint32_t Channel, uint32_t Data, void* User);
     void UpdatePlaybackCursor(int64_t Index);
+    friend class PlaybackTestPeer;
+    // What the synchronisation procedure shares with the window thread (see PlaybackSync.h);
+    // made on first use, so the procedure never sees it change.
+    struct PlaybackShared;
+    static void FreePlaybackShared(PlaybackShared* Shared);
+    std::unique_ptr<PlaybackShared, void (*)(PlaybackShared*)> playbackShared_{nullptr, &FreePlaybackShared};
+    PlaybackShared& Playback();
+    // Writes what the synchronisation procedure did into slot Index's record and hands it the
+    // slot's current selection start; run before every playback operation and on every frame.
+    void CollectSelectionSync(int64_t Index);
+    void CollectAllSelectionSyncs();
+    // A playback operation of the window thread begins on slot Index.
+    void TouchPlayback(int64_t Index);
 
     // --- WAV export ---
     // Both variants: the export's own decode channel asks for float samples when FloatSamples is set.
