@@ -1,0 +1,201 @@
+// The component's side of the waveform cache: taking it from the tag or the host, computing it
+// in the worker thread or in line, receiving the thread's messages, and writing it to the tag.
+#include <filesystem>
+
+#include <QCoreApplication>
+
+#include "AudioBackend.h"
+#include "CacheThread.h"
+#include "CacheWindow.h"
+#include "Quavex.h"
+#include "TagStrings.h"
+
+namespace quavex {
+
+namespace {
+bool FileExists(const std::u16string& name) {
+    if (name.empty()) return false;
+    std::error_code ec;
+    return std::filesystem::is_regular_file(std::filesystem::path(tagwell::UnicodeToUtf8(name)), ec);
+}
+}  // namespace
+
+void TQuavex::CacheSample(int64_t Index, bool Force) {
+    if (!StreamItem(Index)) return;
+    if (bCacheSampleInThread)
+        StartCacheThread(Index, Force);
+    else
+        ComputeCacheDirect(Index, Force);
+}
+
+bool TQuavex::ID3v2_GetSESC(int64_t Index) {
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->ID3v2Tag || !item->ID3v2Tag->Loaded) return false;
+    item->SampleCache.clear();
+    uint8_t version = 0;
+    int32_t channels = 0;
+    const int32_t frame = item->ID3v2Tag->FrameExists("SESC");
+    item->SampleCache = item->ID3v2Tag->GetSampleCache(frame, true, version, channels);
+    return !item->SampleCache.empty();
+}
+
+void TQuavex::StartCacheThread(int64_t Index, bool Force) {
+    // 1. One thread at a time.
+    CancelThreadSampleCaching();
+    // 2. The tag's cache.
+    if (!Force && ID3v2_GetSESC(Index)) return;
+    // 3. The host's cache.
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item) return;
+    item->SampleCache.clear();
+    if (FOnNeedSESC) FOnNeedSESC(this, static_cast<uint32_t>(Index));
+    item = StreamItem(Index);
+    if (!item->SampleCache.empty()) return;
+    // 4. The host's decoder.
+    uint32_t channel = 0;
+    if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, static_cast<uint32_t>(Index), channel);
+    // 5. The thread. A handler above may have started another computation: cancel it too.
+    CancelThreadSampleCaching();
+    item = StreamItem(Index);
+    FSampleCacheThread = std::make_unique<TSampleCacheThread>(static_cast<int32_t>(Index), channel, item->Name,
+                                                              TCacheWindow::Poster(HWnd.get()), ++cacheThreadSerial_);
+    FSampleCacheThread->Start();
+}
+
+void TQuavex::CancelThreadSampleCaching() {
+    if (!FSampleCacheThread) return;
+    // Ask it to stop after its current block and wait for its end; it posts no packet then.
+    FSampleCacheThread->Terminate();
+    FSampleCacheThread->WaitFor();
+    FSampleCacheThread.reset();
+}
+
+void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item) return;
+    const auto index32 = static_cast<uint32_t>(Index);
+    if (!item->SampleCache.empty() && !Force) {
+        bCancel = false;  // 9.
+        return;
+    }
+    if (!Force && ID3v2_GetSESC(Index)) {
+        bCancel = false;  // 9.
+        return;
+    }
+    item = StreamItem(Index);
+    item->SampleCache.clear();
+    if (FOnNeedSESC) FOnNeedSESC(this, index32);
+    item = StreamItem(Index);
+    // A cache from the host is taken as it is (and written to the tag below).
+    if (item->SampleCache.empty()) {
+        uint32_t channel = 0;
+        if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, index32, channel);
+        item = StreamItem(Index);
+        const std::u16string name = item->Name;
+        audio::SampleCacheOptions options;
+        options.releaseSuppliedDecoder = false;  // the host's decoder stays the host's
+        options.keepPartialOnCancel = true;      // the cache is filled in place
+        audio::SampleCacheResult result;
+        try {
+            result = audio::ComputeSampleCache(
+                name, channel,
+                [this](int percent) {
+                    bProgress = percent;
+                    // Let the host handle its events (a cancel button, a progress timer).
+                    QCoreApplication::processEvents();
+                },
+                &bCancel, options);
+        } catch (...) {
+            bProgress = 0;
+            MessageDlg(u"Error: Exception Sampling Stream: " + name, TDialogKind::Error, dbOK);
+            return;
+        }
+        if (!result.hadDecoder) return;  // no decoder: back at once
+        // Events handled meanwhile may have closed or reopened the slot: install the cache only
+        // into the stream it was computed for.
+        item = StreamItem(Index);
+        if (item->Name == name) item->SampleCache = std::move(result.cache);
+    }
+    // 7. to 9.
+    bProgress = 0;
+    if (bWriteSESC && !bCancel) ID3v2_SetSESC(Index, bAlwaysWriteSESC);
+    bCancel = false;
+}
+
+bool TQuavex::CacheWndProc(QEvent* Message) {
+    const int type = static_cast<int>(Message->type());
+    if (type != WM_CACHEPROGRESS && type != WM_CACHEPACKET && type != WM_CACHETHREADDONE) return false;
+    auto* event = dynamic_cast<TCacheEvent*>(Message);
+    if (!event) return false;
+    TCacheMessage& message = event->message;
+    // Messages of a thread that is no longer tracked (cancelled, or replaced by a newer one) are
+    // dropped, so only the current computation reports and delivers.
+    const bool current = FSampleCacheThread && FSampleCacheThread->Serial() == message.Thread;
+    switch (type) {
+    case WM_CACHEPROGRESS:
+        if (current) bProgress = message.Percent;
+        break;
+    case WM_CACHEPACKET:
+        if (current && message.Packet) TakeSESCPacket(std::move(message.Packet));
+        break;
+    case WM_CACHETHREADDONE:
+        if (current) {
+            FSampleCacheThread->WaitFor();  // it has ended or is about to: join, then forget it
+            FSampleCacheThread.reset();
+        }
+        break;
+    }
+    return true;
+}
+
+void TQuavex::TakeSESCPacket(std::unique_ptr<TSESCPacket> Packet) {
+    if (!Packet) return;
+    // 1.
+    const int32_t i = Packet->Index;
+    TBassStreamItem* item = StreamItem(i);
+    // A packet for a slot that was closed or opened with another file meanwhile is stale.
+    if (!item || item->Name != Packet->FileName) return;
+    // 2.
+    if (!Packet->SESC.empty()) {
+        item->SampleCache = std::move(Packet->SESC);
+        if (bWriteSESC) ID3v2_SetSESC(i, bAlwaysWriteSESC);
+        bProgress = 100;
+        item = StreamItem(i);
+        OpenPlaybackChannel(i, item->BASSFlags);
+        item = StreamItem(i);
+        item->SelectionEnd = item->Length;
+    }
+    // 3. The device, also with an empty waveform.
+    InitD3D(i);
+    // 4.
+    Packet.reset();
+    // 5.
+    if (EOnSampleCachingThreadFinished) EOnSampleCachingThreadFinished(this, static_cast<uint32_t>(i));
+}
+
+bool TQuavex::ID3v2_SetSESC(int64_t Index, bool Force) {
+    // 1.
+    bool result = false;
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->ID3v2Tag || !FileExists(item->Name)) return false;
+    if (!item->ID3v2Tag->Loaded && !Force) return false;
+    const auto index32 = static_cast<uint32_t>(Index);
+    // 2.
+    int32_t frame = item->ID3v2Tag->FrameExists("SESC");
+    if (frame < 0) frame = item->ID3v2Tag->AddFrame("SESC");
+    // 3. Always stored with two channels.
+    item->ID3v2Tag->SetSampleCache(frame, item->SampleCache, 2);
+    // 4. The host may edit the tag; its changes are written too.
+    if (FBeforeTagSave) FBeforeTagSave(this, index32);
+    item = StreamItem(Index);
+    if (!item->ID3v2Tag) return false;
+    // 5. Frames already unsynchronised stay as they are, so repeated saves are safe.
+    if (item->ID3v2TagNeedsUnsynchronisation) item->ID3v2Tag->ApplyUnsynchronisationOnAllFrames();
+    // 6.
+    result = item->ID3v2Tag->SaveToFile(item->Name) == tagwell::TAGWELL_SUCCESS;
+    // 7.
+    if (FAfterTagSave) FAfterTagSave(this, index32, result);
+    return result;
+}
+
+}  // namespace quavex

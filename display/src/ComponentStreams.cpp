@@ -1,0 +1,161 @@
+// Stream slots: opening, closing, finding a stream and creating its playback channel.
+#include "AudioBackend.h"
+#include "Quavex.h"
+
+namespace quavex {
+
+bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_t BASSFlags) {
+    if (!StreamItem(Index)) return false;  // no such slot: nothing is touched
+    // 1.
+    StreamClose(Index);
+    TBassStreamItem& item = bStreams.Index[Index];
+    // 2.
+    item.Name = FileName;
+    // 3. The scene starts tipped by a right angle and turns into place.
+    if (dSampleAnim) {
+        item.StartupAnim = true;
+        item.StartupAnimAngle = 0.0f;
+        item.SampleRotationMatrix = MatrixRotationX(1.5707963705f);
+    }
+    // 4. The tags; load results are not examined, errors leave whatever objects exist.
+    try {
+        item.ID3v1Tag = std::make_unique<tagwell::TID3v1Tag>();
+        item.ID3v1Tag->LoadFromFile(FileName);
+        item.ID3v2Tag = std::make_unique<tagwell::TID3v2Tag>();
+        item.ID3v2Tag->LoadFromFile(FileName);
+        item.ID3v2TagNeedsUnsynchronisation = item.ID3v2Tag->Unsynchronised;
+        item.ID3v2Tag->RemoveUnsynchronisationOnAllFrames();
+    } catch (...) {
+    }
+    // 5.
+    item.Gfx_Pos = 300;
+    item.Zoom = 1.0;
+    item.SampleAmplitude = dSampleAmplitude;
+    item.Channel = 0;
+    item.SelectionStart = 0;
+    // 6.
+    item.Subsongs = std::make_unique<TSubsongSeeks>();
+    item.BASSFlags = BASSFlags;
+    // 7.
+    try {
+        StreamLoadSubsongs(Index);
+    } catch (...) {
+    }
+    // 8.
+    ++bStreams.Items;
+    // 9.
+    CacheSample(Index, false);
+    // 10. Without a cache yet (threaded route), these wait for the thread's packet.
+    if (TBassStreamItem* slot = StreamItem(Index); slot && (!bCacheSampleInThread || !slot->SampleCache.empty())) {
+        InitD3D(static_cast<int32_t>(Index));
+        OpenPlaybackChannel(Index, BASSFlags);
+        slot->SelectionEnd = slot->Length;
+    }
+    // 11. Opening reports no failure.
+    return true;
+}
+
+void TQuavex::StreamClose(uint32_t Index) {
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item) return;
+    try {
+        // 1. The playback channel (a stream or tracker music; one of the two calls applies).
+        if (item->Channel != 0 && !audio::StreamFree(item->Channel)) audio::MusicFree(item->Channel);
+        // 2.
+        item->Name.clear();
+        item->Opened = false;
+        item->Selected = false;
+        item->Channel = 0;
+        item->ChannelVol = 100;
+        item->SyncEnd = 0;
+        item->SyncFade = 0;
+        item->SyncSelEnd = 0;
+        item->Length = 0;
+        item->PlayTime = 0;
+        item->Playing = plStoped;
+        item->PlayingSelection = false;
+        item->SampleCache.clear();
+        item->SampleCache.shrink_to_fit();
+        item->Zoom = 1.0;
+        item->Gfx_Pos = 0;
+        item->SelectionStart = 0;
+        item->SelectionEnd = 0;
+        item->SelectionRepeatCount = 0;
+        // 3.
+        item->ID3v1Tag.reset();
+        item->ID3v2Tag.reset();
+        item->ID3v2TagNeedsUnsynchronisation = false;
+        item->Subsongs.reset();
+        // 4. The device and the eight vertex buffers, in field order.
+        item->g_pd3dDevice.reset();
+        item->VertexBuffer_Coords.reset();
+        item->VertexBuffer_Sample.reset();
+        item->VertexBuffer_FFT.reset();
+        item->VertexBuffer_Cursor.reset();
+        item->VertexBuffer_SelectionBack.reset();
+        item->VertexBuffer_Selection.reset();
+        item->VertexBuffer_Subsongs.reset();
+        item->VertexBuffer_User.reset();
+        item->VertexCount_Sample = 0;
+        item->VertexCount_Coords = 0;
+        item->VertexCount_Subsongs = 0;
+        item->VertexCount_User = 0;
+        // 5.
+        item->WorldMatrix = MatrixIdentity();
+        item->SampleRotationMatrix = MatrixIdentity();
+        item->SampleAmplitude = 1.0f;
+        item->StartupAnim = false;
+        item->StartupAnimAngle = 0.0f;
+        item->Rendering = false;
+        item->User = 0;
+    } catch (...) {
+    }
+    // 7.
+    if (bStreams.Items > 0) --bStreams.Items;
+    // 8.
+    D3DFree(false);
+}
+
+int32_t TQuavex::FindStream(const std::u16string& FileName) const {
+    if (FileName.empty() || bStreams.Index.empty()) return -1;
+    const auto count = static_cast<int64_t>(bStreams.Index.size());
+    for (int64_t i = 0; i < bStreams.Items && i < count; ++i)
+        if (bStreams.Index[static_cast<size_t>(i)].Name == FileName) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void TQuavex::OpenPlaybackChannel(int64_t Index, uint32_t Flags) {
+    if (!StreamItem(Index)) return;
+    // 1. The host may supply a channel of its own.
+    if (FOnNeedBASSChannelHandle) FOnNeedBASSChannelHandle(this, static_cast<uint32_t>(Index), Flags);
+    TBassStreamItem* item = StreamItem(Index);
+    // 2. A file stream, else tracker music.
+    if (item->Channel == 0 && !item->Name.empty()) {
+        const std::u16string name = item->Name;
+        uint32_t channel = audio::StreamCreateFile(false, name.c_str(), 0, 0, Flags | audio::AUDIO_UNICODE);
+        if (channel == 0)
+            channel = audio::MusicLoad(false, name.c_str(), 0, 0,
+                                       Flags | audio::AUDIO_UNICODE | audio::AUDIO_MUSIC_STOPBACK |
+                                           audio::AUDIO_STREAM_PRESCAN,
+                                       0);
+        item->Channel = channel;
+    }
+    // 3. and 4. A stream without a channel has length 0 (not the backend's error answers), so
+    // that hosts and the drawing code see an empty stream.
+    const int64_t length = item->Channel != 0 ? audio::ChannelGetLength(item->Channel, audio::AUDIO_POS_BYTE) : -1;
+    if (length < 0) {
+        item->Length = 0;
+        item->PlayTime = 0;
+        return;
+    }
+    item->Length = length;
+    const double seconds = audio::ChannelBytes2Seconds(item->Channel, length);
+    item->PlayTime = seconds > 0 ? static_cast<int64_t>(seconds * 1000.0) : 0;
+}
+
+void TQuavex::PanelResize() {
+    if (dAutoReInit && FActive && bActiveIndex >= 0 && StreamItem(bActiveIndex))
+        InitD3D(static_cast<int32_t>(bActiveIndex));
+}
+
+}  // namespace quavex

@@ -1,0 +1,155 @@
+// Test support for the display component: one QApplication per test binary, temporary folders,
+// media made with sox and lame, a recorder of message boxes, and a fixture that shows a TQuavex
+// in a top-level host window with the audio engine on its no-sound device.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QTest>
+#include <QWidget>
+
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "AudioBackend.h"
+#include "Quavex.h"
+#include "TagStrings.h"
+
+namespace quavextest {
+
+namespace fs = std::filesystem;
+
+// The application object of the test binary, made on first use and kept to the end of the
+// process (deleting it during static destruction crashes inside Qt). Without an X display the
+// offscreen platform is used; XDG_RUNTIME_DIR points at a private folder to keep Qt quiet.
+inline QApplication& App() {
+    static QApplication* app = [] {
+        if (!std::getenv("DISPLAY") && !std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+        if (!std::getenv("XDG_RUNTIME_DIR")) {
+            static std::string runtime = (fs::temp_directory_path() / "quavex-test-runtime-XXXXXX").string();
+            if (::mkdtemp(runtime.data())) ::setenv("XDG_RUNTIME_DIR", runtime.c_str(), 1);
+        }
+        static int argc = 1;
+        static char name[] = "quavex-tests";
+        static char* argv[] = {name, nullptr};
+        return new QApplication(argc, argv);
+    }();
+    return *app;
+}
+
+// A fresh folder, removed with everything in it at the end of the scope.
+class TempDir {
+public:
+    TempDir() {
+        std::string pattern = (fs::temp_directory_path() / "quavex-XXXXXX").string();
+        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+        path_ = pattern;
+    }
+    ~TempDir() {
+        std::error_code ignored;
+        fs::remove_all(path_, ignored);
+    }
+    TempDir(const TempDir&) = delete;
+    TempDir& operator=(const TempDir&) = delete;
+
+    std::string Path(const std::string& name) const { return (fs::path(path_) / name).string(); }
+    std::u16string Name(const std::string& name) const { return tagwell::Utf8ToUnicode(Path(name)); }
+
+private:
+    std::string path_;
+};
+
+inline bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
+
+// A 16-bit WAV made by sox: rate, channels, seconds and synth arguments.
+inline std::string MakeWav(const TempDir& dir, const std::string& name, int rate = 44100, int chans = 2,
+                           double seconds = 3.0, const std::string& synth = "sine 440") {
+    const std::string path = dir.Path(name);
+    const bool ok = Run("sox -r " + std::to_string(rate) + " -c " + std::to_string(chans) + " -n -b 16 '" + path +
+                        "' synth " + std::to_string(seconds) + " " + synth);
+    EXPECT_TRUE(ok) << "sox failed for " << path;
+    return path;
+}
+
+// An MP3 made by lame from a sox sine.
+inline std::string MakeMp3(const TempDir& dir, const std::string& name, int chans = 2, double seconds = 3.0,
+                           const std::string& synth = "sine 440") {
+    const std::string wav = MakeWav(dir, name + ".src.wav", 44100, chans, seconds, synth);
+    const std::string path = dir.Path(name);
+    const bool ok = Run("lame --quiet -b 128 '" + wav + "' '" + path + "'");
+    EXPECT_TRUE(ok) << "lame failed for " << path;
+    return path;
+}
+
+inline std::vector<uint8_t> ReadBytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+inline std::u16string U16(const std::string& utf8) { return tagwell::Utf8ToUnicode(utf8); }
+
+// Records every message box while it lives and answers each with Answer.
+class DialogRecorder {
+public:
+    explicit DialogRecorder(int Answer = quavex::mrOk) : answer_(Answer) {
+        previous_ = quavex::SetDialogHook([this](const quavex::DialogRequest& r) {
+            boxes.push_back(r);
+            return answer_;
+        });
+    }
+    ~DialogRecorder() { quavex::SetDialogHook(std::move(previous_)); }
+    DialogRecorder(const DialogRecorder&) = delete;
+    DialogRecorder& operator=(const DialogRecorder&) = delete;
+
+    void SetAnswer(int Answer) { answer_ = Answer; }
+    std::vector<quavex::DialogRequest> boxes;
+
+private:
+    int answer_;
+    quavex::DialogHook previous_;
+};
+
+// A shown top-level host window holding a TQuavex that fills it; the audio engine runs on its
+// no-sound device for the test's duration. Message boxes are recorded (answered OK).
+class ComponentFixture : public ::testing::Test {
+protected:
+    void SetUp() override {
+        App();
+        audio::Init(audio::AUDIO_DEVICE_NOSOUND);
+        host = std::make_unique<QWidget>();
+        host->resize(683, 300);
+        comp = new quavex::TQuavex(host.get());
+        comp->setGeometry(0, 0, 683, 300);
+        host->show();
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(host.get()));
+    }
+    void TearDown() override {
+        DestroyComponent();
+        host.reset();
+        audio::Free();
+    }
+    // Destroys the component now (as Quavex_Free does); comp is null afterwards.
+    void DestroyComponent() {
+        delete comp;
+        comp = nullptr;
+    }
+    // Processes events until Done() holds or TimeoutMs passes; gives Done().
+    template <class F>
+    bool WaitFor(F Done, int TimeoutMs = 60000) {
+        return QTest::qWaitFor(Done, TimeoutMs);
+    }
+
+    TempDir dir;
+    DialogRecorder dialogs;
+    std::unique_ptr<QWidget> host;
+    quavex::TQuavex* comp = nullptr;  // owned by host until DestroyComponent
+};
+
+}  // namespace quavextest
