@@ -106,7 +106,7 @@ void TForm1::EnableButtons(bool Enabled) {
 }
 
 bool TForm1::FormCreate() {
-    if (!Library.Load()) {
+    if (!Library.Load(LibraryFile.c_str())) {
         // Nothing may call a function that is not there: the buttons stay off and the timer idle.
         EnableButtons(false);
         Dialogs.Message(this, TBoxKind::Error,

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <string>
 
 #include <QFrame>
 #include <QWidget>
@@ -59,6 +60,8 @@ public:
     void Panel1Resize();
     void Timer1Timer();
 
+    // The library file FormCreate loads (a bare name: the loader's normal search).
+    std::string LibraryFile = QUAVEX_LIBRARY_FILE;
     TQuavexLibrary Library;
     TQuavexHandle Handle = nullptr;
     TDemoDialogs Dialogs;

@@ -35,6 +35,9 @@ static int failures = 0;
 #define AUDIO_FREE_SYMBOL "_ZN5audio4FreeEv"
 #define AUDIO_DEVICE_NOSOUND 0
 
+/* A function pointer from dlsym's object pointer (ISO C has no cast between the two). */
+#define BIND(var, address) memcpy(&(var), &(address), sizeof(var))
+
 static void sleep_ms(int ms) {
     struct timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000L};
     nanosleep(&ts, NULL);
@@ -125,8 +128,12 @@ int main(int argc, char** argv) {
     void* audio = dlopen("libquavexaudio.so", RTLD_NOW | RTLD_GLOBAL);
     CHECK(audio != NULL);
     if (!audio) return 1;
-    int (*audio_init)(int) = (int (*)(int))dlsym(audio, AUDIO_INIT_SYMBOL);
-    int (*audio_free)(void) = (int (*)(void))dlsym(audio, AUDIO_FREE_SYMBOL);
+    void* init_address = dlsym(audio, AUDIO_INIT_SYMBOL);
+    void* free_address = dlsym(audio, AUDIO_FREE_SYMBOL);
+    _Bool (*audio_init)(int) = NULL;
+    _Bool (*audio_free)(void) = NULL;
+    BIND(audio_init, init_address);
+    BIND(audio_free, free_address);
     CHECK(audio_init && audio_free);
     if (!audio_init || !audio_free) return 1;
     CHECK(audio_init(AUDIO_DEVICE_NOSOUND));
@@ -144,18 +151,30 @@ int main(int argc, char** argv) {
         CHECK(fn[i] != NULL);
     }
     if (failures) return 1;
-    QUAVEX_FN_Create Create = (QUAVEX_FN_Create)fn[0];
-    QUAVEX_FN_Open Open = (QUAVEX_FN_Open)fn[1];
-    QUAVEX_FN_Render Render = (QUAVEX_FN_Render)fn[2];
-    QUAVEX_FN_Free Free = (QUAVEX_FN_Free)fn[3];
-    QUAVEX_FN_Close Close = (QUAVEX_FN_Close)fn[4];
-    QUAVEX_FN_GetSettings GetSettings = (QUAVEX_FN_GetSettings)fn[6];
-    QUAVEX_FN_GetSelectionPosition GetSelectionPosition = (QUAVEX_FN_GetSelectionPosition)fn[7];
-    QUAVEX_FN_StreamSaveWAV StreamSaveWAV = (QUAVEX_FN_StreamSaveWAV)fn[8];
-    QUAVEX_FN_SelectAll SelectAll = (QUAVEX_FN_SelectAll)fn[13];
-    QUAVEX_FN_GetStreamLength GetStreamLength = (QUAVEX_FN_GetStreamLength)fn[15];
-    QUAVEX_FN_ReAlign ReAlign = (QUAVEX_FN_ReAlign)fn[16];
-    QUAVEX_FN_SetActiveIndex SetActiveIndex = (QUAVEX_FN_SetActiveIndex)fn[22];
+    QUAVEX_FN_Create Create;
+    BIND(Create, fn[0]);
+    QUAVEX_FN_Open Open;
+    BIND(Open, fn[1]);
+    QUAVEX_FN_Render Render;
+    BIND(Render, fn[2]);
+    QUAVEX_FN_Free Free;
+    BIND(Free, fn[3]);
+    QUAVEX_FN_Close Close;
+    BIND(Close, fn[4]);
+    QUAVEX_FN_GetSettings GetSettings;
+    BIND(GetSettings, fn[6]);
+    QUAVEX_FN_GetSelectionPosition GetSelectionPosition;
+    BIND(GetSelectionPosition, fn[7]);
+    QUAVEX_FN_StreamSaveWAV StreamSaveWAV;
+    BIND(StreamSaveWAV, fn[8]);
+    QUAVEX_FN_SelectAll SelectAll;
+    BIND(SelectAll, fn[13]);
+    QUAVEX_FN_GetStreamLength GetStreamLength;
+    BIND(GetStreamLength, fn[15]);
+    QUAVEX_FN_ReAlign ReAlign;
+    BIND(ReAlign, fn[16]);
+    QUAVEX_FN_SetActiveIndex SetActiveIndex;
+    BIND(SetActiveIndex, fn[22]);
 
     /* Nil handles answer with the failure values. */
     CHECK(Render(NULL, 0) == QUAVEX_FAILED);
