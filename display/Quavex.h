@@ -543,6 +543,9 @@ private:
     void UpdatePlaybackCursor(int64_t Index);
 
     // --- WAV export ---
+    // Both variants: the export's own decode channel asks for float samples when FloatSamples is set.
+    bool SaveWAV(int64_t Index, const std::u16string& OutFileName, int64_t StartPos, int64_t EndPos,
+                 bool FloatSamples);
 
     // --- Subsongs ---
 };

@@ -2,6 +2,7 @@
 
 #include <cerrno>
 #include <climits>
+#include <cstdio>
 #include <cstdlib>
 #include <fcntl.h>
 #include <memory>
@@ -79,21 +80,40 @@ std::string Resolve(const std::string& path) {
 
 }  // namespace
 
-TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName,
-                            const std::function<bool(TFileStream& temp)>& write) {
+namespace {
+
+// Where a replacement lands and what the finished file is given.
+struct TTarget {
+    std::string path;    // the file's resolved name
+    std::string folder;  // its folder, where the temporary file is made
+    unsigned mode = 0;   // permission bits of the finished file
+    bool exists = false; // an existing file: its owner is carried over too
+    uid_t uid = 0;
+    gid_t gid = 0;
+};
+
+// The process's file-creation mask, read without changing it (umask() would, for a moment, for
+// every thread).
+unsigned ProcessUmask() {
+    if (std::FILE* status = std::fopen("/proc/self/status", "re")) {
+        char line[256];
+        unsigned mask = 0;
+        bool found = false;
+        while (!found && std::fgets(line, sizeof line, status)) found = std::sscanf(line, "Umask: %o", &mask) == 1;
+        std::fclose(status);
+        if (found) return mask & 0777;
+    }
+    return 022;
+}
+
+TReplaceOutcome WriteAndRename(const TTarget& target, const std::string& tempName,
+                               const std::function<bool(TFileStream& temp)>& write) {
     using TStage = TReplaceOutcome::TStage;
-    const std::string target = Resolve(path);
-    if (target.empty()) return {errno ? errno : ENOENT, TStage::Preparing};
-    struct stat original {};
-    if (::stat(target.c_str(), &original) != 0) return {errno, TStage::Preparing};
-    if (!S_ISREG(original.st_mode)) return {EINVAL, TStage::Preparing};
-    const unsigned mode = original.st_mode & 07777;
-    const std::string folder = FolderOf(target);
-    const std::string name = folder + "/" + BaseName(tempName);
+    const std::string name = target.folder + "/" + BaseName(tempName);
 
     TFileStream temp;
     std::string usedName;  // empty while the temporary file has no name
-    const int unnamed = OpenUnnamed(folder);
+    const int unnamed = OpenUnnamed(target.folder);
     if (unnamed >= 0) {
         temp.Adopt(unnamed);
     } else if (!CreateNamedTemporary(name, temp, usedName)) {
@@ -114,8 +134,8 @@ TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName
     if (!written) return abandon(temp.LastError() ? temp.LastError() : -1, TStage::Writing);
     // The creation mode was filtered by the umask; give the copy exactly the original's bits,
     // and its owner where this process may.
-    if (::fchmod(temp.Handle(), mode) != 0) return abandon(errno, TStage::Committing);
-    if (::fchown(temp.Handle(), original.st_uid, original.st_gid) == 0) ::fchmod(temp.Handle(), mode);
+    if (::fchmod(temp.Handle(), target.mode) != 0) return abandon(errno, TStage::Committing);
+    if (target.exists && ::fchown(temp.Handle(), target.uid, target.gid) == 0) ::fchmod(temp.Handle(), target.mode);
     if (!temp.Sync()) return abandon(temp.LastError(), TStage::Committing);
     if (usedName.empty()) {
         if (const int error = LinkUnnamed(temp.Handle(), name, usedName); error != 0) {
@@ -124,13 +144,46 @@ TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName
         }
     }
     if (!temp.Close()) return abandon(temp.LastError(), TStage::Committing);
-    if (::rename(usedName.c_str(), target.c_str()) != 0) {
+    if (::rename(usedName.c_str(), target.path.c_str()) != 0) {
         const int error = errno;
         ::unlink(usedName.c_str());
         return {error, TStage::Committing};
     }
-    SyncFolder(folder);
+    SyncFolder(target.folder);
     return {0, TStage::Done};
+}
+
+}  // namespace
+
+TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName,
+                            const std::function<bool(TFileStream& temp)>& write) {
+    using TStage = TReplaceOutcome::TStage;
+    TTarget target;
+    target.path = Resolve(path);
+    if (target.path.empty()) return {errno ? errno : ENOENT, TStage::Preparing};
+    struct stat original {};
+    if (::stat(target.path.c_str(), &original) != 0) return {errno, TStage::Preparing};
+    if (!S_ISREG(original.st_mode)) return {EINVAL, TStage::Preparing};
+    target.mode = original.st_mode & 07777;
+    target.folder = FolderOf(target.path);
+    target.exists = true;
+    target.uid = original.st_uid;
+    target.gid = original.st_gid;
+    return WriteAndRename(target, tempName, write);
+}
+
+TReplaceOutcome WriteFileWhole(const std::string& path, const std::string& tempName,
+                               const std::function<bool(TFileStream& temp)>& write) {
+    using TStage = TReplaceOutcome::TStage;
+    struct stat existing {};
+    if (::stat(path.c_str(), &existing) == 0) return ReplaceFile(path, tempName, write);
+    if (errno != ENOENT) return {errno, TStage::Preparing};
+    TTarget target;
+    target.folder = Resolve(FolderOf(path));
+    if (target.folder.empty()) return {errno ? errno : ENOENT, TStage::Preparing};
+    target.path = (target.folder == "/" ? std::string() : target.folder) + "/" + BaseName(path);
+    target.mode = 0666 & ~ProcessUmask();
+    return WriteAndRename(target, tempName, write);
 }
 
 bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStream& target) {

@@ -31,6 +31,13 @@ struct TReplaceOutcome {
 TReplaceOutcome ReplaceFile(const std::string& path, const std::string& tempName,
                             const std::function<bool(TFileStream& temp)>& write);
 
+// Writes path whole, whether it exists or not. An existing file is replaced as ReplaceFile does.
+// A missing one is written into a temporary file in its folder that is renamed to path at the
+// end, with the permission bits 0666 less the process's umask: a failed or abandoned write leaves
+// no file of that name and nothing else behind.
+TReplaceOutcome WriteFileWhole(const std::string& path, const std::string& tempName,
+                               const std::function<bool(TFileStream& temp)>& write);
+
 // Copies count bytes (or up to the end when count is negative) from offset of source to the end
 // of target, and leaves target positioned at its new end. False on a read or write error, or
 // when source ended before count bytes.

@@ -33,3 +33,32 @@ TEST(CopyFileTail, TargetKnowsItsNewSizeAndEnd) {
     EXPECT_FALSE(CopyFileTail(source, 0, 200000, target));  // more than the source holds
     std::filesystem::remove_all(dir);
 }
+
+// A file that does not exist yet appears only when the write succeeds, whole, under its name;
+// an abandoned write leaves no file and no temporary file.
+TEST(WriteFileWhole, NewFileAppearsOnlyWhenWritten) {
+    char pattern[] = "/tmp/writewhole-XXXXXX";
+    ASSERT_NE(::mkdtemp(pattern), nullptr);
+    const std::string dir = pattern, path = dir + "/new.bin";
+    auto entries = [&] {
+        int n = 0;
+        for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
+        return n;
+    };
+    const TReplaceOutcome abandoned = WriteFileWhole(path, path + ".tmp", [&](TFileStream& f) {
+        f.Write("partial", 7);
+        return false;
+    });
+    EXPECT_FALSE(abandoned.Ok());
+    EXPECT_EQ(entries(), 0);
+    const TReplaceOutcome written = WriteFileWhole(path, path + ".tmp", [&](TFileStream& f) {
+        EXPECT_FALSE(std::filesystem::exists(path));  // not visible before the end
+        return f.WriteExact("content", 7);
+    });
+    EXPECT_TRUE(written.Ok());
+    EXPECT_EQ(entries(), 1);
+    std::ifstream in(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "content");
+    EXPECT_FALSE(WriteFileWhole(dir + "/missing/x", "x.tmp", [](TFileStream&) { return true; }).Ok());
+    std::filesystem::remove_all(dir);
+}
