@@ -536,11 +536,46 @@ private:
 protected:
     void wheelEvent(QWheelEvent* event) override;
 private:
+    friend class InteractionTestPeer;
+    // The byte position under panel column X (a signed column: the pointer may be left of the
+    // panel while a button is held), clamped to 0 ... Length; runs the marker test.
+    int64_t MapPanelColumn(int64_t X);
+    // Wheel zoom by one notch in the direction of WheelDelta.
+    void WheelZoom(int16_t WheelDelta);
+    // The Sender of events raised from the panel's and scroll bar's own handlers: the parent
+    // widget, none in a foreign native window.
+    QObject* ParentSender() const;
+    // Handlers of the child controls (called by their Qt event overrides).
+    void PanelMouseMoveEvent(QMouseEvent* event);
+    void PanelMousePressEvent(QMouseEvent* event);
+    void PanelMouseReleaseEvent(QMouseEvent* event);
+    void PanelMouseDoubleClickEvent(QMouseEvent* event);
+    void PanelWheelEvent(QWheelEvent* event);
+    void PanelLeaveEvent();
+    // Key handling of the scroll bar; false when the key must not reach the scroll bar's own
+    // handling, else Code is the key (as the host left it) to hand on.
+    bool ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code);
+    void ScrollBarWheel(QWheelEvent* event);
+    // Moves the selection-end synchronisation to the current SelectionEnd.
+    void MoveSelectionEndSync(int64_t Index);
 
     // --- Playback ---
     void PlayFrom(int64_t StartPos, bool FromPosition);
     static void SelectionEndSync(uint32_t Handle, uint32_t Channel, uint32_t Data, void* User);
     void UpdatePlaybackCursor(int64_t Index);
+    friend class PlaybackTestPeer;
+    // What the synchronisation procedure shares with the window thread (see PlaybackSync.h);
+    // made on first use, so the procedure never sees it change.
+    struct PlaybackShared;
+    static void FreePlaybackShared(PlaybackShared* Shared);
+    std::unique_ptr<PlaybackShared, void (*)(PlaybackShared*)> playbackShared_{nullptr, &FreePlaybackShared};
+    PlaybackShared& Playback();
+    // Writes what the synchronisation procedure did into slot Index's record and hands it the
+    // slot's current selection start; run before every playback operation and on every frame.
+    void CollectSelectionSync(int64_t Index);
+    void CollectAllSelectionSyncs();
+    // A playback operation of the window thread begins on slot Index.
+    void TouchPlayback(int64_t Index);
 
     // --- WAV export ---
     // Both variants: the export's own decode channel asks for float samples when FloatSamples is set.

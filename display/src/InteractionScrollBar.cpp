@@ -1,0 +1,88 @@
+// The scroll bar's keys (it holds the keyboard focus while the pointer is over the panel) and
+// wheel: the amplitude keys, the space key that plays, pauses and resumes, and wheel zoom.
+#include <QKeyEvent>
+#include <QWheelEvent>
+
+#include "AudioBackend.h"
+#include "Interaction.h"
+#include "InteractionKeys.h"
+#include "Quavex.h"
+
+namespace quavex {
+
+bool TQuavex::ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code) {
+    try {
+        Code = VirtualKeyFromQt(event->key(), event->modifiers());
+        // 1. The host may change the key.
+        if (FOnKeyDown) FOnKeyDown(ParentSender(), Code);
+        TBassStreamItem* item = StreamItem(bActiveIndex);
+        // 2. and 3. The waveform's height, in steps of 0.2 without bound.
+        if (item && dAllowAmplitudeChangeWithKey && (Code == VK_SUBTRACT || Code == VK_ADD))
+            SetSampleAmplitude(static_cast<float>(static_cast<double>(dSampleAmplitude) + (Code == VK_ADD ? 0.2 : -0.2)));
+        // 4. Space: pause, resume, or play the selection.
+        item = StreamItem(bActiveIndex);
+        if (item && Code == VK_SPACE && dAllowQuickPlay) {
+            if (FOnPause) {
+                bool handled = false;
+                FOnPause(ScrollBarSample, static_cast<uint32_t>(bActiveIndex), item->Channel, handled);
+                if (handled) return false;
+                item = StreamItem(bActiveIndex);
+                if (!item) return false;
+            }
+            CollectSelectionSync(bActiveIndex);
+            const uint32_t state = audio::ChannelIsActive(item->Channel);
+            if (state == audio::AUDIO_ACTIVE_PAUSED || state == audio::AUDIO_ACTIVE_PLAYING) {
+                TouchPlayback(bActiveIndex);
+                if (state == audio::AUDIO_ACTIVE_PAUSED) {
+                    audio::ChannelPlay(item->Channel, false);
+                    item->Playing = plPlaying;
+                } else {
+                    audio::ChannelPause(item->Channel);
+                    item->Playing = plPaused;
+                }
+                return false;
+            }
+            PlaySelection();
+        }
+        // 5. The scroll bar's own keys.
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
+void TQuavex::ScrollBarWheel(QWheelEvent* event) {
+    Guarded(event, [&] {
+        int16_t delta = WheelDeltaOf(event);
+        if (delta == 0 && event->angleDelta().y() == 0) return;
+        WheelZoom(delta);
+        if (FOnMouseWheel) FOnMouseWheel(ParentSender(), delta);
+    });
+}
+
+void TSampleScrollBar::keyPressEvent(QKeyEvent* event) {
+    uint16_t code = 0;
+    if (!component_->ScrollBarKeyDown(event, code)) {
+        event->accept();
+        return;
+    }
+    // The scroll bar's own handling sees the key as the host's handler left it.
+    if (code == VirtualKeyFromQt(event->key(), event->modifiers())) {
+        QScrollBar::keyPressEvent(event);
+        return;
+    }
+    const QtKeyOfVirtualKey key = QtKeyFromVirtualKey(code);
+    if (key.Key == Qt::Key_unknown) {
+        event->accept();
+        return;
+    }
+    Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
+    if (key.Keypad) modifiers |= Qt::KeypadModifier;
+    QKeyEvent changed(QEvent::KeyPress, key.Key, modifiers, QString(), event->isAutoRepeat());
+    QScrollBar::keyPressEvent(&changed);
+    event->setAccepted(changed.isAccepted());
+}
+// The wheel zooms; it does not scroll the bar.
+void TSampleScrollBar::wheelEvent(QWheelEvent* event) { component_->ScrollBarWheel(event); }
+
+}  // namespace quavex

@@ -1,0 +1,143 @@
+// Starting, resuming, pausing and stopping a stream, and playing the selection with its repeats.
+#include "AudioBackend.h"
+#include "PlaybackShared.h"
+#include "Quavex.h"
+
+namespace quavex {
+
+namespace {
+// Raises OnPlay; true when the handler took the request over.
+bool RaisePlay(const TQuavexPlay& event, QObject* sender, int64_t index, uint32_t channel, int64_t position,
+               int64_t endPosition) {
+    if (!event) return false;
+    bool handled = false;
+    event(sender, static_cast<uint32_t>(index), channel, position, endPosition, handled);
+    return handled;
+}
+}  // namespace
+
+// A request a handler took over counts as done: the result is true.
+bool TQuavex::PlayStream(int64_t Index, int64_t StartPos, int64_t EndPos, bool FadeIn) {
+    if (!StreamItem(Index)) return false;
+    CollectSelectionSync(Index);
+    // 1.
+    if (RaisePlay(FOnPlay, this, Index, StreamItem(Index)->Channel, StartPos, EndPos)) return true;
+    TBassStreamItem* item = StreamItem(Index);
+    // 2.
+    if (!item || item->Channel == 0) return false;
+    const uint32_t channel = item->Channel;
+    // 3. Resume where it paused.
+    if (StartPos == -1 && audio::ChannelIsActive(channel) == audio::AUDIO_ACTIVE_PAUSED) {
+        TouchPlayback(Index);
+        const bool ok = audio::ChannelPlay(channel, false);
+        if (ok) item->Playing = plPlaying;
+        return ok;
+    }
+    // 4. Start.
+    if (RaisePlay(FOnPlay, this, Index, channel, StartPos, EndPos)) return true;
+    item = StreamItem(Index);
+    if (!item || item->Channel == 0) return false;
+    TouchPlayback(Index);
+    audio::ChannelSetPosition(item->Channel, StartPos, audio::AUDIO_POS_BYTE);  // -1 fails, as it may
+    audio::ChannelUpdate(item->Channel, 0);
+    if (item->ChannelVol == 0) item->ChannelVol = 100;
+    if (FadeIn) {
+        audio::ChannelSetAttribute(item->Channel, audio::AUDIO_ATTRIB_VOL, 0.0f);
+        audio::ChannelSlideAttribute(item->Channel, audio::AUDIO_ATTRIB_VOL, static_cast<float>(item->ChannelVol), 1000);
+    } else {
+        audio::ChannelSetAttribute(item->Channel, audio::AUDIO_ATTRIB_VOL, static_cast<float>(item->ChannelVol));
+    }
+    const bool ok = audio::ChannelPlay(item->Channel, false);
+    item->Playing = ok ? plPlaying : plStoped;
+    return ok;
+}
+
+bool TQuavex::StopStream(int64_t Index) {
+    if (!StreamItem(Index)) return false;
+    CollectSelectionSync(Index);
+    if (FOnStop) {
+        bool handled = false;
+        FOnStop(this, static_cast<uint32_t>(Index), StreamItem(Index)->Channel, handled);
+        if (handled) return true;
+    }
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item) return false;
+    TouchPlayback(Index);
+    // The selection-end synchronisation stays set; PlayingSelection is left as it is.
+    const bool ok = audio::ChannelStop(item->Channel);
+    if (ok) item->Playing = plStoped;
+    return ok;
+}
+
+bool TQuavex::PauseStream(int64_t Index) {
+    if (!StreamItem(Index)) return false;
+    CollectSelectionSync(Index);
+    if (FOnPause) {
+        bool handled = false;
+        FOnPause(this, static_cast<uint32_t>(Index), StreamItem(Index)->Channel, handled);
+        if (handled) return true;
+    }
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item) return false;
+    TouchPlayback(Index);
+    // Decided by the recorded state, not by the library's.
+    if (item->Playing == plPaused) {
+        const bool ok = audio::ChannelPlay(item->Channel, false);
+        item->Playing = plPlaying;
+        return ok;
+    }
+    const bool ok = audio::ChannelPause(item->Channel);
+    switch (audio::ChannelIsActive(item->Channel)) {
+        case audio::AUDIO_ACTIVE_STOPPED:
+        case audio::AUDIO_ACTIVE_STALLED:
+            item->Playing = plStoped;
+            break;
+        case audio::AUDIO_ACTIVE_PLAYING:
+            item->Playing = plPlaying;
+            break;
+        case audio::AUDIO_ACTIVE_PAUSED:
+            item->Playing = plPaused;
+            break;
+        default:
+            break;
+    }
+    return ok;
+}
+
+void TQuavex::PlaySelection() {
+    if (TBassStreamItem* item = StreamItem(bActiveIndex)) PlayFrom(item->SelectionStart, false);
+}
+
+void TQuavex::PlayFrom(int64_t StartPos, bool FromPosition) {
+    const int64_t index = bActiveIndex;
+    if (!StreamItem(index)) return;
+    CollectSelectionSync(index);
+    // 1.
+    TBassStreamItem* item = StreamItem(index);
+    if (RaisePlay(FOnPlay, this, index, item->Channel, StartPos, item->SelectionEnd)) return;
+    item = StreamItem(index);
+    if (!item) return;
+    // 2.
+    if (!FromPosition) StartPos = item->SelectionStart;
+    // 3.
+    if (item->Channel == 0) {
+        OpenPlaybackChannel(index, 0);
+        item = StreamItem(index);
+        if (!item) return;
+    }
+    // 5. The old synchronisation goes first, and what it did up to then is recorded ...
+    SelectionSyncBoard& board = Playback().Board;
+    board.RemoveSync(item->Channel, item->SyncSelEnd);
+    CollectSelectionSync(index);
+    // 4. ... so that the repeats start afresh for the new one.
+    item->SelectionRepeatCount = bSelectionRepeat;
+    board.Arm(index, item->Channel, item->SelectionStart, bSelectionRepeat, bRewind);
+    TouchPlayback(index);
+    item->SyncSelEnd = board.SetSync(item->Channel, item->SelectionEnd, &TQuavex::SelectionEndSync, this);
+    // 6.
+    PlayStream(index, StartPos, item->SelectionEnd, false);
+    // 7.
+    if ((item = StreamItem(index))) item->PlayingSelection = true;
+}
+
+}  // namespace quavex

@@ -1,0 +1,56 @@
+// The playback cursor of every frame, and the scroll bar following it.
+#include "AudioBackend.h"
+#include "Quavex.h"
+
+namespace quavex {
+
+namespace {
+// Where playback stands, as a fraction of the channel's length (0 when the library cannot say).
+float PlayedFraction(uint32_t channel) {
+    const int64_t position = audio::ChannelGetPosition(channel, audio::AUDIO_POS_BYTE);
+    const int64_t length = audio::ChannelGetLength(channel, audio::AUDIO_POS_BYTE);
+    if (position < 0 || length <= 0) return 0.0f;
+    return static_cast<float>(static_cast<double>(position) / static_cast<double>(length));
+}
+}  // namespace
+
+void TQuavex::UpdatePlaybackCursor(int64_t Index) {
+    // 1.
+    if (!isVisible()) return;
+    if (!StreamItem(Index)) return;
+    // What the selection-end synchronisation did since the last frame reaches the record.
+    CollectSelectionSync(Index);
+    float f = 0.0f;
+    if (FOnNeedPlaybackPosition) {
+        // 2. The host knows the position.
+        int64_t position = 0;
+        FOnNeedPlaybackPosition(this, static_cast<uint32_t>(Index), position);
+        const TBassStreamItem* item = StreamItem(Index);
+        if (!item) return;
+        if (item->Length != 0)
+            f = static_cast<float>(static_cast<double>(position) / static_cast<double>(item->Length));
+    } else {
+        // 3. The library's.
+        const uint32_t channel = StreamItem(Index)->Channel;
+        const uint32_t state = audio::ChannelIsActive(channel);
+        if (state != audio::AUDIO_ACTIVE_STOPPED && state != audio::AUDIO_ACTIVE_PLAYING &&
+            state != audio::AUDIO_ACTIVE_PAUSED)
+            return;
+        f = PlayedFraction(channel);
+        // 4. The view keeps the cursor in its middle in the first half and reaches the end with it.
+        if (bFollowCursor && state == audio::AUDIO_ACTIVE_PLAYING && ScrollBarSample) {
+            const float g = PlayedFraction(channel);
+            TSampleScrollBar& bar = *ScrollBarSample;
+            if (g > 0.5f)
+                bar.setValue(static_cast<int32_t>(static_cast<double>(bar.maximum() - bar.pageStep()) * g));
+            else
+                bar.setValue(static_cast<int32_t>(static_cast<double>(bar.maximum()) * g) - bar.pageStep() / 2);
+        }
+    }
+    // 5.
+    const TBassStreamItem* item = StreamItem(Index);
+    if (!item) return;
+    BuildCursorBuffer(Index, f * (static_cast<float>(item->VertexCount_Sample) / 2.0f));
+}
+
+}  // namespace quavex

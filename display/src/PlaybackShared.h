@@ -1,0 +1,20 @@
+// What the component shares with its selection-end synchronisation procedure.
+#pragma once
+
+#include <QMetaObject>
+
+#include "PlaybackSync.h"
+#include "Quavex.h"
+
+namespace quavex {
+
+struct TQuavex::PlaybackShared {
+    explicit PlaybackShared(TQuavex* owner)
+        : Board([owner] {
+              // On the engine thread: the window thread writes the outcome into the record soon.
+              QMetaObject::invokeMethod(owner, [owner] { owner->CollectAllSelectionSyncs(); }, Qt::QueuedConnection);
+          }) {}
+    SelectionSyncBoard Board;
+};
+
+}  // namespace quavex
