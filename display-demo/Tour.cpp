@@ -15,6 +15,7 @@
 #include <QPushButton>
 #include <QScreen>
 #include <QTimer>
+#include <QWidget>
 #include <QWindow>
 
 #include "Unit1.h"
@@ -44,9 +45,19 @@ QWindow* SurfaceAt(TForm1& form, QPoint panelPoint) {
 }
 
 bool Press(TForm1& form, QPoint panelPoint, Qt::MouseButton button) {
-    QWindow* surface = SurfaceAt(form, panelPoint);
-    if (!surface) return false;
     const QPointF global = form.Panel1->mapToGlobal(QPointF(panelPoint));
+    QWindow* surface = SurfaceAt(form, panelPoint);
+    if (!surface) {
+        // No drawing surface (yet): the widget under the point takes the press.
+        QWidget* widget = form.Panel1->childAt(panelPoint);
+        if (!widget) return false;
+        const QPointF local = widget->mapFromGlobal(global);
+        QMouseEvent down(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &down);
+        QMouseEvent up(QEvent::MouseButtonRelease, local, global, button, Qt::NoButton, Qt::NoModifier);
+        QCoreApplication::sendEvent(widget, &up);
+        return true;
+    }
     const QPointF local = surface->mapFromGlobal(global);
     QMouseEvent down(QEvent::MouseButtonPress, local, global, button, button, Qt::NoModifier);
     QCoreApplication::sendEvent(surface, &down);

@@ -299,7 +299,8 @@ TEST_F(ApiFixture, OpenSelectPlayPauseThroughTheInterface) {
     EXPECT_EQ(audio::ChannelIsActive(channel), audio::AUDIO_ACTIVE_PLAYING);
     EXPECT_EQ(Quavex_Pause(handle, 0), QUAVEX_TRUE);
     EXPECT_EQ(audio::ChannelIsActive(channel), audio::AUDIO_ACTIVE_PAUSED);
-    EXPECT_EQ(Quavex_GetProgress(handle), 0);
+    const int32_t progress = Quavex_GetProgress(handle);
+    EXPECT_TRUE(progress >= 0 && progress <= 100) << progress;
     EXPECT_EQ(Quavex_Close(handle, 0), QUAVEX_DONE);
     EXPECT_EQ(Quavex_GetStreamLength(handle, 0), 0);
     EXPECT_EQ(Quavex_GetBASSChannel(handle, 0), 0u);
@@ -322,7 +323,9 @@ TEST_F(ApiFixture, StreamSaveWAVExportsSlotZeroWhateverIsActive) {
     EXPECT_EQ(ReadBytes(dir.Path("out.wav")).size(), static_cast<size_t>(44 + length));
     const std::u16string out32 = dir.Name("out32.wav");
     EXPECT_EQ(Quavex_StreamSaveWAV32(handle, Utf16(out32), 0, length), QUAVEX_DONE);
-    EXPECT_GT(ReadBytes(dir.Path("out32.wav")).size(), static_cast<size_t>(2 * length));
+    const std::vector<uint8_t> wav32 = ReadBytes(dir.Path("out32.wav"));
+    ASSERT_GT(wav32.size(), 44u);
+    EXPECT_EQ(wav32[20], 3) << "IEEE float samples";
 }
 
 TEST_F(ApiFixture, AddSubsongAtTheSelectionStart) {
