@@ -1,0 +1,309 @@
+#include "GLState.h"
+#include "Render.h"
+
+#include <QOpenGLFunctions_3_3_Core>
+
+#include <array>
+#include <utility>
+
+namespace quavex::render {
+
+namespace {
+
+// The render states a device keeps, in the order of Device::states_, with the original
+// interface's default values for a new device.
+constexpr std::array<std::pair<RenderState, uint32_t>, 10> kStates{{
+    {RenderState::AlphaTestEnable, 0},
+    {RenderState::SrcBlend, BLEND_ONE},
+    {RenderState::DestBlend, BLEND_ZERO},
+    {RenderState::CullMode, CULL_CCW},
+    {RenderState::DitherEnable, 0},
+    {RenderState::AlphaBlendEnable, 0},
+    {RenderState::Lighting, 1},
+    {RenderState::MultisampleAntialias, 1},
+    {RenderState::BlendOp, BLENDOP_ADD},
+    {RenderState::AntialiasedLineEnable, 0},
+}};
+
+int StateIndex(RenderState state)
+{
+    for (size_t i = 0; i < kStates.size(); ++i)
+        if (kStates[i].first == state)
+            return static_cast<int>(i);
+    return -1;
+}
+
+GLenum BlendFactor(uint32_t blend)
+{
+    switch (blend) {
+    case BLEND_ZERO: return GL_ZERO;
+    case BLEND_ONE: return GL_ONE;
+    case BLEND_SRCCOLOR: return GL_SRC_COLOR;
+    case BLEND_INVSRCCOLOR: return GL_ONE_MINUS_SRC_COLOR;
+    case BLEND_SRCALPHA: return GL_SRC_ALPHA;
+    case BLEND_INVSRCALPHA: return GL_ONE_MINUS_SRC_ALPHA;
+    case BLEND_DESTALPHA: return GL_DST_ALPHA;
+    case BLEND_INVDESTALPHA: return GL_ONE_MINUS_DST_ALPHA;
+    case BLEND_DESTCOLOR: return GL_DST_COLOR;
+    case BLEND_INVDESTCOLOR: return GL_ONE_MINUS_DST_COLOR;
+    default: return GL_ONE;
+    }
+}
+
+GLenum BlendEquation(uint32_t op)
+{
+    switch (op) {
+    case 2: return GL_FUNC_SUBTRACT;
+    case 3: return GL_FUNC_REVERSE_SUBTRACT;
+    case 4: return GL_MIN;
+    case 5: return GL_MAX;
+    default: return GL_FUNC_ADD;
+    }
+}
+
+void Enable(QOpenGLFunctions_3_3_Core* f, GLenum cap, bool on)
+{
+    if (on)
+        f->glEnable(cap);
+    else
+        f->glDisable(cap);
+}
+
+}  // namespace
+
+Device::Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode)
+    : system_(std::move(system)), gl_(std::make_shared<GLState>()), surface_(surface), processing_(mode)
+{
+    gl_->surface = surface;
+    ++system_->devices_;
+}
+
+Device::~Device()
+{
+    stream_.reset();
+    --system_->devices_;
+}
+
+bool Device::MakeCurrent() { return gl_->MakeCurrent(); }
+
+void Device::SetupDefaults()
+{
+    for (size_t i = 0; i < kStates.size(); ++i) {
+        states_[i] = kStates[i].second;
+        ApplyState(kStates[i].first, kStates[i].second);
+    }
+    gl_->f->glUseProgram(gl_->program);
+    gl_->f->glBindVertexArray(gl_->vertexArray);
+    gl_->f->glEnableVertexAttribArray(0);
+    gl_->f->glEnableVertexAttribArray(1);
+}
+
+void Device::ApplyState(RenderState state, uint32_t value)
+{
+    QOpenGLFunctions_3_3_Core* f = gl_->f;
+    switch (state) {
+    case RenderState::AlphaBlendEnable:
+        Enable(f, GL_BLEND, value != 0);
+        break;
+    case RenderState::SrcBlend:
+    case RenderState::DestBlend:
+        f->glBlendFunc(BlendFactor(states_[StateIndex(RenderState::SrcBlend)]),
+                       BlendFactor(states_[StateIndex(RenderState::DestBlend)]));
+        break;
+    case RenderState::BlendOp:
+        f->glBlendEquation(BlendEquation(value));
+        break;
+    case RenderState::CullMode:
+        // The original judges the winding on a screen whose y axis points down; OpenGL's window
+        // y points up, which turns every winding round.
+        Enable(f, GL_CULL_FACE, value != CULL_NONE);
+        f->glFrontFace(GL_CCW);
+        f->glCullFace(value == CULL_CCW ? GL_BACK : GL_FRONT);
+        break;
+    case RenderState::DitherEnable:
+        Enable(f, GL_DITHER, value != 0);
+        break;
+    case RenderState::MultisampleAntialias:
+        // Takes effect only on a surface with multisample buffers; the scene's has none.
+        Enable(f, GL_MULTISAMPLE, value != 0);
+        break;
+    case RenderState::AntialiasedLineEnable:
+        Enable(f, GL_LINE_SMOOTH, value != 0);
+        break;
+    case RenderState::Lighting:
+        // No lights exist: with lighting off the vertex colour is used as it stands, which is
+        // what the shader does.
+    case RenderState::AlphaTestEnable:
+        // The alpha test's comparison keeps its default (always passes), so switching the test
+        // on lets every pixel through, as on the original device.
+        break;
+    }
+}
+
+void Device::SetRenderState(RenderState state, uint32_t value)
+{
+    const int i = StateIndex(state);
+    if (i < 0)
+        return;
+    states_[i] = value;
+    if (MakeCurrent())
+        ApplyState(state, value);
+}
+
+uint32_t Device::GetRenderState(RenderState state) const
+{
+    const int i = StateIndex(state);
+    return i < 0 ? 0 : states_[i];
+}
+
+void Device::SetTransform(TransformState state, const D3DMATRIX& matrix)
+{
+    switch (state) {
+    case TransformState::World: world_ = matrix; break;
+    case TransformState::View: view_ = matrix; break;
+    case TransformState::Projection: projection_ = matrix; break;
+    }
+}
+
+D3DMATRIX Device::GetTransform(TransformState state) const
+{
+    switch (state) {
+    case TransformState::World: return world_;
+    case TransformState::View: return view_;
+    case TransformState::Projection: return projection_;
+    }
+    return D3DMATRIX(1.0f);
+}
+
+void Device::SetViewport()
+{
+    const qreal ratio = surface_->devicePixelRatio();
+    gl_->f->glViewport(0, 0, static_cast<int>(surface_->width() * ratio),
+                       static_cast<int>(surface_->height() * ratio));
+}
+
+bool Device::Clear(uint32_t color)
+{
+    if (CurrentFaults().clear || !MakeCurrent())
+        return false;
+    SetViewport();
+    QOpenGLFunctions_3_3_Core* f = gl_->f;
+    f->glClearColor(((color >> 16) & 0xFF) / 255.0f, ((color >> 8) & 0xFF) / 255.0f, (color & 0xFF) / 255.0f,
+                    ((color >> 24) & 0xFF) / 255.0f);
+    f->glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+
+bool Device::BeginScene()
+{
+    if (CurrentFaults().beginScene || inScene_ || !MakeCurrent())
+        return false;
+    SetViewport();
+    inScene_ = true;
+    return true;
+}
+
+bool Device::EndScene()
+{
+    if (!inScene_)
+        return false;
+    inScene_ = false;
+    return true;
+}
+
+QImage Device::ReadBackBuffer()
+{
+    const qreal ratio = surface_->devicePixelRatio();
+    const int w = static_cast<int>(surface_->width() * ratio);
+    const int h = static_cast<int>(surface_->height() * ratio);
+    if (w <= 0 || h <= 0)
+        return {};
+    QImage image(w, h, QImage::Format_RGBA8888);
+    QOpenGLFunctions_3_3_Core* f = gl_->f;
+    f->glReadBuffer(GL_BACK);
+    f->glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    f->glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, image.bits());
+    return image.mirrored().convertToFormat(QImage::Format_RGB32);
+}
+
+bool Device::Present()
+{
+    if (CurrentFaults().present || !MakeCurrent())
+        return false;
+    if (capture_)
+        lastFrame_ = ReadBackBuffer();
+    // A window that is not on screen has nothing to show; the frame is dropped, as the
+    // original's present of a hidden window does.
+    if (surface_->isExposed())
+        gl_->context->swapBuffers(surface_);
+    ++presents_;
+    return true;
+}
+
+bool Device::SetFVF(uint32_t fvf) { return fvf == FVF_XYZ_DIFFUSE; }
+
+void Device::SetStreamSource(std::shared_ptr<VertexBuffer> buffer) { stream_ = std::move(buffer); }
+
+bool Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount)
+{
+    if (!stream_ || stream_->gl_ != gl_ || primitiveCount == 0)
+        return false;
+    const uint64_t perPrimitive = type == PrimitiveType::LineList ? 2 : 3;
+    if (uint64_t(startVertex) + perPrimitive * primitiveCount > stream_->count_)
+        return false;
+    if (!MakeCurrent())
+        return false;
+    QOpenGLFunctions_3_3_Core* f = gl_->f;
+    const D3DMATRIX wvp = world_ * view_ * projection_;
+    f->glUseProgram(gl_->program);
+    f->glBindVertexArray(gl_->vertexArray);
+    f->glUniformMatrix4fv(gl_->wvpLocation, 1, GL_FALSE, &wvp[0][0]);
+    f->glBindBuffer(GL_ARRAY_BUFFER, stream_->name_);
+    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
+    // 0xAARRGGBB in memory is B, G, R, A: read as BGRA it gives the right red, green and blue.
+    f->glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
+                             reinterpret_cast<const void*>(12));
+    f->glDrawArrays(type == PrimitiveType::LineList ? GL_LINES : GL_TRIANGLES, static_cast<GLint>(startVertex),
+                    static_cast<GLsizei>(perPrimitive * primitiveCount));
+    return true;
+}
+
+std::shared_ptr<VertexBuffer> Device::CreateVertexBuffer(uint32_t vertexCount)
+{
+    if (CurrentFaults().createBuffer || vertexCount == 0 || !MakeCurrent())
+        return nullptr;
+    unsigned name = 0;
+    gl_->f->glGenBuffers(1, &name);
+    if (!name)
+        return nullptr;
+    gl_->f->glBindBuffer(GL_ARRAY_BUFFER, name);
+    gl_->f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * GLsizeiptr(sizeof(Vertex)), nullptr,
+                         GL_STATIC_DRAW);
+    if (gl_->f->glGetError() != GL_NO_ERROR) {
+        gl_->f->glDeleteBuffers(1, &name);
+        return nullptr;
+    }
+    return std::shared_ptr<VertexBuffer>(new VertexBuffer(gl_, vertexCount, name));
+}
+
+VertexBuffer::VertexBuffer(std::shared_ptr<GLState> gl, uint32_t count, uint32_t name)
+    : gl_(std::move(gl)), count_(count), name_(name)
+{
+}
+
+VertexBuffer::~VertexBuffer()
+{
+    if (name_ && gl_->MakeCurrent())
+        gl_->f->glDeleteBuffers(1, &name_);
+}
+
+bool VertexBuffer::Fill(std::span<const Vertex> vertices)
+{
+    if (vertices.size() > count_ || !gl_->MakeCurrent())
+        return false;
+    gl_->f->glBindBuffer(GL_ARRAY_BUFFER, name_);
+    gl_->f->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size_bytes()), vertices.data());
+    return true;
+}
+
+}  // namespace quavex::render

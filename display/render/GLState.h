@@ -1,0 +1,35 @@
+// The OpenGL objects behind one device: its context on the drawing surface, the shader program
+// and the vertex array. Shared by the device and its vertex buffers, so that whichever goes last
+// frees them with the context current.
+#pragma once
+
+#include <QOpenGLContext>
+#include <QPointer>
+#include <QWindow>
+
+#include <memory>
+
+class QOpenGLFunctions_3_3_Core;
+
+namespace quavex::render {
+
+struct GLState {
+    std::unique_ptr<QOpenGLContext> context;
+    QPointer<QWindow> surface;
+    QOpenGLFunctions_3_3_Core* f = nullptr;
+    unsigned program = 0;
+    unsigned vertexArray = 0;
+    int wvpLocation = -1;
+
+    GLState() = default;
+    GLState(const GLState&) = delete;
+    GLState& operator=(const GLState&) = delete;
+    ~GLState();
+
+    // Makes the context current on the surface; false when either is gone.
+    bool MakeCurrent();
+    // Builds the shader program and the vertex array (context current); false on failure.
+    bool Setup();
+};
+
+}  // namespace quavex::render

@@ -1,0 +1,195 @@
+// The display's 3D device layer over OpenGL 3.3 core (Qt's OpenGL classes).
+//
+// It offers what the waveform scene draws with, in the terms of the original 3D interface:
+//  - RenderSystem: the object shared by every device of the process (reference counted through
+//    std::shared_ptr; a device keeps its system alive);
+//  - Device: one OpenGL context bound to a drawing surface (a QWindow of OpenGL type); clear to a
+//    colour, begin and end a frame, present (swap the buffers at once);
+//  - VertexBuffer: a buffer of 16-byte vertices (x, y, z as float, colour 0xAARRGGBB), filled once;
+//  - line lists and triangle lists, world / view / projection transforms in the row-vector order
+//    (v' = v * World * View * Projection), and the render states the scene sets.
+// Everything runs on the GUI thread. No call throws; failures are reported by the result.
+#pragma once
+
+#include "Matrix.h"
+
+#include <QImage>
+#include <QPointer>
+#include <QSurfaceFormat>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+class QWindow;
+
+namespace quavex::render {
+
+// The vertex of every buffer: position and a diffuse colour 0xAARRGGBB (format code 0x42).
+struct Vertex {
+    float x = 0, y = 0, z = 0;
+    uint32_t color = 0;
+};
+static_assert(sizeof(Vertex) == 16, "the vertex is 16 bytes");
+
+constexpr uint32_t FVF_XYZ = 0x002;
+constexpr uint32_t FVF_DIFFUSE = 0x040;
+constexpr uint32_t FVF_XYZ_DIFFUSE = FVF_XYZ | FVF_DIFFUSE;  // 0x42, the only format offered
+
+// Primitive types (values of the original interface).
+enum class PrimitiveType : uint32_t { LineList = 2, TriangleList = 4 };
+
+// Transform slots.
+enum class TransformState : uint32_t { View = 2, Projection = 3, World = 256 };
+
+// Render states the scene sets (numbers of the original interface).
+enum class RenderState : uint32_t {
+    AlphaTestEnable = 15,
+    SrcBlend = 19,
+    DestBlend = 20,
+    CullMode = 22,
+    DitherEnable = 26,
+    AlphaBlendEnable = 27,
+    Lighting = 137,
+    MultisampleAntialias = 161,
+    BlendOp = 171,
+    AntialiasedLineEnable = 176,
+};
+
+// Values of CullMode.
+constexpr uint32_t CULL_NONE = 1, CULL_CW = 2, CULL_CCW = 3;
+// Values of SrcBlend / DestBlend.
+constexpr uint32_t BLEND_ZERO = 1, BLEND_ONE = 2, BLEND_SRCCOLOR = 3, BLEND_INVSRCCOLOR = 4,
+                   BLEND_SRCALPHA = 5, BLEND_INVSRCALPHA = 6, BLEND_DESTALPHA = 7,
+                   BLEND_INVDESTALPHA = 8, BLEND_DESTCOLOR = 9, BLEND_INVDESTCOLOR = 10;
+// Values of BlendOp.
+constexpr uint32_t BLENDOP_ADD = 1;
+
+// Vertex processing asked of a device. OpenGL makes no such difference: every mode gives the
+// same device; the value is kept and reported.
+enum class VertexProcessing : uint32_t { Software = 0x20, Hardware = 0x40, Mixed = 0x80 };
+
+class Device;
+class VertexBuffer;
+
+// Failures that tests can switch on to reach the error paths of the scene.
+struct Faults {
+    bool createSystem = false;  // RenderSystem::Create yields nothing
+    bool createDevice = false;  // RenderSystem::CreateDevice yields nothing
+    bool createBuffer = false;  // Device::CreateVertexBuffer yields nothing
+    bool clear = false;         // Device::Clear fails
+    bool beginScene = false;    // Device::BeginScene fails
+    bool present = false;       // Device::Present fails
+};
+void SetFaults(const Faults& faults);
+const Faults& CurrentFaults();
+
+class RenderSystem : public std::enable_shared_from_this<RenderSystem> {
+public:
+    // The shared object; nothing when there is no GUI application or OpenGL 3.3 cannot be had.
+    static std::shared_ptr<RenderSystem> Create();
+    // The surface format every drawing surface and context uses: OpenGL 3.3 core, double
+    // buffered, no depth, stencil or multisample buffers, no vertical sync wait.
+    static QSurfaceFormat SurfaceFormat();
+
+    // A device drawing into surface (which must be of OpenGL surface type). The surface's
+    // native window is created when it does not exist yet. Nothing on failure.
+    std::shared_ptr<Device> CreateDevice(QWindow* surface, VertexProcessing mode);
+
+    // Number of devices of this system that are alive.
+    int DeviceCount() const { return devices_; }
+
+    RenderSystem(const RenderSystem&) = delete;
+    RenderSystem& operator=(const RenderSystem&) = delete;
+    ~RenderSystem();
+
+private:
+    RenderSystem() = default;
+    friend class Device;
+    int devices_ = 0;
+};
+
+struct GLState;  // the OpenGL objects of one device (context, program, vertex array)
+
+class Device {
+public:
+    ~Device();
+    Device(const Device&) = delete;
+    Device& operator=(const Device&) = delete;
+
+    // Clears the whole surface to colour (0xAARRGGBB). False when the device cannot draw.
+    bool Clear(uint32_t color);
+    bool BeginScene();
+    bool EndScene();
+    // Shows the frame at once (swaps the buffers). False when the device cannot draw.
+    bool Present();
+
+    // A buffer of vertexCount vertices, or nothing.
+    std::shared_ptr<VertexBuffer> CreateVertexBuffer(uint32_t vertexCount);
+
+    // Only format 0x42 is offered; false for any other.
+    bool SetFVF(uint32_t fvf);
+    void SetStreamSource(std::shared_ptr<VertexBuffer> buffer);
+    // Draws primitiveCount lines or triangles from the bound buffer, starting at startVertex.
+    // False when the buffer does not hold them (nothing is drawn then).
+    bool DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t primitiveCount);
+
+    void SetTransform(TransformState state, const D3DMATRIX& matrix);
+    D3DMATRIX GetTransform(TransformState state) const;
+    void SetRenderState(RenderState state, uint32_t value);
+    uint32_t GetRenderState(RenderState state) const;
+
+    VertexProcessing Processing() const { return processing_; }
+    QWindow* Surface() const { return surface_; }
+    std::shared_ptr<RenderSystem> System() const { return system_; }
+
+    // Test support: keep a copy of each presented frame (read back before the swap).
+    void SetFrameCapture(bool on) { capture_ = on; }
+    const QImage& LastPresentedFrame() const { return lastFrame_; }
+    // Number of frames presented so far.
+    uint64_t PresentCount() const { return presents_; }
+
+private:
+    friend class RenderSystem;
+    friend class VertexBuffer;
+    Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode);
+    bool MakeCurrent();
+    void SetupDefaults();
+    void ApplyState(RenderState state, uint32_t value);
+    void SetViewport();
+    QImage ReadBackBuffer();
+
+    std::shared_ptr<RenderSystem> system_;
+    std::shared_ptr<GLState> gl_;
+    QPointer<QWindow> surface_;
+    VertexProcessing processing_;
+    std::shared_ptr<VertexBuffer> stream_;
+    D3DMATRIX world_{1.0f}, view_{1.0f}, projection_{1.0f};
+    // Render state values indexed by a small table (see Device.cpp).
+    uint32_t states_[10] = {};
+    bool inScene_ = false;
+    bool capture_ = false;
+    QImage lastFrame_;
+    uint64_t presents_ = 0;
+};
+
+class VertexBuffer {
+public:
+    ~VertexBuffer();
+    VertexBuffer(const VertexBuffer&) = delete;
+    VertexBuffer& operator=(const VertexBuffer&) = delete;
+
+    uint32_t VertexCount() const { return count_; }
+    // Copies vertices into the buffer from its start (the lock of the whole buffer, the copy and
+    // the unlock). False when they do not fit or the device is gone.
+    bool Fill(std::span<const Vertex> vertices);
+
+private:
+    friend class Device;
+    VertexBuffer(std::shared_ptr<GLState> gl, uint32_t count, uint32_t name);
+    std::shared_ptr<GLState> gl_;
+    uint32_t count_ = 0;
+    uint32_t name_ = 0;  // the OpenGL buffer object
+};
+
+}  // namespace quavex::render

@@ -1,0 +1,71 @@
+#include "GLState.h"
+#include "Render.h"
+
+#include <QGuiApplication>
+#include <QOpenGLFunctions_3_3_Core>
+#include <QOpenGLVersionFunctionsFactory>
+
+namespace quavex::render {
+
+namespace {
+Faults gFaults;
+}
+
+void SetFaults(const Faults& faults) { gFaults = faults; }
+const Faults& CurrentFaults() { return gFaults; }
+
+QSurfaceFormat RenderSystem::SurfaceFormat()
+{
+    QSurfaceFormat format;
+    format.setRenderableType(QSurfaceFormat::OpenGL);
+    format.setVersion(3, 3);
+    format.setProfile(QSurfaceFormat::CoreProfile);
+    format.setSwapBehavior(QSurfaceFormat::DoubleBuffer);
+    format.setSwapInterval(0);
+    format.setRedBufferSize(8);
+    format.setGreenBufferSize(8);
+    format.setBlueBufferSize(8);
+    format.setAlphaBufferSize(0);
+    format.setDepthBufferSize(0);
+    format.setStencilBufferSize(0);
+    format.setSamples(0);
+    return format;
+}
+
+std::shared_ptr<RenderSystem> RenderSystem::Create()
+{
+    if (gFaults.createSystem || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return nullptr;
+    return std::shared_ptr<RenderSystem>(new RenderSystem());
+}
+
+RenderSystem::~RenderSystem() = default;
+
+std::shared_ptr<Device> RenderSystem::CreateDevice(QWindow* surface, VertexProcessing mode)
+{
+    if (gFaults.createDevice || !surface || surface->surfaceType() != QSurface::OpenGLSurface)
+        return nullptr;
+    if (!surface->handle())
+        surface->create();
+    if (!surface->handle())
+        return nullptr;
+
+    std::shared_ptr<Device> device(new Device(shared_from_this(), surface, mode));
+    GLState& gl = *device->gl_;
+    gl.context = std::make_unique<QOpenGLContext>();
+    gl.context->setFormat(surface->requestedFormat());
+    if (!gl.context->create())
+        return nullptr;
+    const QSurfaceFormat got = gl.context->format();
+    if (got.majorVersion() < 3 || (got.majorVersion() == 3 && got.minorVersion() < 3))
+        return nullptr;
+    if (!gl.MakeCurrent())
+        return nullptr;
+    gl.f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(gl.context.get());
+    if (!gl.f || !gl.f->initializeOpenGLFunctions() || !gl.Setup())
+        return nullptr;
+    device->SetupDefaults();
+    return device;
+}
+
+}  // namespace quavex::render

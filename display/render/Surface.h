@@ -1,0 +1,43 @@
+// The drawing surface of the display: a QWindow of OpenGL type embedded in a widget with
+// QWidget::createWindowContainer, filling that widget. Every device of the display draws into it
+// with its own context. Pointer, wheel and key events reach only this window: it hands each to
+// the widget it fills (the same event; the coordinates agree since the surface covers the widget).
+#pragma once
+
+#include <QPointer>
+#include <QWidget>
+#include <QWindow>
+
+#include <functional>
+
+namespace quavex::render {
+
+class SurfaceWindow : public QWindow {
+public:
+    SurfaceWindow();
+
+    // The widget that receives the pointer, wheel, key, enter and leave events.
+    void SetEventTarget(QWidget* target) { target_ = target; }
+    QWidget* EventTarget() const { return target_; }
+    // Called when the window is shown on screen or uncovered.
+    void SetExposeHandler(std::function<void()> handler) { onExpose_ = std::move(handler); }
+
+protected:
+    bool event(QEvent* event) override;
+    void exposeEvent(QExposeEvent* event) override;
+
+private:
+    QPointer<QWidget> target_;
+    std::function<void()> onExpose_;
+};
+
+// Creates the surface inside panel: a window container child of panel that always covers the
+// panel's whole area, hidden until ShowSurface. Events of the surface go to panel. The
+// container is owned by panel; the surface by the container.
+struct EmbeddedSurface {
+    SurfaceWindow* window = nullptr;
+    QWidget* container = nullptr;
+};
+EmbeddedSurface EmbedSurface(QWidget* panel);
+
+}  // namespace quavex::render
