@@ -131,19 +131,24 @@ bool TQuavex::CacheWndProc(QEvent* Message) {
     // Messages of a thread that is no longer tracked (cancelled, or replaced by a newer one) are
     // dropped, so only the current computation reports and delivers.
     const bool current = FSampleCacheThread && FSampleCacheThread->Serial() == message.Thread;
-    switch (type) {
-    case WM_CACHEPROGRESS:
-        if (current) bProgress = message.Percent;
-        break;
-    case WM_CACHEPACKET:
-        if (current && message.Packet) TakeSESCPacket(std::move(message.Packet));
-        break;
-    case WM_CACHETHREADDONE:
-        if (current) {
-            FSampleCacheThread->WaitFor();  // it has ended or is about to: join, then forget it
-            FSampleCacheThread.reset();
+    // Errors in here (a host's event handler failing) are swallowed: they must not leave Qt's
+    // event delivery.
+    try {
+        switch (type) {
+        case WM_CACHEPROGRESS:
+            if (current) bProgress = message.Percent;
+            break;
+        case WM_CACHEPACKET:
+            if (current && message.Packet) TakeSESCPacket(std::move(message.Packet));
+            break;
+        case WM_CACHETHREADDONE:
+            if (current) {
+                FSampleCacheThread->WaitFor();  // it has ended or is about to: join, then forget it
+                FSampleCacheThread.reset();
+            }
+            break;
         }
-        break;
+    } catch (...) {
     }
     return true;
 }

@@ -327,3 +327,21 @@ TEST_F(ComponentCacheTest, UnsynchronisedTagIsSavedUnsynchronisedAndRepeatably) 
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(ComponentCacheTest, AFailingHandlerOfTheFinishedEventIsSwallowed) {
+    const std::string mp3 = MakeMp3(dir, "tone.mp3", 2, 1.0);
+    bool raised = false;
+    comp->SetOnSampleCachingThreadFinished([&](QObject*, uint32_t) {
+        raised = true;
+        throw std::runtime_error("host handler failed");
+    });
+    ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return raised; }));
+    EXPECT_FALSE(Slot().SampleCache.empty());
+    EXPECT_NE(Slot().Channel, 0u);
+    EXPECT_TRUE(WaitFor([&] { return !ComponentTestPeer::ThreadTracked(*comp); }));
+}
+
+}  // namespace

@@ -41,3 +41,49 @@ TEST_F(ComponentTest, FreshComponentHasOneFreeSlotAndDefaults) {
     EXPECT_NE(comp->HWnd, nullptr);
     EXPECT_EQ(comp->g_pD3D, nullptr);
 }
+
+TEST_F(ComponentTest, MessageBoxesGoThroughTheHookAndHonourSuppressErrors) {
+    EXPECT_EQ(comp->MessageDlg(u"Error: something", TDialogKind::Warning, dbOK), mrOk);
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].Text, u"Error: something");
+    EXPECT_EQ(dialogs.boxes[0].Kind, TDialogKind::Warning);
+    EXPECT_EQ(dialogs.boxes[0].Buttons, dbOK);
+    EXPECT_EQ(dialogs.boxes[0].Parent, host.get()) << "the box belongs to the host window";
+
+    comp->SetSuppressErrors(true);
+    EXPECT_EQ(comp->MessageDlg(u"hidden", TDialogKind::Error, dbOK), mrNone);
+    dialogs.SetAnswer(mrNo);
+    EXPECT_EQ(comp->MessageDlg(u"shown anyway", TDialogKind::Confirmation, dbYes | dbNo, false), mrNo);
+    ASSERT_EQ(dialogs.boxes.size(), 2u);
+    EXPECT_EQ(dialogs.boxes[1].Text, u"shown anyway");
+}
+
+TEST_F(ComponentTest, PanelShowsItsStretchedPictureOrItsColour) {
+    QPixmap red(8, 4);
+    red.fill(QColor(255, 0, 0));
+    comp->SetPanel3DPicture(red);
+    comp->SetPanel3DColor(0xFF0000);  // TColor: blue
+    EXPECT_EQ(comp->Panel3DColor(), 0xFF0000);
+    comp->SetScrollBarHeight(16);
+    QTest::qWait(50);
+    EXPECT_EQ(comp->ScrollBarHeight(), 16);
+    const QRect panel = comp->PanelSample->geometry();
+    EXPECT_GT(panel.width(), 600);
+    EXPECT_GT(panel.height(), 250);
+
+    QImage shot = host->grab().toImage();
+    shot.save(QString::fromStdString(std::string(QUAVEX_TEST_OUTPUT_DIR) + "/component_picture.png"));
+    const QPoint centre = comp->PanelSample->mapTo(host.get(), QPoint(panel.width() / 2, panel.height() / 2));
+    const QPoint corner = comp->PanelSample->mapTo(host.get(), QPoint(panel.width() - 3, panel.height() - 3));
+    EXPECT_EQ(shot.pixelColor(centre), QColor(255, 0, 0)) << "the picture is stretched over the panel";
+    EXPECT_EQ(shot.pixelColor(corner), QColor(255, 0, 0));
+
+    comp->SetPanel3DPictureVisible(false);
+    EXPECT_FALSE(comp->Panel3DPictureVisible());
+    QTest::qWait(50);
+    shot = host->grab().toImage();
+    shot.save(QString::fromStdString(std::string(QUAVEX_TEST_OUTPUT_DIR) + "/component_colour.png"));
+    EXPECT_EQ(shot.pixelColor(centre), QColor(0, 0, 255)) << "without the picture the panel shows its colour";
+    comp->ShowLogo();
+    EXPECT_TRUE(comp->Panel3DPictureVisible());
+}
