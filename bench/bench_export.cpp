@@ -1,7 +1,8 @@
-// Cost of the WAV export: a whole 3-minute stereo MP3 saved as 16-bit WAV, with the decode
-// channel opened as the export opens it (module loader tried first, then the stream with a
-// pre-scan), against `mpg123 -w` of the same file. CPU seconds (this process and its finished
-// children), best of five; wall seconds beside them. Goal: at most 1.1.
+// Cost of the WAV export: a whole 3-minute stereo MP3 saved as 16-bit WAV by the component's
+// StreamSaveWAV (its own decode channel: module loader tried first, then the stream with a
+// pre-scan; pending events handled between blocks), against `mpg123 -w` of the same file. The
+// WAV writer alone on such a channel is shown beside it. CPU seconds (this process and its
+// finished children), best of five; wall seconds beside them. Goal: at most 1.1.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -12,7 +13,10 @@
 
 #include <sys/resource.h>
 
+#include <QApplication>
+
 #include "AudioBackend.h"
+#include "Quavex.h"
 #include "WavExport.h"
 
 namespace fs = std::filesystem;
@@ -63,7 +67,9 @@ bool Export(const std::string& mp3, const std::string& out) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
+    QApplication app(argc, argv);
     std::string pattern = (fs::temp_directory_path() / "benchexport-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
     const std::string wav = (dir / "song.wav").string(), mp3 = (dir / "song.mp3").string();
@@ -81,7 +87,13 @@ int main() {
     const std::string ours = (dir / "ours.wav").string(), theirs = (dir / "theirs.wav").string();
     bool ok = true;
     const Timing mpg123 = Measure([&] { ok = Shell("mpg123 -q -w " + theirs + " " + mp3) && ok; });
-    const Timing exported = Measure([&] { ok = Export(mp3, ours) && ok; });
+    const Timing writer = Measure([&] { ok = Export(mp3, ours) && ok; });
+    // The component: only the slot's file name matters to the export.
+    quavex::TQuavex component;
+    component.SetSuppressErrors(true);
+    component.Streams().Index[0].Name = fs::path(mp3).u16string();
+    const std::u16string out = fs::path(ours).u16string();
+    const Timing exported = Measure([&] { ok = component.StreamSaveWAV(0, out, 0, 0) && ok; });
     if (!ok) {
         std::fprintf(stderr, "bench_export: an export failed\n");
         return 1;
@@ -89,6 +101,8 @@ int main() {
     std::printf("mp3 3:00 stereo to 16-bit WAV (%ju bytes): export %.3f s CPU (%.3f s wall), mpg123 -w %.3f s CPU (%.3f s wall)\n",
                 static_cast<uintmax_t>(fs::file_size(ours)), exported.cpu, exported.wall, mpg123.cpu, mpg123.wall);
     std::printf("ratio export/mpg123-w: %.3f CPU, %.3f wall\n", exported.cpu / mpg123.cpu, exported.wall / mpg123.wall);
+    std::printf("WAV writer alone: %.3f s CPU (%.3f s wall), ratio %.3f CPU\n", writer.cpu, writer.wall,
+                writer.cpu / mpg123.cpu);
     std::printf("goal: export at most 1.1 x mpg123 -w\n");
 
     audio::Free();

@@ -1,6 +1,10 @@
 // Saving the decoded samples of an audio channel as a WAV file: 16-bit integer PCM behind a
 // 44-byte header, or 32-bit IEEE float behind a 46-byte header, as the channel delivers them.
 //
+// Any channel count is written into the same two layouts (plain PCM or float format tags, no
+// extensible format): libsndfile and sox read 6 and more channels from them as they are. The
+// sample data follows the header directly.
+//
 // The file is written whole through a temporary file in its folder that replaces the target only
 // when the export ends (also when it ends by cancellation): an export that fails leaves an earlier
 // file of that name as it was, and no partial file behind.

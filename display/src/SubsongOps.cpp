@@ -18,7 +18,9 @@ bool FileExists(const std::u16string& FileName) {
 
 bool TQuavex::StreamLoadSubsongs(int64_t Index) {
     TBassStreamItem* item = StreamItem(Index);
-    if (!item) return false;
+    // A free slot has no file whose sources could be read (an empty name would look for ".CUE"
+    // in the working folder).
+    if (!item || item->Name.empty()) return false;
     if (!item->Subsongs) item->Subsongs = std::make_unique<TSubsongSeeks>();
     // A slot whose tag could not be created reads its sources from an empty tag: the cue sheet
     // beside the file still counts.
@@ -36,7 +38,7 @@ bool TQuavex::StreamLoadSubtracks(const std::u16string& FileName, tagwell::TID3v
 std::u16string TQuavex::StreamLoadCUE(int64_t Index, TStringList& Titles, TStringList& Artists, TStringList& Seeks,
                                       TStringList& Albums) {
     TBassStreamItem* item = StreamItem(Index);
-    if (!item) return {};
+    if (!item || item->Name.empty()) return {};
     const std::optional<std::u16string> cue = FindCueSheet(item->Name);
     if (!cue) return {};
     const std::u16string album = quavex::StreamLoadCUE(item->Name, Titles, Artists, Seeks, Albums);
@@ -51,17 +53,20 @@ bool TQuavex::ID3v2_SaveSubsongs(int64_t Index, tagwell::TID3v2Tag& Tag, const T
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return false;
     const auto slot = static_cast<uint32_t>(Index);
+    const bool slotsOwnTag = item->ID3v2Tag.get() == &Tag;
     if (FBeforeTagSave) FBeforeTagSave(this, slot);
     bool saved = false;
     try {
-        // The handler may have closed or reopened the slot: take its state now.
+        // The handler may have closed or reopened the slot: take its state now, and do not touch
+        // a tag of the slot that went away with it.
         item = StreamItem(Index);
-        const std::u16string name = item ? item->Name : std::u16string();
+        const bool tagGone = slotsOwnTag && (!item || item->ID3v2Tag.get() != &Tag);
+        const std::u16string name = item && !tagGone ? item->Name : std::u16string();
         const bool unsynchronise = item && item->ID3v2TagNeedsUnsynchronisation;
         saved = !name.empty() &&
                 quavex::ID3v2_SaveSubsongs(name, Tag, unsynchronise, Titles, Artists, Seeks, Albums);
         // The frames in memory stay plain for reading and for the next save.
-        if (unsynchronise) Tag.RemoveUnsynchronisationOnAllFrames();
+        if (unsynchronise && !name.empty()) Tag.RemoveUnsynchronisationOnAllFrames();
     } catch (...) {
         if (FAfterTagSave) FAfterTagSave(this, slot, false);
         throw;

@@ -118,6 +118,8 @@ TEST_F(SubsongOpsTest, OpeningFillsTheListFromFramesMixTagOrCueSheet) {
     ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
     EXPECT_FALSE(comp->StreamLoadSubsongs(0));
     EXPECT_FALSE(comp->StreamLoadSubsongs(5));
+    comp->StreamClose(0);
+    EXPECT_FALSE(comp->StreamLoadSubsongs(0));  // a free slot has no file to read from
     EXPECT_TRUE(dialogs.boxes.empty());
 }
 
@@ -168,6 +170,21 @@ TEST_F(SubsongOpsTest, SavingSubsongFramesRaisesBothEvents) {
         std::filesystem::remove(mp3);
         mp3 = quavextest::MakeMp3(dir, "mix.mp3", 2, 2.0);
     }
+}
+
+// A BeforeTagSave handler that closes the slot takes the slot's tag with it: nothing is saved,
+// AfterTagSave reports false.
+TEST_F(SubsongOpsTest, SlotClosedByBeforeTagSaveIsNotSaved) {
+    Tag([](tagwell::TID3v2Tag& t) { t.SetUnicodeText("TIT2", u"x"); });
+    ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+    const auto before = quavextest::ReadBytes(mp3);
+    std::vector<bool> results;
+    comp->SetBeforeTagSave([&](QObject*, uint32_t) { comp->StreamClose(0); });
+    comp->SetAfterTagSave([&](QObject*, uint32_t, bool ok) { results.push_back(ok); });
+    EXPECT_FALSE(comp->ID3v2_SaveSubsongs(0, *comp->Streams().Index[0].ID3v2Tag, Lines({u"t"}), Lines({u"a"}),
+                                          Lines({u"0"}), Lines({u""})));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(quavextest::ReadBytes(mp3), before);
 }
 
 // A cue sheet of 10 subsongs: the lines of the format (track numbers 01 to 10); an existing sheet

@@ -15,11 +15,13 @@
 
 using namespace audio;
 using namespace quavex;
-using testmedia::EngineTest;
 using testmedia::ReadBytes;
 using testmedia::Sox;
 using wavtest::U16;
 using wavtest::U32;
+
+// The engine on its no-sound device and a temporary folder.
+class WavWriterTest : public testmedia::EngineTest {};
 
 namespace {
 
@@ -56,7 +58,7 @@ struct LayoutCase {
     bool asFloat;
 };
 
-class WavLayout : public EngineTest, public testing::WithParamInterface<LayoutCase> {};
+class WavLayout : public WavWriterTest, public testing::WithParamInterface<LayoutCase> {};
 
 // Every header field, read back by libsndfile and by sox, and the samples equal to the backend's
 // own decode of the stream.
@@ -122,7 +124,7 @@ INSTANTIATE_TEST_SUITE_P(Formats, WavLayout,
 
 // The file holds exactly the bytes [start, end) of the channel: an end at a block boundary, inside
 // a block, before the first block ends, at the channel's end and beyond it.
-TEST_F(EngineTest, ExportHoldsExactlyTheRequestedRange) {
+TEST_F(WavWriterTest, ExportHoldsExactlyTheRequestedRange) {
     const int64_t frames = 50000;
     const std::string in = Sox(dir, "in.wav", 44100, 2, frames, "sine 300 sine 1234");
     const int64_t length = frames * 4;
@@ -145,7 +147,7 @@ TEST_F(EngineTest, ExportHoldsExactlyTheRequestedRange) {
 }
 
 // An MP3's samples are the ones mpg123 writes for it, over the whole stream and over a range.
-TEST_F(EngineTest, Mp3ExportMatchesMpg123) {
+TEST_F(WavWriterTest, Mp3ExportMatchesMpg123) {
     const int64_t frames = 90000;
     const std::string wav = Sox(dir, "in.wav", 44100, 2, frames, "sine 300 sine 1234");
     const std::string mp3 = testmedia::Lame(dir, wav, "in.mp3", "-b 160");
@@ -178,7 +180,7 @@ TEST_F(EngineTest, Mp3ExportMatchesMpg123) {
 }
 
 // Cancelling keeps the blocks copied so far, with sizes that match the file; progress rises.
-TEST_F(EngineTest, CancelledExportIsAShorterCompleteFile) {
+TEST_F(WavWriterTest, CancelledExportIsAShorterCompleteFile) {
     const std::string in = Sox(dir, "in.wav", 44100, 2, 200000);
     const std::string out = dir.File("out.wav");
     int blocks = 0;
@@ -200,7 +202,7 @@ TEST_F(EngineTest, CancelledExportIsAShorterCompleteFile) {
 
 // A write that fails (the file size limit standing in for a full disk) leaves the earlier file of
 // that name byte for byte and no temporary file; an unwritable folder is a creation failure.
-TEST_F(EngineTest, FailedWriteKeepsTheEarlierFile) {
+TEST_F(WavWriterTest, FailedWriteKeepsTheEarlierFile) {
     const std::string in = Sox(dir, "in.wav", 44100, 2, 100000);
     const std::string out = dir.File("keep.wav");
     testmedia::WriteBytes(out, std::vector<uint8_t>(1000, 0x5A));
@@ -240,7 +242,7 @@ TEST_F(EngineTest, FailedWriteKeepsTheEarlierFile) {
 
 // A range of more than 4 GB of samples cannot be described by the 32-bit size fields: refused
 // before anything is written (a sparse Wave64 file of 5 GB of silence stands in for a long stream).
-TEST_F(EngineTest, RangeBeyondThirtyTwoBitSizesIsRefused) {
+TEST_F(WavWriterTest, RangeBeyondThirtyTwoBitSizesIsRefused) {
     const std::string in = Sox(dir, "small.w64", 44100, 2, 2, "sine 440");
     std::vector<uint8_t> head = ReadBytes(in);
     ASSERT_GE(head.size(), 104u);
@@ -276,7 +278,7 @@ TEST_F(EngineTest, RangeBeyondThirtyTwoBitSizesIsRefused) {
 }
 
 // Not a channel: nothing is written.
-TEST_F(EngineTest, NoChannelWritesNothing) {
+TEST_F(WavWriterTest, NoChannelWritesNothing) {
     EXPECT_EQ(ExportChannelToWav(12345, dir.File("x.wav"), 0).Status, TWavExportStatus::NoChannel);
     EXPECT_FALSE(Exists(dir.File("x.wav")));
 }
