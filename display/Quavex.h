@@ -211,6 +211,9 @@ protected:
     void mouseDoubleClickEvent(QMouseEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
     void leaveEvent(QEvent* event) override;
+    // Keys reaching the panel (the scene's surface may hold the platform's focus) go to the
+    // scroll bar, which takes the keys while the pointer is over the panel.
+    void keyPressEvent(QKeyEvent* event) override;
 
 private:
     TQuavex* component_;
@@ -558,6 +561,8 @@ private:
     void ScrollBarWheel(QWheelEvent* event);
     // Moves the selection-end synchronisation to the current SelectionEnd.
     void MoveSelectionEndSync(int64_t Index);
+    // The panel's pointer shape, also over the scene's surface inside it.
+    void SetPanelCursor(Qt::CursorShape Shape);
 
     // --- Playback ---
     void PlayFrom(int64_t StartPos, bool FromPosition);

@@ -1,6 +1,8 @@
 // The pointer over the drawing panel: the column-to-byte mapping, the subsong marker test,
 // presses and drags that select and move markers, and the panel's Qt event handlers.
+#include <QCoreApplication>
 #include <QCursor>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QWheelEvent>
 
@@ -57,11 +59,11 @@ int64_t TQuavex::MapPanelColumn(int64_t X) {
                 const double m = ms / T * static_cast<double>(L);
                 if (v - t < m && m < v + t) {
                     dActiveFrame = i;
-                    PanelSample->setCursor(Qt::SplitHCursor);
+                    SetPanelCursor(Qt::SplitHCursor);
                     if (FOnSubsongChange) FOnSubsongChange(this, static_cast<uint32_t>(bActiveIndex), i);
                     break;
                 }
-                PanelSample->setCursor(Qt::CrossCursor);
+                SetPanelCursor(Qt::CrossCursor);
             }
         }
     }
@@ -159,6 +161,13 @@ void TQuavex::PanelMouseMove(int32_t X, int32_t) {
     }
 }
 
+void TQuavex::SetPanelCursor(Qt::CursorShape Shape) {
+    PanelSample->setCursor(Shape);
+    // A window container passes its cursor on to the window it holds.
+    for (QWidget* child : PanelSample->findChildren<QWidget*>(QString(), Qt::FindDirectChildrenOnly))
+        if (child != PanelSample->FPicture) child->setCursor(Shape);
+}
+
 // --- The panel's handlers --------------------------------------------------------------------
 
 QObject* TQuavex::ParentSender() const { return parentWidget(); }
@@ -226,6 +235,9 @@ void TPanelSample::mousePressEvent(QMouseEvent* event) { component_->PanelMouseP
 void TPanelSample::mouseReleaseEvent(QMouseEvent* event) { component_->PanelMouseReleaseEvent(event); }
 void TPanelSample::mouseDoubleClickEvent(QMouseEvent* event) { component_->PanelMouseDoubleClickEvent(event); }
 void TPanelSample::wheelEvent(QWheelEvent* event) { component_->PanelWheelEvent(event); }
+void TPanelSample::keyPressEvent(QKeyEvent* event) {
+    if (component_->ScrollBarSample) QCoreApplication::sendEvent(component_->ScrollBarSample, event);
+}
 void TPanelSample::leaveEvent(QEvent* event) {
     component_->PanelLeaveEvent();
     event->accept();

@@ -60,6 +60,38 @@ void TQuavex::ScrollBarWheel(QWheelEvent* event) {
     });
 }
 
+namespace {
+// The scroll bar's own keys, as the platform's scroll bars take them: left and up step back,
+// right and down step on, the page keys move by a page, Home and End go to the ends. (Qt's
+// horizontal scroll bars would step the other way on the arrow keys.) False for other keys.
+bool ScrollKey(QScrollBar& bar, int key) {
+    switch (key) {
+        case Qt::Key_Left:
+        case Qt::Key_Up:
+            bar.triggerAction(QAbstractSlider::SliderSingleStepSub);
+            return true;
+        case Qt::Key_Right:
+        case Qt::Key_Down:
+            bar.triggerAction(QAbstractSlider::SliderSingleStepAdd);
+            return true;
+        case Qt::Key_PageUp:
+            bar.triggerAction(QAbstractSlider::SliderPageStepSub);
+            return true;
+        case Qt::Key_PageDown:
+            bar.triggerAction(QAbstractSlider::SliderPageStepAdd);
+            return true;
+        case Qt::Key_Home:
+            bar.triggerAction(QAbstractSlider::SliderToMinimum);
+            return true;
+        case Qt::Key_End:
+            bar.triggerAction(QAbstractSlider::SliderToMaximum);
+            return true;
+        default:
+            return false;
+    }
+}
+}  // namespace
+
 void TSampleScrollBar::keyPressEvent(QKeyEvent* event) {
     uint16_t code = 0;
     if (!component_->ScrollBarKeyDown(event, code)) {
@@ -67,21 +99,21 @@ void TSampleScrollBar::keyPressEvent(QKeyEvent* event) {
         return;
     }
     // The scroll bar's own handling sees the key as the host's handler left it.
-    if (code == VirtualKeyFromQt(event->key(), event->modifiers())) {
-        QScrollBar::keyPressEvent(event);
-        return;
+    int key = event->key();
+    if (code != VirtualKeyFromQt(event->key(), event->modifiers())) {
+        const QtKeyOfVirtualKey changed = QtKeyFromVirtualKey(code);
+        if (changed.Key == Qt::Key_unknown) {
+            event->accept();
+            return;
+        }
+        key = changed.Key;
     }
-    const QtKeyOfVirtualKey key = QtKeyFromVirtualKey(code);
-    if (key.Key == Qt::Key_unknown) {
+    if (ScrollKey(*this, key))
         event->accept();
-        return;
-    }
-    Qt::KeyboardModifiers modifiers = event->modifiers() & ~Qt::KeypadModifier;
-    if (key.Keypad) modifiers |= Qt::KeypadModifier;
-    QKeyEvent changed(QEvent::KeyPress, key.Key, modifiers, QString(), event->isAutoRepeat());
-    QScrollBar::keyPressEvent(&changed);
-    event->setAccepted(changed.isAccepted());
+    else
+        event->ignore();
 }
+
 // The wheel zooms; it does not scroll the bar.
 void TSampleScrollBar::wheelEvent(QWheelEvent* event) { component_->ScrollBarWheel(event); }
 
