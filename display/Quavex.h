@@ -41,6 +41,7 @@ namespace quavex::render {
 class RenderSystem;
 class Device;
 class VertexBuffer;
+class SurfaceWindow;
 }  // namespace quavex::render
 
 namespace quavex {
@@ -529,6 +530,23 @@ private:
     void SetCameraTransforms(int64_t Index);
     void SetFFTTransform(int64_t Index);
     bool RenderFrame(int64_t Index);
+public:
+    // The opaque vertex colour 0xFFRRGGBB of a TColor 0x00BBGGRR.
+    static uint32_t ColorToD3D(TColor Color);
+    // The drawing surface inside PanelSample, made with the first device; null before.
+    render::SurfaceWindow* SceneSurface() const { return FSceneSurface; }
+private:
+    friend class SceneTestPeer;
+    // Makes the drawing surface (a window container over the whole of PanelSample, shown while
+    // the panel's picture is hidden) when it does not exist yet.
+    void EnsureSceneSurface();
+    // Shows the surface when the picture is hidden, and the other way round.
+    void SyncSceneSurface();
+    render::SurfaceWindow* FSceneSurface = nullptr;  // owned by its container
+    QWidget* FSceneContainer = nullptr;              // owned by PanelSample
+    // Per slot: the display type the waveform buffer was built with, so that the buffer is drawn
+    // with its own primitive type until the next InitD3D.
+    std::vector<TSampleDisplayType> FSampleBuiltAs;
 
     // --- Pointer, wheel and keys ---
     void PanelMouseDown(uint8_t Button, int32_t X, int32_t Y);

@@ -16,12 +16,12 @@
 #include <QImage>
 #include <QPointer>
 #include <QSurfaceFormat>
+#include <QWindow>
 
 #include <cstdint>
 #include <memory>
 #include <span>
 
-class QWindow;
 
 namespace quavex::render {
 

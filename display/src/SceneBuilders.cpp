@@ -1,0 +1,218 @@
+// The scene's geometry: base line, cursor, selection band, waveform (lines or bars), subsong
+// markers and spectrum. Each builder releases its buffer, creates it anew at the size it needs
+// and fills it once from vertices prepared in memory.
+#include <array>
+#include <cmath>
+#include <limits>
+#include <vector>
+
+#include "AudioBackend.h"
+#include "Quavex.h"
+#include "render/Render.h"
+
+namespace quavex {
+
+namespace {
+
+using render::Vertex;
+
+// Releases target, creates it with the vertices and fills it. False when creating or filling fails
+// (target then stays missing).
+bool Upload(render::Device& device, std::shared_ptr<render::VertexBuffer>& target, const std::vector<Vertex>& vertices)
+{
+    target.reset();
+    std::shared_ptr<render::VertexBuffer> buffer = device.CreateVertexBuffer(static_cast<uint32_t>(vertices.size()));
+    if (!buffer || !buffer->Fill(vertices))
+        return false;
+    target = std::move(buffer);
+    return true;
+}
+
+// The fractional step through a cache of H + 1 bytes that draws about resolution of them.
+float CacheStep(int64_t H, int64_t resolution)
+{
+    // A resolution below 1 would divide by nothing: every byte is drawn then.
+    if (resolution < 1)
+        return 1.0f;
+    const float step = static_cast<float>(H) / static_cast<float>(resolution);
+    return step < 1.0f ? 1.0f : step;
+}
+
+}  // namespace
+
+int32_t TQuavex::BuildCoordsBuffer(int64_t Index)
+{
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->g_pd3dDevice)
+        return 0;
+    // Only vertices 6 and 7 are drawn: a long white half-transparent line at y 0.
+    std::vector<Vertex> v(8);
+    v[6] = {0.0f, 0.0f, -1.0f, 0x88FFFFFF};
+    v[7] = {50000000.0f, 0.0f, -1.0f, 0x88FFFFFF};
+    return Upload(*item->g_pd3dDevice, item->VertexBuffer_Coords, v) ? 8 : -1;
+}
+
+int32_t TQuavex::BuildCursorBuffer(int64_t Index, float X)
+{
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->g_pd3dDevice)
+        return 0;
+    std::vector<Vertex> v;
+    if (dSolidCursor) {
+        v = {{X, 4000.0f, -1.0f, 0xFFFFFFFF}, {X, -4000.0f, -1.0f, 0xFFFFFFFF}};
+    } else {
+        // A band 500 units wide ending at X, black at its left edge and white at X.
+        v = {{X - 500.0f, 4000.0f, -1.0f, 0xFF000000}, {X - 500.0f, -4000.0f, -1.0f, 0xFF000000},
+             {X, -4000.0f, -1.0f, 0xFFFFFFFF},         {X, -4000.0f, -1.0f, 0xFFFFFFFF},
+             {X, 4000.0f, -1.0f, 0xFFFFFFFF},          {X - 500.0f, 4000.0f, -1.0f, 0xFF000000}};
+    }
+    return Upload(*item->g_pd3dDevice, item->VertexBuffer_Cursor, v) ? static_cast<int32_t>(v.size()) : -1;
+}
+
+int32_t TQuavex::BuildSelectionBuffers(int64_t Index, float StartX, float EndX)
+{
+    if (Index < 0)
+        return 0;
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->g_pd3dDevice)
+        return 0;
+    auto band = [&](uint32_t colour) {
+        return std::vector<Vertex>{{StartX, 4000.0f, -0.5f, colour}, {StartX, -4000.0f, -0.5f, colour},
+                                   {EndX, -4000.0f, -0.5f, colour},  {EndX, -4000.0f, -0.5f, colour},
+                                   {EndX, 4000.0f, -0.5f, colour},   {StartX, 4000.0f, -0.5f, colour}};
+    };
+    if (!Upload(*item->g_pd3dDevice, item->VertexBuffer_Selection, band(0xFFAAAAAA)))
+        return -1;
+    if (!Upload(*item->g_pd3dDevice, item->VertexBuffer_SelectionBack, band(0x770A0A22)))
+        return -1;
+    return 6;
+}
+
+int32_t TQuavex::BuildSampleLinesBuffer(int64_t Index)
+{
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->g_pd3dDevice)
+        return 0;
+    const std::vector<uint8_t>& cache = item->SampleCache;
+    const int64_t H = static_cast<int64_t>(cache.size()) - 1;
+    if (H < 1)
+        return 0;
+    const double step = CacheStep(H, dSampleResolution);
+    const uint32_t up = ColorToD3D(dUpColor);
+    const uint32_t down = ColorToD3D(dDownColor);
+
+    std::vector<Vertex> v;
+    v.reserve(static_cast<size_t>(std::llround(2.0 * static_cast<double>(H) / step)) + 2);
+    // Each cache point gives two lines at one x, one per channel, symmetrical about y 0.
+    for (int64_t c = 0; static_cast<double>(c) * step <= static_cast<double>(H - 1); ++c) {
+        const auto k = static_cast<size_t>(static_cast<double>(c) * step);
+        const float x = static_cast<float>(c / 2);
+        const float y = cache[k];
+        v.push_back({x, y, 0.0f, up});
+        v.push_back({x, -y, 0.0f, down});
+    }
+    if (!Upload(*item->g_pd3dDevice, item->VertexBuffer_Sample, v))
+        return 0;
+    return static_cast<int32_t>(2 * (v.size() / 4));
+}
+
+int32_t TQuavex::BuildSampleRectanglesBuffer(int64_t Index)
+{
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->g_pd3dDevice)
+        return 0;
+    const std::vector<uint8_t>& cache = item->SampleCache;
+    const int64_t H = static_cast<int64_t>(cache.size()) - 1;
+    if (H < 1)
+        return 0;
+    const double step = CacheStep(H, dSampleResolution);
+    const uint32_t up = ColorToD3D(dUpColor);
+    const uint32_t down = ColorToD3D(dDownColor);
+
+    std::vector<Vertex> v;
+    v.reserve(6 * (static_cast<size_t>(std::llround(static_cast<double>(H) / step)) + 1));
+    // Each cache point is a bar one unit wide: its top the first channel, its bottom minus the
+    // second, shaded from the up colour to the down colour.
+    for (int64_t i = 0; static_cast<double>(2 * i) * step <= static_cast<double>(H - 1); ++i) {
+        const auto left = static_cast<int64_t>(static_cast<double>(2 * i) * step);
+        const int64_t right = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(2 * i + 1) * step), H);
+        const float L = cache[static_cast<size_t>(left)] * 1.4f;
+        const float R = cache[static_cast<size_t>(right)] * 1.4f;
+        const auto x0 = static_cast<float>(i);
+        const auto x1 = static_cast<float>(i + 1);
+        v.push_back({x0, L, 0.0f, up});
+        v.push_back({x0, -R, 0.0f, down});
+        v.push_back({x1, -R, 0.0f, down});
+        v.push_back({x0, L, 0.0f, up});
+        v.push_back({x1, L, 0.0f, up});
+        v.push_back({x1, -R, 0.0f, down});
+    }
+    if (!Upload(*item->g_pd3dDevice, item->VertexBuffer_Sample, v))
+        return 0;
+    return static_cast<int32_t>(v.size() / 3);
+}
+
+int32_t TQuavex::BuildSubsongsBuffer(int64_t Index, int64_t ActiveFrame)
+{
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->g_pd3dDevice)
+        return 0;
+    if (!item->Subsongs || item->Subsongs->Count() == 0)
+        return 0;
+    const int64_t H = static_cast<int64_t>(item->SampleCache.size()) - 1;
+    const float b = dSampleResolution != 0 ? static_cast<float>(H) / static_cast<float>(dSampleResolution) : 1.0f;
+    const float scale = (item->VertexCount_Sample < dSampleResolution || b == 0.0f) ? 2.25f : 2.25f / b;
+
+    const int32_t count = item->Subsongs->Count();
+    std::vector<Vertex> v;
+    v.reserve(2 * static_cast<size_t>(count));
+    // Every marker is built (the original stopped at 128 of them).
+    for (int32_t i = 0; i < count; ++i) {
+        float x = -1.0f * scale;
+        try {
+            const int64_t t = StrToInt(item->Subsongs->Seeks.Strings(i));
+            if (t >= std::numeric_limits<int32_t>::min() && t <= std::numeric_limits<int32_t>::max())
+                x = static_cast<float>(static_cast<double>(t) / 26.0 * 0.9954) * scale;
+        } catch (const EConvertError&) {
+        }
+        const uint32_t colour = i == ActiveFrame ? 0xFFDDDDDD : 0xFF666666;
+        v.push_back({x, 4000.0f, 1.0f, colour});
+        v.push_back({x, -4000.0f, 1.0f, colour});
+    }
+    if (!Upload(*item->g_pd3dDevice, item->VertexBuffer_Subsongs, v))
+        return -1;
+    return count;
+}
+
+int32_t TQuavex::BuildFFTBuffer(int64_t Index)
+{
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->g_pd3dDevice)
+        return 0;
+    const uint32_t state = audio::ChannelIsActive(item->Channel);
+    // While paused the previous spectrum stays.
+    if (state == audio::AUDIO_ACTIVE_PAUSED)
+        return 0;
+    std::array<float, 257> values{};
+    if (state == audio::AUDIO_ACTIVE_PLAYING &&
+        audio::ChannelGetData(item->Channel, values.data(), audio::AUDIO_DATA_FFT512) < 0)
+        values.fill(0.0f);
+
+    const uint32_t top = ColorToD3D(dFFTTopColor);
+    const uint32_t bottom = ColorToD3D(dFFTBottomColor);
+    std::vector<Vertex> v;
+    v.reserve(1542);
+    for (int i = 0; i <= 256; ++i) {
+        const float h = std::sqrt(std::max(values[static_cast<size_t>(i)], 0.0f)) * 100.0f;
+        const float x = 2.0f + 1.5f * static_cast<float>(i);
+        v.push_back({x, h, 0.0f, top});
+        v.push_back({x, 0.0f, 0.0f, bottom});
+        v.push_back({x + 1.0f, 0.0f, 0.0f, bottom});
+        v.push_back({x, h, 0.0f, top});
+        v.push_back({x + 1.0f, h, 0.0f, top});
+        v.push_back({x + 1.0f, 0.0f, 0.0f, bottom});
+    }
+    return Upload(*item->g_pd3dDevice, item->VertexBuffer_FFT, v) ? 1542 : -1;
+}
+
+}  // namespace quavex
