@@ -239,8 +239,10 @@ int main(int argc, char** argv) {
     CHECK(Render(h, 0) == QUAVEX_FAILED);
 
     CHECK(audio_free());
-    dlclose(lib);
-    dlclose(audio);
+    /* The libraries stay loaded to the end of the process: unloading them would also unload Qt
+       and ICU, and the leak checker could no longer tell their one-time allocations apart. */
+    (void)lib;
+    (void)audio;
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);
     if (failures) fprintf(stderr, "c_host: %d check(s) failed\n", failures);
