@@ -4,6 +4,7 @@
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -44,7 +45,9 @@ pid_t StartXvfb() {
 }
 
 // Seconds from spawning `quavexbench --first-frame File` to its "first-frame" line; -1 on failure.
-double FirstFrame(const std::string& file) {
+// Cpu receives the processor time (user and system) of the whole run, which a loaded machine
+// does not stretch as it stretches the wall time.
+double FirstFrame(const std::string& file, double* cpu = nullptr) {
     int fds[2];
     if (::pipe(fds) != 0) return -1;
     posix_spawn_file_actions_t actions;
@@ -68,7 +71,11 @@ double FirstFrame(const std::string& file) {
         if (out.find("first-frame") != std::string::npos)
             seconds = std::chrono::duration<double>(Clock::now() - start).count();
         int status = 0;
-        ::waitpid(pid, &status, 0);
+        struct rusage usage {};
+        ::wait4(pid, &status, 0, &usage);
+        if (cpu)
+            *cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                   static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     }
     ::close(fds[0]);
     return seconds;
@@ -116,15 +123,18 @@ int main(int argc, char** argv) {
         }
     }
     if (status == 0) {
-        std::vector<double> stored, computed;
+        std::vector<double> stored, computed, storedCpu, computedCpu;
         FirstFrame(cached.string());  // warms the file cache and the loader
         for (int i = 0; i < runs && status == 0; ++i) {
             // The demo writes the computed cache into the file: each run without a cache gets a
             // fresh copy.
             const fs::path fresh = dir / "fresh.mp3";
             fs::copy_file(plain, fresh, fs::copy_options::overwrite_existing);
-            const double a = FirstFrame(cached.string());
-            const double b = FirstFrame(fresh.string());
+            double cpuA = 0, cpuB = 0;
+            const double a = FirstFrame(cached.string(), &cpuA);
+            const double b = FirstFrame(fresh.string(), &cpuB);
+            storedCpu.push_back(cpuA);
+            computedCpu.push_back(cpuB);
             if (a < 0 || b < 0) {
                 std::fprintf(stderr, "bench_quavexbench: quavexbench showed no frame\n");
                 status = 1;
@@ -139,6 +149,11 @@ int main(int argc, char** argv) {
             std::printf("  stored waveform cache:  median %.3f s  (min %.3f, max %.3f)  goal <= 0.5 s: %s\n",
                         s.median, s.min, s.max, s.median <= 0.5 ? "met" : "NOT met");
             std::printf("  computed in the thread: median %.3f s  (min %.3f, max %.3f)\n", c.median, c.min, c.max);
+            std::printf("  processor time of a whole run (start, first frame, exit), median: stored %.3f s, "
+                        "computed %.3f s\n",
+                        Summarise(storedCpu).median, Summarise(computedCpu).median);
+            double load[1] = {0};
+            if (::getloadavg(load, 1) == 1) std::printf("  load average during the runs: %.1f\n", load[0]);
         }
     }
     std::error_code ignored;
