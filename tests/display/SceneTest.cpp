@@ -1,0 +1,320 @@
+// The scene as a person sees it: streams with small known waveform caches are drawn on a real X
+// server (xvfb, Mesa's software renderer) and the presented frames are read back.
+#include <QImage>
+
+#include <algorithm>
+#include <cmath>
+#include <vector>
+
+#include "ComponentFixture.h"
+#include "render/Render.h"
+#include "render/Surface.h"
+
+namespace quavex {
+
+class SceneTestPeer {
+public:
+    static void SetActiveFrame(TQuavex& c, int64_t Frame) { c.dActiveFrame = Frame; }
+};
+
+}  // namespace quavex
+
+namespace {
+
+using namespace quavex;
+using namespace quavextest;
+
+bool Greenish(QRgb c) { return qGreen(c) > 60 && qGreen(c) > qBlue(c) && qRed(c) < 40; }
+bool Bluish(QRgb c) { return qBlue(c) > 60 && qBlue(c) > qGreen(c) && qRed(c) < 40; }
+
+class SceneTest : public ComponentFixture {
+protected:
+    void SetUp() override
+    {
+        ComponentFixture::SetUp();
+        if (HasFatalFailure())
+            return;
+        comp->SetSampleAnim(false);
+        comp->SetOnNeedSESC([this](QObject*, uint32_t Index) { comp->Streams().Index[Index].SampleCache = cache; });
+    }
+
+    // Opens a 3-second stereo WAV with the given waveform cache, makes it active and waits until
+    // its surface is on screen.
+    void Open(std::vector<uint8_t> Cache)
+    {
+        cache = std::move(Cache);
+        if (wav.empty())
+            wav = MakeWav(dir, "tone.wav", 44100, 2, 3.0, "sine 1000");
+        ASSERT_TRUE(comp->StreamOpen(U16(wav), 0, 0));
+        ASSERT_TRUE(Item().g_pd3dDevice);
+        ASSERT_TRUE(comp->SceneSurface());
+        ASSERT_TRUE(WaitFor([&] { return comp->SceneSurface()->isExposed(); }, 20000));
+        comp->SetActiveIndex(0);
+    }
+    TBassStreamItem& Item() { return comp->Streams().Index[0]; }
+    // Renders one frame and gives what was presented.
+    QImage Frame()
+    {
+        Item().g_pd3dDevice->SetFrameCapture(true);
+        comp->Render();
+        return Item().g_pd3dDevice->LastPresentedFrame();
+    }
+    // Pixel column and row of scene coordinates (the camera shows x 0.5 .. 599.5, y -299.5 .. 299.5).
+    static int Column(const QImage& f, double x) { return int(f.width() / 2.0 + (x - 300.0) / 299.5 * f.width() / 2.0); }
+    static int Row(const QImage& f, double y) { return int(f.height() / 2.0 - y / 299.5 * f.height() / 2.0); }
+    // Only the waveform and the base line.
+    void WaveformOnly()
+    {
+        comp->SetShowSelection(false);
+        comp->SetShowCursor(false);
+        comp->SetSampleFFT(false);
+    }
+
+    std::vector<uint8_t> cache;
+    std::string wav;
+};
+
+TEST_F(SceneTest, WaveformSpansTheWidthWithUpAndDownColoursInBothDisplayTypes)
+{
+    for (TSampleDisplayType type : {sdRectangles, sdLines}) {
+        SCOPED_TRACE(type == sdLines ? "lines" : "rectangles");
+        comp->SetSampleDisplayType(type);
+        Open(std::vector<uint8_t>(2000, 50));  // 1000 cache points, both channels 50
+        WaveformOnly();
+        // Lines: one per cache byte (1999 drawn, rounded down to even); bars: two triangles per point.
+        EXPECT_EQ(Item().VertexCount_Sample, type == sdLines ? 1998 : 2000);
+        const QImage f = Frame();
+        f.save(type == sdLines ? "scene_lines.png" : "scene_rectangles.png");
+        // Amplitude 1: y scale 2, so the bars reach y +-100 well inside their ends (+-140 or
+        // +-70 for lines ... the first channel x 1.4 for bars).
+        for (double x : {2.0, 150.0, 300.0, 450.0, 597.0}) {
+            EXPECT_TRUE(Greenish(f.pixel(Column(f, x), Row(f, 60)))) << x << " " << std::hex << f.pixel(Column(f, x), Row(f, 60));
+            EXPECT_TRUE(Bluish(f.pixel(Column(f, x), Row(f, -60)))) << x << " " << std::hex << f.pixel(Column(f, x), Row(f, -60));
+        }
+        // Nothing above the waveform's top.
+        EXPECT_EQ(f.pixel(Column(f, 300), Row(f, 250)), qRgb(0, 0, 0));
+        comp->StreamClose(0);
+    }
+}
+
+TEST_F(SceneTest, ZoomAndScrollPositionShowTheSecondHalf)
+{
+    std::vector<uint8_t> c(2000, 20);
+    std::fill(c.begin() + 1000, c.end(), 90);  // the second half is louder
+    Open(c);
+    WaveformOnly();
+    Item().Zoom = 2.0;
+    Item().Gfx_Pos = 300;
+    QImage f = Frame();
+    EXPECT_EQ(f.pixel(Column(f, 550), Row(f, 100)), qRgb(0, 0, 0));  // quiet first half fills the view
+    EXPECT_TRUE(Greenish(f.pixel(Column(f, 550), Row(f, 20))));
+    Item().Gfx_Pos = 900;  // scrolled by 600: the second half
+    f = Frame();
+    f.save("scene_zoom_second_half.png");
+    EXPECT_TRUE(Greenish(f.pixel(Column(f, 50), Row(f, 100))));
+    EXPECT_TRUE(Greenish(f.pixel(Column(f, 550), Row(f, 100))));
+}
+
+TEST_F(SceneTest, SelectionBandTintsItsColumnsOnly)
+{
+    Open(std::vector<uint8_t>(2000, 50));
+    comp->SetShowCursor(false);
+    comp->SetSampleFFT(false);
+    Item().SelectionStart = Item().Length / 4;
+    Item().SelectionEnd = Item().Length / 2;
+    const QImage f = Frame();
+    f.save("scene_selection.png");
+    const int above = Row(f, 250);
+    // Inside: the translucent band adds a dark blue tint to the black background and brightens
+    // the waveform to full green.
+    const QRgb inside = f.pixel(Column(f, 225), above);
+    EXPECT_GT(qBlue(inside), qRed(inside));
+    EXPECT_GT(qBlue(inside), 8);
+    EXPECT_EQ(qGreen(f.pixel(Column(f, 225), Row(f, 60))), 255);
+    // Outside the band: black background, the plain up colour.
+    EXPECT_EQ(f.pixel(Column(f, 75), above), qRgb(0, 0, 0));
+    EXPECT_EQ(f.pixel(Column(f, 450), above), qRgb(0, 0, 0));
+    EXPECT_LT(qGreen(f.pixel(Column(f, 450), Row(f, 60))), 255);
+    comp->SetShowSelection(false);
+    EXPECT_EQ(Frame().pixel(Column(f, 225), above), qRgb(0, 0, 0));
+}
+
+TEST_F(SceneTest, CursorStandsAtThePositionTheHostGives)
+{
+    Open(std::vector<uint8_t>(2000, 0));
+    comp->SetShowSelection(false);
+    comp->SetSampleFFT(false);
+    comp->SetSampleBackColor(0x404040);
+    int64_t position = 0;
+    comp->SetOnNeedPlaybackPosition([&](QObject*, uint32_t, int64_t& Position) { Position = position; });
+    const auto whiteColumns = [](const QImage& f, int row) {
+        std::vector<int> columns;
+        for (int x = 0; x < f.width(); ++x)
+            if (f.pixel(x, row) == qRgb(255, 255, 255)) columns.push_back(x);
+        return columns;
+    };
+
+    comp->SetSolidCursor(true);
+    struct Case {
+        int64_t position;
+        double x;  // scene x of the cursor
+    };
+    const int64_t L = Item().Length;
+    for (const Case& c : {Case{0, 0.0}, Case{L / 4, 150.0}, Case{L / 2, 300.0}, Case{3 * L / 4, 450.0}, Case{L, 600.0}}) {
+        position = c.position;
+        const QImage f = Frame();
+        const std::vector<int> white = whiteColumns(f, 30);
+        const int expected = std::clamp(Column(f, c.x), 0, f.width() - 1);
+        // At the two ends the line lies on the edge of the view (x 0 and 600, the view shows
+        // 0.5 to 599.5): it may fall just outside.
+        if (c.position == 0 || c.position == L) {
+            for (int column : white)
+                EXPECT_LE(std::abs(column - expected), 1) << c.position;
+            continue;
+        }
+        ASSERT_FALSE(white.empty()) << c.position;
+        EXPECT_LE(std::abs(white.front() - expected), 1) << c.position;
+        EXPECT_LE(white.size(), 2u);
+    }
+
+    // The band: 500 units wide (half the 1000 points here) ending at the cursor, brightening the
+    // background from nothing at its left edge to twice at the cursor.
+    comp->SetSolidCursor(false);
+    position = Item().Length / 2;
+    const QImage f = Frame();
+    f.save("scene_cursor_band.png");
+    const int row = 30;
+    EXPECT_NEAR(qRed(f.pixel(Column(f, 299), row)), 0x80, 4);
+    EXPECT_NEAR(qRed(f.pixel(Column(f, 150), row)), 0x60, 4);
+    EXPECT_EQ(f.pixel(Column(f, 450), row), qRgb(0x40, 0x40, 0x40));
+}
+
+TEST_F(SceneTest, ActiveSubsongMarkerIsBrighter)
+{
+    Open(std::vector<uint8_t>(2000, 0));
+    WaveformOnly();
+    Item().Subsongs->Clear();
+    for (const char16_t* start : {u"0", u"1000", u"2000"})
+        Item().Subsongs->Add(start, u"", u"", u"");
+    SceneTestPeer::SetActiveFrame(*comp, 1);
+    const QImage f = Frame();
+    f.save("scene_subsongs.png");
+    EXPECT_EQ(Item().VertexCount_Subsongs, 3);
+    // 1000 ms is at 1000 / 26 x 0.9954 x 2.25 points; 1000 points span 600 units.
+    const double unit = 600.0 / 1000.0;
+    const int row = Row(f, 200);
+    const auto at = [&](double ms) {
+        const int c = Column(f, ms / 26.0 * 0.9954 * 2.25 * unit);
+        return std::max({qRed(f.pixel(c - 1, row)), qRed(f.pixel(c, row)), qRed(f.pixel(c + 1, row))});
+    };
+    EXPECT_EQ(at(1000), 0xDD);
+    EXPECT_EQ(at(2000), 0x66);
+    EXPECT_EQ(qRed(f.pixel(Column(f, 150), row)), 0);
+}
+
+TEST_F(SceneTest, SpectrumRisesWhilePlayingFreezesWhenPausedDropsWhenStopped)
+{
+    audio::SetNoSoundHooks({.capture = nullptr, .speed = 1.0});
+    Open(std::vector<uint8_t>(2000, 0));
+    comp->SetShowSelection(false);
+    comp->SetShowCursor(false);
+    const auto bars = [&](const QImage& f) {
+        // Spectrum colours (red tops, yellow feet) in the lower part of the view.
+        int count = 0;
+        for (int y = Row(f, -150); y < f.height(); ++y)
+            for (int x = 0; x < f.width(); ++x) {
+                const QRgb p = f.pixel(x, y);
+                if (qRed(p) > 200 && qBlue(p) < 60) ++count;
+            }
+        return count;
+    };
+    EXPECT_EQ(bars(Frame()), 0);  // not playing: all bars at zero height
+    ASSERT_TRUE(audio::ChannelPlay(Item().Channel, false));
+    QImage playing;
+    ASSERT_TRUE(WaitFor([&] { playing = Frame(); return bars(playing) > 50; }, 20000));
+    playing.save("scene_spectrum.png");
+    ASSERT_TRUE(audio::ChannelPause(Item().Channel));
+    const QImage paused1 = Frame();
+    QTest::qWait(100);
+    const QImage paused2 = Frame();
+    EXPECT_GT(bars(paused1), 50);
+    EXPECT_EQ(paused1, paused2);
+    ASSERT_TRUE(audio::ChannelStop(Item().Channel));
+    EXPECT_EQ(bars(Frame()), 0);
+}
+
+TEST_F(SceneTest, StartupTurnTipsTheFirstFifteenFramesAndDrawsTheSixteenthFlat)
+{
+    comp->SetSampleAnim(true);
+    cache.assign(2000, 50);
+    wav = MakeWav(dir, "tone.wav", 44100, 2, 3.0, "sine 1000");
+    ASSERT_TRUE(comp->StreamOpen(U16(wav), 0, 0));  // not active yet: no frame is drawn
+    ASSERT_TRUE(WaitFor([&] { return comp->SceneSurface()->isExposed(); }, 20000));
+    comp->SetActiveIndex(0);
+    comp->SetShowSelection(false);
+    comp->SetShowCursor(false);
+    comp->SetSampleFFT(false);
+    ASSERT_TRUE(Item().StartupAnim);
+    // The height of the green part in the middle column, frame by frame.
+    std::vector<int> heights;
+    for (int frame = 1; frame <= 17; ++frame) {
+        const QImage f = Frame();
+        int h = 0;
+        for (int y = 0; y < f.height(); ++y)
+            if (Greenish(f.pixel(f.width() / 2, y))) ++h;
+        heights.push_back(h);
+        if (frame == 1)
+            f.save("scene_startup_frame1.png");
+        EXPECT_EQ(Item().StartupAnim, frame < 15) << frame;
+    }
+    // Frame 1 is tipped by pi/2 - 0.1: about a tenth of the upright height.
+    EXPECT_LT(heights[0], heights[16] / 5);
+    for (size_t i = 1; i < heights.size(); ++i)
+        EXPECT_GE(heights[i] + 1, heights[i - 1]) << i;
+    EXPECT_LT(heights[13], heights[16]);  // frame 14: still tipped by 0.17 rad
+    EXPECT_EQ(heights[15], heights[16]);  // frames 16 and 17 are flat
+}
+
+TEST_F(SceneTest, CacheOfFewerThanTwoBytesDrawsNoWaveform)
+{
+    Open(std::vector<uint8_t>(1, 200));
+    WaveformOnly();
+    EXPECT_EQ(Item().VertexCount_Sample, 0);
+    const QImage f = Frame();
+    int green = 0;
+    for (int y = 0; y < f.height(); ++y)
+        for (int x = 0; x < f.width(); ++x)
+            if (Greenish(f.pixel(x, y))) ++green;
+    EXPECT_EQ(green, 0);
+}
+
+TEST_F(SceneTest, ErrorsGoThroughTheDialogHelperAndTheSystemIsFreedWithTheLastDevice)
+{
+    int destroyed = 0;
+    comp->SetOnD3DDestroy([&](QObject*) { ++destroyed; });
+    Open(std::vector<uint8_t>(2000, 50));
+    ASSERT_TRUE(comp->g_pD3D);
+    render::SetFaults({.clear = true});
+    comp->Render();
+    render::SetFaults({});
+    ASSERT_EQ(dialogs.boxes.size(), 1u);
+    EXPECT_EQ(dialogs.boxes[0].Text, u"Error: Clearing D3D device.");
+    comp->StreamClose(0);
+    EXPECT_EQ(destroyed, 1);
+    EXPECT_FALSE(comp->g_pD3D);
+
+    render::SetFaults({.createSystem = true});
+    EXPECT_FALSE(comp->InitD3D(0));
+    render::SetFaults({.createDevice = true});
+    EXPECT_FALSE(comp->InitD3D(0));
+    comp->SetSuppressErrors(true);
+    EXPECT_FALSE(comp->InitD3D(0));
+    render::SetFaults({});
+    ASSERT_EQ(dialogs.boxes.size(), 3u);
+    EXPECT_EQ(dialogs.boxes[1].Text, u"Error: Creating D3D Object!");
+    EXPECT_EQ(dialogs.boxes[2].Text, u"Error: Creating D3D Device!");
+    EXPECT_FALSE(comp->InitD3D(-1));
+    EXPECT_FALSE(comp->InitD3D(5));
+}
+
+}  // namespace
