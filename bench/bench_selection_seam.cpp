@@ -163,7 +163,7 @@ Result Measure(const std::string& file, bool music, uint32_t flags, double start
     Recorder recorder;
     recorder.Start(item.Channel, bpf, speed);
     std::atomic<bool> watching{true};
-    Clock::time_point channelPaused{};
+    std::atomic<Clock::time_point> channelPaused{Clock::time_point{}};
     std::thread observer([&] {
         while (watching) {
             if (audio::ChannelIsActive(item.Channel) == audio::AUDIO_ACTIVE_PAUSED) {
@@ -183,6 +183,9 @@ Result Measure(const std::string& file, bool music, uint32_t flags, double start
             break;
         }
     }
+    // The observer may be descheduled on a busy machine: let it look before it is stopped.
+    const auto grace = Clock::now() + std::chrono::seconds(1);
+    while (channelPaused.load() == Clock::time_point{} && Clock::now() < grace) std::this_thread::sleep_for(std::chrono::milliseconds(1));
     watching = false;
     observer.join();
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // anything played after the pause shows
@@ -226,8 +229,8 @@ Result Measure(const std::string& file, bool music, uint32_t flags, double start
         r.maxDiff.push_back(diff);
         offset += pass * info.chans;
     }
-    if (!chunks.empty() && channelPaused != Clock::time_point{})
-        r.channelPauseUs = std::chrono::duration<double, std::micro>(channelPaused - chunks[lastEndChunk].at).count();
+    if (!chunks.empty() && channelPaused.load() != Clock::time_point{})
+        r.channelPauseUs = std::chrono::duration<double, std::micro>(channelPaused.load() - chunks[lastEndChunk].at).count();
     if (!chunks.empty() && recordPaused != Clock::time_point{})
         r.recordPauseMs = std::chrono::duration<double, std::milli>(recordPaused - chunks[lastEndChunk].at).count();
     comp->StreamClose(0);
@@ -237,7 +240,10 @@ Result Measure(const std::string& file, bool music, uint32_t flags, double start
 
 std::string List(const std::vector<int64_t>& v) {
     std::string s;
-    for (int64_t x : v) s += (s.empty() ? "" : " ") + std::to_string(x);
+    for (int64_t x : v) {
+        if (!s.empty()) s += ' ';
+        s += std::to_string(x);
+    }
     return s;
 }
 

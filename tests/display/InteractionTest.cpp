@@ -8,6 +8,9 @@
 
 #include "Interaction.h"
 #include "InteractionFixture.h"
+#include "render/Render.h"
+
+#include <QImage>
 
 using namespace quavex;
 using namespace quavextest;
@@ -49,6 +52,20 @@ protected:
     int64_t At(double x) {
         const double P = comp->ScrollBarSample->value(), M = comp->ScrollBarSample->maximum();
         return static_cast<int64_t>(double(L()) * (P / M) + double(L()) * (M / 600.0) * (x / W()) / (Item().Zoom * Item().Zoom));
+    }
+    // A pointer move over the panel with buttons held (the panel has the pointer captured, so a
+    // column off its sides arrives too).
+    void Move(int x, Qt::MouseButtons buttons) {
+        const QPointF at(x, 20);
+        QMouseEvent event(QEvent::MouseMove, at, comp->PanelSample->mapToGlobal(at), Qt::NoButton, buttons,
+                          Qt::NoModifier);
+        QApplication::sendEvent(comp->PanelSample, &event);
+    }
+    // The device's shared object exists (made by the scene when it could draw): pointer moves work
+    // on the selection.
+    void WithDevice() {
+        if (!comp->g_pD3D) comp->g_pD3D = render::RenderSystem::Create();
+        ASSERT_NE(comp->g_pD3D, nullptr);
     }
     void Press(Qt::MouseButton button, int x) { QTest::mousePress(comp->PanelSample, button, {}, QPoint(x, 20)); }
     void Release(Qt::MouseButton button, int x) { QTest::mouseRelease(comp->PanelSample, button, {}, QPoint(x, 20)); }
@@ -311,6 +328,42 @@ TEST_F(InteractionTest, ZoomToTheSelectionAndBack) {
     EXPECT_TRUE(events.empty());
 }
 
+TEST_F(InteractionTest, PressedSelectionIsDrawn) {
+    if (!Item().g_pd3dDevice) GTEST_SKIP() << "no device on this display";
+    comp->SetShowCursor(false);
+    comp->SetSampleFFT(false);
+    Item().StartupAnim = false;  // drawn flat at once
+    Press(Qt::RightButton, W() * 3 / 4);
+    Press(Qt::LeftButton, W() / 4);
+    Item().g_pd3dDevice->SetFrameCapture(true);
+    comp->Render();
+    const QImage frame = Item().g_pd3dDevice->LastPresentedFrame();
+    ASSERT_FALSE(frame.isNull());
+    frame.save("interaction_selection.png");
+    // The band tints the selected columns only (a row near the top, above the waveform).
+    const int row = 5;
+    const QRgb inside = frame.pixel(frame.width() / 2, row), outside = frame.pixel(frame.width() / 8, row);
+    EXPECT_NE(inside, outside);
+    EXPECT_EQ(frame.pixel(frame.width() * 7 / 8, row), outside);
+    EXPECT_EQ(frame.pixel(frame.width() * 3 / 8, row), inside);
+}
+
+TEST_F(InteractionTest, AnimatedZoomRendersTwentyFramesAndShowAllNine) {
+    if (!comp->g_pD3D) GTEST_SKIP() << "no device on this display";
+    int frames = 0;
+    comp->SetBeforeD3DRender([&](QObject*, uint32_t) { ++frames; });
+    comp->SetSampleAnim(true);
+    Item().SelectionStart = L() / 4;
+    Item().SelectionEnd = L() / 2;
+    comp->Zoom();
+    EXPECT_EQ(frames, 20);
+    EXPECT_DOUBLE_EQ(Item().Zoom, 4.0);
+    frames = 0;
+    comp->ShowAll();
+    EXPECT_EQ(frames, 9);
+    EXPECT_EQ(Item().Zoom, 1.0);
+}
+
 TEST_F(InteractionTest, ZoomStaysWithinTheScrollBarsRange) {
     Item().SelectionStart = 1000;
     Item().SelectionEnd = 1001;
@@ -377,7 +430,7 @@ TEST_F(InteractionTest, ThePictureOnlyForwardsEvents) {
 }
 
 TEST_F(InteractionTest, MoveWithoutADeviceOnlyRaisesItsEvent) {
-    ASSERT_EQ(comp->g_pD3D, nullptr);
+    comp->g_pD3D.reset();  // as before the first device (the slot keeps its own)
     Press(Qt::LeftButton, 10);
     const int64_t start = Item().SelectionStart;
     events.clear();
@@ -391,6 +444,86 @@ TEST_F(InteractionTest, MoveWithoutADeviceOnlyRaisesItsEvent) {
     QApplication::sendEvent(comp->PanelSample, &leave);
     EXPECT_FALSE(comp->PanelSample->dMouseButtonLeft);
     EXPECT_EQ(InteractionTestPeer::ActiveFrame(*comp), -1);
+}
+
+TEST_F(InteractionTest, DragsMoveTheSelectionEndsInsideTheStream) {
+    WithDevice();
+    Press(Qt::LeftButton, 100);
+    events.clear();
+    Move(150, Qt::LeftButton);
+    EXPECT_TRUE(comp->PanelSample->dMovingSelection);
+    EXPECT_EQ(Item().SelectionStart, std::llround(double(static_cast<float>(At(150)))));
+    EXPECT_EQ(events, (std::vector<std::string>{"selection/comp/0/0", "move/host/-1/150"}));
+    // Dragged off the panel's left side: the start stops at 0.
+    Move(-60, Qt::LeftButton);
+    EXPECT_EQ(Item().SelectionStart, 0);
+    Release(Qt::LeftButton, 10);
+    EXPECT_FALSE(comp->PanelSample->dMovingSelection);
+    // The right button drags the end, off the right side to the stream's end; the selection-end
+    // synchronisation stays where the press put it.
+    Press(Qt::RightButton, 300);
+    const uint32_t sync = Item().SyncSelEnd;
+    Move(W() + 80, Qt::RightButton);
+    EXPECT_EQ(Item().SelectionEnd, L());
+    EXPECT_EQ(Item().SyncSelEnd, sync);
+    // Behind the start, the end stops at the start (and the left button likewise at the end).
+    Item().SelectionStart = At(200);
+    Move(50, Qt::RightButton);
+    EXPECT_EQ(Item().SelectionEnd, Item().SelectionStart);
+    Release(Qt::RightButton, 50);
+    Press(Qt::RightButton, 400);
+    Release(Qt::RightButton, 400);
+    Press(Qt::LeftButton, 300);
+    Move(W() - 1, Qt::LeftButton);
+    EXPECT_EQ(Item().SelectionStart, Item().SelectionEnd);
+    EXPECT_LE(Item().SelectionStart, Item().SelectionEnd);
+}
+
+TEST_F(InteractionTest, MarkerDragsStayBetweenTheirNeighbours) {
+    WithDevice();
+    Markers({MsAt(0), MsAt(200), MsAt(400)});
+    const std::u16string second = Item().Subsongs->Seeks.Strings(1);
+    // The first marker does not move.
+    Press(Qt::LeftButton, 0);
+    EXPECT_EQ(InteractionTestPeer::ActiveFrame(*comp), 0);
+    Move(100, Qt::LeftButton);
+    EXPECT_EQ(Item().Subsongs->Seeks.Strings(0), MsAt(0));
+    Release(Qt::LeftButton, 100);
+    // The second moves between the first and the third.
+    Press(Qt::LeftButton, 200);
+    ASSERT_EQ(InteractionTestPeer::ActiveFrame(*comp), 1);
+    const int64_t start = Item().SelectionStart;
+    // The first step stays within the marker's 3 pixels; from then on the drag holds it.
+    Move(201, Qt::LeftButton);
+    EXPECT_TRUE(comp->PanelSample->dMovingSeek);
+    events.clear();
+    Move(300, Qt::LeftButton);
+    const auto msOf = [&](int x) {
+        const double p = static_cast<float>(At(x));
+        return U16(std::to_string(std::llround(std::nearbyint(p / double(L()) * double(Item().PlayTime)))));
+    };
+    EXPECT_EQ(Item().Subsongs->Seeks.Strings(1), msOf(300));
+    EXPECT_EQ(events, (std::vector<std::string>{"subsong/comp/1/0", "move/host/-1/300"}));
+    EXPECT_EQ(msOf(201) == msOf(300), false);
+    EXPECT_EQ(Item().SelectionStart, start);  // a marker drag leaves the selection alone
+    // Onto or past a neighbour: refused, the marker stays (the drag keeps marker 1 even though
+    // the pointer passes the third).
+    Move(401, Qt::LeftButton);
+    EXPECT_EQ(Item().Subsongs->Seeks.Strings(1), msOf(300));
+    Move(0, Qt::LeftButton);
+    EXPECT_EQ(Item().Subsongs->Seeks.Strings(1), msOf(300));
+    EXPECT_EQ(InteractionTestPeer::ActiveFrame(*comp), 1);
+    Release(Qt::LeftButton, 0);
+    // The last marker goes up to just before the end, not onto it.
+    Press(Qt::LeftButton, 400);
+    ASSERT_EQ(InteractionTestPeer::ActiveFrame(*comp), 2);
+    Move(401, Qt::LeftButton);
+    Move(W() - 1, Qt::LeftButton);
+    EXPECT_EQ(Item().Subsongs->Seeks.Strings(2), msOf(W() - 1));
+    Move(W() + 50, Qt::LeftButton);  // clamped to the end: refused
+    EXPECT_EQ(Item().Subsongs->Seeks.Strings(2), msOf(W() - 1));
+    EXPECT_LT(StrToInt(Item().Subsongs->Seeks.Strings(2)), Item().PlayTime);
+    EXPECT_NE(second, u"");
 }
 
 TEST_F(InteractionTest, MiddlePressPlaysFromThePointerToTheSelectionEnd) {

@@ -103,7 +103,8 @@ TEST_P(PlaybackSyncTest, RepeatsEndToEndThenPausesAtTheEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Repeats, PlaybackSyncTest,
-                         ::testing::Values(RepeatCase{3, 3}, RepeatCase{1, 1}, RepeatCase{0, 1}, RepeatCase{2, 2}));
+                         ::testing::Values(RepeatCase{3, 3}, RepeatCase{1, 1}, RepeatCase{0, 1}, RepeatCase{2, 2}),
+                         [](const auto& info) { return "Repeat" + std::to_string(info.param.repeats); });
 
 TEST_F(EngineTest, SelectionFromByteZeroRunsOnAndRewindLoops) {
     Capture capture(8.0);

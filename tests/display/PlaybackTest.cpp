@@ -47,7 +47,8 @@ TEST_P(SelectionRepeatTest, PlaysTheSelectionEndToEndThenPausesAtItsEnd) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Repeats, SelectionRepeatTest,
-                         ::testing::Values(RepeatCase{3, 3}, RepeatCase{1, 1}, RepeatCase{0, 1}));
+                         ::testing::Values(RepeatCase{3, 3}, RepeatCase{1, 1}, RepeatCase{0, 1}),
+                         [](const auto& info) { return "Repeat" + std::to_string(info.param.Repeat); });
 
 TEST_F(PlaybackTest, SelectionFromByteZeroRunsOnPastItsEnd) {
     PlayedSamples played(8.0);
