@@ -69,9 +69,15 @@ bool Export(const std::string& mp3, const std::string& out) {
 
 int main(int argc, char** argv) {
     if (!std::getenv("QT_QPA_PLATFORM")) ::setenv("QT_QPA_PLATFORM", "offscreen", 1);
-    QApplication app(argc, argv);
     std::string pattern = (fs::temp_directory_path() / "benchexport-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
+    // Qt wants a private runtime folder; one inside the bench's own folder keeps it quiet.
+    if (!std::getenv("XDG_RUNTIME_DIR")) {
+        fs::create_directory(dir / "runtime");
+        fs::permissions(dir / "runtime", fs::perms::owner_all, fs::perm_options::replace);
+        ::setenv("XDG_RUNTIME_DIR", (dir / "runtime").c_str(), 1);
+    }
+    QApplication app(argc, argv);
     const std::string wav = (dir / "song.wav").string(), mp3 = (dir / "song.mp3").string();
     const std::string bar = (dir / "bar.wav").string();
     if (!Shell("sox -r 44100 -c 2 -n " + bar +

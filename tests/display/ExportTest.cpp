@@ -17,11 +17,9 @@ namespace {
 
 class ExportTest : public ComponentFixture {
 protected:
-    // Opens file in slot 0 with the cache computed in line.
-    void Open(const std::string& file) {
-        comp->SetCacheSampleInSeparateThread(false);
-        ASSERT_TRUE(comp->StreamOpen(quavextest::U16(file), 0, 0));
-    }
+    // Names file in slot 0: the export reads nothing else of the slot (its own decode channel
+    // opens the file afresh), so the scene and playback of an opened stream stay out of the way.
+    void Open(const std::string& file) { comp->Streams().Index[0].Name = quavextest::U16(file); }
     std::vector<std::u16string> Texts() const {
         std::vector<std::u16string> t;
         for (const auto& b : dialogs.boxes) t.push_back(b.Text);
@@ -169,8 +167,7 @@ TEST_F(ExportTest, HostChannelFreedMidwayFails) {
 TEST_F(ExportTest, FailuresAndTheirMessages) {
     const std::string notAudio = dir.Path("text.mp3");
     std::ofstream(notAudio) << "not audio at all";
-    comp->SetCacheSampleInSeparateThread(false);
-    ASSERT_TRUE(comp->StreamOpen(quavextest::U16(notAudio), 0, 0));
+    Open(notAudio);
     EXPECT_FALSE(comp->StreamSaveWAV(0, quavextest::U16(dir.Path("a.wav")), 0, 0));
     EXPECT_FALSE(std::filesystem::exists(dir.Path("a.wav")));
     EXPECT_TRUE(dialogs.boxes.empty());

@@ -68,6 +68,11 @@ protected:
         if (unsynchronised) tag.ApplyUnsynchronisationOnAllFrames();
         ASSERT_EQ(tag.SaveToFile(U16(mp3)), tagwell::TAGWELL_SUCCESS);
     }
+    // Opens mp3 in slot 0; the boxes recorded afterwards are those of the operation under test.
+    void OpenSlot() {
+        ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+        dialogs.boxes.clear();
+    }
     TSubsongSeeks& Subsongs() { return *comp->Streams().Index[0].Subsongs; }
     std::string mp3;
 };
@@ -87,7 +92,7 @@ TEST_F(SubsongOpsTest, OpeningFillsTheListFromFramesMixTagOrCueSheet) {
                                           "  TRACK 02 AUDIO\r\n    TITLE \"C2\"\r\n    PERFORMER \"CP2\"\r\n    INDEX 01 03:25:37\r\n";
 
     // The cue sheet alone.
-    ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenSlot());
     EXPECT_EQ(Entries(Subsongs().Seeks), (std::vector<std::u16string>{u"0", u"205493"}));
     EXPECT_EQ(Entries(Subsongs().Titles), (std::vector<std::u16string>{u"C1", u"C2"}));
     EXPECT_EQ(Entries(Subsongs().Artists), (std::vector<std::u16string>{u"CP1", u"CP2"}));
@@ -96,7 +101,7 @@ TEST_F(SubsongOpsTest, OpeningFillsTheListFromFramesMixTagOrCueSheet) {
 
     // A mix-tag wins over the cue sheet.
     Tag([&](tagwell::TID3v2Tag& t) { t.SetUnicodeText("TXXX", tagwell::Utf8ToUnicode(mixTag)); });
-    ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenSlot());
     EXPECT_EQ(Entries(Subsongs().Seeks), (std::vector<std::u16string>{u"0", u"180000", u"380000"}));
     EXPECT_EQ(Entries(Subsongs().Titles), (std::vector<std::u16string>{u"Rock & Roll", u"\u00E9t\u00E9", u"T3"}));
     EXPECT_EQ(Entries(Subsongs().Artists), (std::vector<std::u16string>{u"A1", u"A2", u"A3"}));
@@ -107,7 +112,7 @@ TEST_F(SubsongOpsTest, OpeningFillsTheListFromFramesMixTagOrCueSheet) {
         t.SetUnicodeText("SESP", u"0\r\n5000\r\n9000\r\n");
         t.SetUnicodeText("SEST", u"only\r\n");
     });
-    ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenSlot());
     EXPECT_EQ(Entries(Subsongs().Seeks), (std::vector<std::u16string>{u"0", u"5000", u"9000"}));
     EXPECT_EQ(Entries(Subsongs().Titles), (std::vector<std::u16string>{u"only", u"", u""}));
     EXPECT_EQ(Subsongs().Artists.Count(), 3);
@@ -115,7 +120,7 @@ TEST_F(SubsongOpsTest, OpeningFillsTheListFromFramesMixTagOrCueSheet) {
     // A broken cue sheet (a track without an INDEX line) makes StreamLoadSubsongs false.
     Tag([](tagwell::TID3v2Tag& t) { t.SetUnicodeText("TIT2", u"plain"); });
     std::ofstream(dir.Path("mix.CUE"), std::ios::trunc) << "TITLE \"X\"\r\n  TRACK 01 AUDIO\r\n    TITLE \"C1\"\r\n";
-    ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenSlot());
     EXPECT_FALSE(comp->StreamLoadSubsongs(0));
     EXPECT_FALSE(comp->StreamLoadSubsongs(5));
     comp->StreamClose(0);
@@ -129,7 +134,7 @@ TEST_F(SubsongOpsTest, SavingSubsongFramesRaisesBothEvents) {
     for (const bool unsynchronised : {false, true}) {
         SCOPED_TRACE(unsynchronised);
         Tag([](tagwell::TID3v2Tag& t) { t.SetUnicodeText("TIT2", u"\u00FF title with FF 00"); }, unsynchronised);
-        ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+        ASSERT_NO_FATAL_FAILURE(OpenSlot());
         EXPECT_EQ(comp->Streams().Index[0].ID3v2TagNeedsUnsynchronisation, unsynchronised);
         std::vector<std::string> events;
         comp->SetBeforeTagSave([&](QObject* sender, uint32_t index) {
@@ -176,7 +181,7 @@ TEST_F(SubsongOpsTest, SavingSubsongFramesRaisesBothEvents) {
 // AfterTagSave reports false.
 TEST_F(SubsongOpsTest, SlotClosedByBeforeTagSaveIsNotSaved) {
     Tag([](tagwell::TID3v2Tag& t) { t.SetUnicodeText("TIT2", u"x"); });
-    ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenSlot());
     const auto before = quavextest::ReadBytes(mp3);
     std::vector<bool> results;
     comp->SetBeforeTagSave([&](QObject*, uint32_t) { comp->StreamClose(0); });
@@ -191,7 +196,7 @@ TEST_F(SubsongOpsTest, SlotClosedByBeforeTagSaveIsNotSaved) {
 // is replaced only after the question is answered Yes, and without a question when SuppressErrors
 // is on; an empty list writes nothing.
 TEST_F(SubsongOpsTest, SavingACueSheetAsksBeforeOverwriting) {
-    ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+    ASSERT_NO_FATAL_FAILURE(OpenSlot());
     const std::u16string audioName = U16(dir.Path("album.flac"));
     const std::string cue = dir.Path("album.CUE");
     EXPECT_FALSE(comp->StreamSaveCUE(0, audioName));  // no subsongs
@@ -267,7 +272,7 @@ TEST_F(SubsongOpsTest, CueSheetGoesIntoTheFramesOnlyWhereTheyExist) {
             t.SetUnicodeText("TIT2", u"x");
             if (c.hasFrames) t.SetUnicodeText("SESP", u"0\r\n");
         });
-        ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+        ASSERT_NO_FATAL_FAILURE(OpenSlot());
         comp->SetWriteSubsongs(c.writeSubsongs);
         int saves = 0;
         comp->SetAfterTagSave([&](QObject*, uint32_t, bool ok) { saves += ok ? 1 : 100; });
