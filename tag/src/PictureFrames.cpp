@@ -57,8 +57,10 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::
         payload.push_back(static_cast<uint8_t>(CoverType & 0xFF));
         AppendUnicodeText(payload, Description);
         if (auto* memory = dynamic_cast<TMemoryStream*>(&PictureStream)) {
-            // Bytes in memory are appended as they are: one copy, no zero fill first.
+            // Bytes in memory are appended as they are: one copy, no zero fill first. The stream
+            // is then left at its end, where reading a file stream leaves it.
             payload.insert(payload.end(), memory->Memory(), memory->Memory() + imageSize);
+            memory->Seek(0, TSeekOrigin::End);
         } else {
             const size_t header = payload.size();
             payload.resize(header + static_cast<size_t>(imageSize));
