@@ -96,7 +96,8 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromFile(int32_t FrameIndex, const std::u1
 bool TID3v2Tag::SetUnicodeCoverPictureFromFile(std::string_view FrameID, const std::u16string& Description,
                                                const std::u16string& PictureFileName, const std::string& MIMEType,
                                                int32_t CoverType) {
-    // Open the picture first, so that a missing file adds no empty frame.
+    // Open the picture first, so that a missing file adds no empty frame: on purpose, a picture
+    // that cannot be read leaves the tag as it was (false, and no frame added).
     try {
         TFileStream file;
         if (!file.Open(FileSystemName(PictureFileName), TFileMode::Read)) return false;
