@@ -47,7 +47,6 @@ ordered_json FrameContentJson(TID3v2Tag& tag, int32_t index) {
 ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
     ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlagsJson(frame)}};
-    // The content is kept in a named object: items() of a temporary would outlive it.
     ordered_json content = FrameContentJson(tag, index);
     for (auto& [key, value] : content.items()) j[key] = std::move(value);
     return j;
