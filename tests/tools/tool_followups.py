@@ -91,9 +91,59 @@ def compressed_frames_shown(work):
     check(out.returncode == 0 and b'"Still here"' in out.stdout, f"broken compressed frame: {out.stdout!r}")
 
 
+def run_with_terminal_stderr(*args):
+    """Runs tagwell with standard error on a pseudo-terminal; returns (status, stdout, stderr)."""
+    master, slave = pty.openpty()
+    proc = subprocess.Popen([TAGWELL, *args], stdout=subprocess.PIPE, stderr=slave)
+    os.close(slave)
+    err = b""
+    while True:
+        ready, _, _ = select.select([master], [], [], 120)
+        if not ready:
+            break
+        try:
+            chunk = os.read(master, 4096)
+        except OSError:  # the terminal closed with the process
+            break
+        if not chunk:
+            break
+        err += chunk
+    out = proc.stdout.read()
+    status = proc.wait(timeout=120)
+    os.close(master)
+    return status, out, err
+
+
+def progress_version_help(work):
+    wav = os.path.join(work, "long.wav")
+    subprocess.run(["sox", "-n", "-r", "44100", "-c", "2", wav, "synth", "20", "sine", "440"], check=True)
+    status, out, err = run_with_terminal_stderr("waveform", wav)
+    check(status == 0 and b"bytes" in out, f"waveform on a terminal: {status} {out!r}")
+    check(b"100%" in err and b"\r" in err, f"progress shown on a terminal: {err!r}")
+    check(b"%" not in out, "progress never on standard output")
+    piped = run("waveform", wav)
+    check(piped.returncode == 0 and piped.stderr == b"", f"no progress when redirected: {piped.stderr!r}")
+    check(piped.stdout.split(b"computed")[0] == out.split(b"computed")[0], "the same result either way")
+
+    version = run("--version")
+    check(version.returncode == 0 and version.stdout.decode().startswith("tagwell ") and
+          any(c.isdigit() for c in version.stdout.decode()), f"--version: {version.stdout!r}")
+
+    usage = run("set").stderr.decode()
+    options = [line for line in usage.splitlines() if line.startswith("  --")]
+    check(len(options) > 10, f"set lists its options: {usage!r}")
+    # Each help text starts after the option (and its value) and two spaces, in one column.
+    columns = set()
+    for line in options:
+        head = line[2:].split("  ")[0]
+        columns.add(2 + len(head) + len(line[2 + len(head):]) - len(line[2 + len(head):].lstrip(" ")))
+    check(len(columns) == 1, f"set help in one column: {sorted(columns)}")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         compressed_frames_shown(work)
+        progress_version_help(work)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1

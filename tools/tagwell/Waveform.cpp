@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <unistd.h>
 
 #include "AudioBackend.h"
 #include "Commands.h"
@@ -106,9 +108,25 @@ int Waveform(const Args& arguments) {
         return 1;
     }
     const auto start = std::chrono::steady_clock::now();
-    const audio::SampleCacheResult result = audio::ComputeSampleCache(FileNameToUnicode(file), 0, nullptr, nullptr);
+    // Long files take a while: on a terminal, standard error shows how far the work is (one line,
+    // rewritten). Redirected, it stays quiet, so logs and pipes get only the result.
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    int shown = -1;
+    auto progress = [&](int percent) {
+        if (percent == shown) return;
+        shown = percent;
+        std::fprintf(stderr, "\r%s: computing the waveform %3d%%", file.c_str(), percent);
+        std::fflush(stderr);
+    };
+    if (showProgress) progress(0);
+    const audio::SampleCacheResult result = audio::ComputeSampleCache(
+        FileNameToUnicode(file), 0, showProgress ? std::function<void(int)>(progress) : nullptr, nullptr);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     audio::Free();
+    if (showProgress) {
+        if (result.hadDecoder) progress(100);
+        std::fputs("\n", stderr);
+    }
     if (!result.hadDecoder) {
         std::cerr << file << ": not an audio file this tool can decode\n";
         return 1;
