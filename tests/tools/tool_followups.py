@@ -140,10 +140,27 @@ def progress_version_help(work):
     check(len(columns) == 1, f"set help in one column: {sorted(columns)}")
 
 
+def audio_only_for_decoding(work):
+    """The dynamic loader's own account (LD_DEBUG=files) of the libraries each command opens."""
+    path = os.path.join(work, "compressed3.mp3")
+    wav = os.path.join(work, "long.wav")
+    env = dict(os.environ, LD_DEBUG="files")
+    for args in (("info", path), ("info", "--json", path), ("dump", path, "TIT2"), ("crc", path)):
+        out = run(*args, env=env)
+        loaded = out.stderr.decode("utf-8", "replace")
+        check(out.returncode == 0, f"{args[0]} runs: {out.returncode}")
+        check("quavexaudio" not in loaded and "portaudio" not in loaded and "libjack" not in loaded,
+              f"{' '.join(args[:2])} loads no audio library")
+    out = run("waveform", wav, env=env)
+    check(out.returncode == 0 and "quavexaudio" in out.stderr.decode("utf-8", "replace"),
+          "waveform loads the audio backend (and the check sees it)")
+
+
 def main():
     with tempfile.TemporaryDirectory() as work:
         compressed_frames_shown(work)
         progress_version_help(work)
+        audio_only_for_decoding(work)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")
         return 1

@@ -7,12 +7,12 @@
 #include <iostream>
 #include <unistd.h>
 
-#include "AudioBackend.h"
 #include "Commands.h"
 #include "Editing.h"
 #include "Png.h"
 #include "TagStrings.h"
 #include "Tagwell.h"
+#include "WaveformDecoding.h"
 
 namespace tagwell::cli {
 
@@ -103,10 +103,6 @@ int Waveform(const Args& arguments) {
         return 2;
     }
     const std::string& file = args[0];
-    if (!audio::Init(audio::AUDIO_DEVICE_NOSOUND)) {
-        std::cerr << "tagwell: the audio engine could not start (error " << audio::ErrorGetCode() << ")\n";
-        return 1;
-    }
     const auto start = std::chrono::steady_clock::now();
     // Long files take a while: on a terminal, standard error shows how far the work is (one line,
     // rewritten). Redirected, it stays quiet, so logs and pipes get only the result.
@@ -119,13 +115,22 @@ int Waveform(const Args& arguments) {
         std::fflush(stderr);
     };
     if (showProgress) progress(0);
-    const audio::SampleCacheResult result = audio::ComputeSampleCache(
-        FileNameToUnicode(file), 0, showProgress ? std::function<void(int)>(progress) : nullptr, nullptr);
+    DecodedWaveform result;
+    std::string error;
+    const bool loaded = ComputeWaveform(FileNameToUnicode(file),
+                                        showProgress ? std::function<void(int)>(progress) : nullptr, result, error);
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    audio::Free();
     if (showProgress) {
         if (result.hadDecoder) progress(100);
         std::fputs("\n", stderr);
+    }
+    if (!loaded) {
+        std::cerr << "tagwell: the audio decoding cannot be loaded: " << error << "\n";
+        return 1;
+    }
+    if (!result.engineStarted) {
+        std::cerr << "tagwell: the audio engine could not start (error " << result.engineError << ")\n";
+        return 1;
     }
     if (!result.hadDecoder) {
         std::cerr << file << ": not an audio file this tool can decode\n";
