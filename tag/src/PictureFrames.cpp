@@ -57,8 +57,10 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::
         payload.push_back(static_cast<uint8_t>(CoverType & 0xFF));
         AppendUnicodeText(payload, Description);
         if (auto* memory = dynamic_cast<TMemoryStream*>(&PictureStream)) {
-            // Bytes in memory are appended as they are: one copy, no zero fill first.
+            // Bytes in memory are appended as they are: one copy, no zero fill first. The stream
+            // is then left at its end, where reading a file stream leaves it.
             payload.insert(payload.end(), memory->Memory(), memory->Memory() + imageSize);
+            memory->Seek(0, TSeekOrigin::End);
         } else {
             const size_t header = payload.size();
             payload.resize(header + static_cast<size_t>(imageSize));
@@ -94,7 +96,8 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromFile(int32_t FrameIndex, const std::u1
 bool TID3v2Tag::SetUnicodeCoverPictureFromFile(std::string_view FrameID, const std::u16string& Description,
                                                const std::u16string& PictureFileName, const std::string& MIMEType,
                                                int32_t CoverType) {
-    // Open the picture first, so that a missing file adds no empty frame.
+    // Open the picture first, so that a missing file adds no empty frame: on purpose, a picture
+    // that cannot be read leaves the tag as it was (false, and no frame added).
     try {
         TFileStream file;
         if (!file.Open(FileSystemName(PictureFileName), TFileMode::Read)) return false;

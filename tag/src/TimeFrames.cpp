@@ -57,7 +57,9 @@ TDateTime TID3v2Tag::GetRecordingTime(int32_t FrameIndex) {
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
         const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
         // The standard form starts with an encoding byte (0 to 3); the library's older form starts
-        // directly with the first digit of the year.
+        // directly with the first digit of the year. On purpose, the time in the Unicode encodings
+        // (1 to 3) is decoded as text in that encoding: reading the payload's bytes as Latin-1
+        // digits gives a wrong year for such a text (2000 for a UTF-16 "2004").
         const std::u16string text = KnownEncoding(bytes[0])
                                         ? DecodeText(bytes[0], bytes.data() + 1, bytes.size() - 1)
                                         : DecodeText(0, bytes.data(), bytes.size());

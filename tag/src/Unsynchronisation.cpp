@@ -111,7 +111,8 @@ bool TID3v2Tag::RemoveUnsynchronisationOnAllFrames() {
     try {
         // Every frame flagged unsynchronised is brought to plain form. In version 2.3 the flags
         // follow the header's after loading; a frame unsynchronised on its own is included too,
-        // so that no payload stays transformed once the tag reads as plain.
+        // so that no payload stays transformed once the tag reads as plain. This holds on purpose
+        // even when the version 2.3 header's flag is clear (a tag edited frame by frame in memory).
         if (MajorVersion != 3 && MajorVersion != 4) return true;
         for (auto& frame : Frames)
             if (frame->Unsynchronised && !frame->RemoveUnsynchronisation()) return false;

@@ -118,6 +118,28 @@ TEST(PictureFrames, SixteenMegabytePictureFromFileRoundTrips) {
     std::filesystem::remove_all(dir);
 }
 
+// The setter reads the whole picture stream: a memory stream and a file stream alike are left
+// at their end, wherever they were before.
+TEST(PictureFrames, StreamLeftAtItsEnd) {
+    TID3v2Tag tag;
+    TMemoryStream memory(Bytes{1, 2, 3, 4, 5});
+    memory.Seek(2, TSeekOrigin::Beginning);
+    ASSERT_TRUE(tag.SetUnicodeCoverPictureFromStream("APIC", u"", memory, "image/png", 3));
+    EXPECT_EQ(memory.Position(), 5);
+
+    const auto path = std::filesystem::temp_directory_path() / ("tagwell-stream-end-" + std::to_string(::getpid()));
+    std::ofstream(path, std::ios::binary).write("abcdefg", 7);
+    {
+        TFileStream file;
+        ASSERT_TRUE(file.Open(path.string(), TFileMode::Read));
+        file.Seek(3, TSeekOrigin::Beginning);
+        ASSERT_TRUE(tag.SetUnicodeCoverPictureFromStream(0, u"", file, "image/png", 3));
+        EXPECT_EQ(file.Position(), 7);
+    }
+    std::filesystem::remove(path);
+    EXPECT_EQ(ReadPicture(tag, 0).image.Bytes(), (Bytes{'a', 'b', 'c', 'd', 'e', 'f', 'g'}));
+}
+
 TEST(PictureFrames, TypeNames) {
     EXPECT_EQ(APICType2Str(-1), u"Other");
     EXPECT_EQ(APICType2Str(21), u"Other");

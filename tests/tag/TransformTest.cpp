@@ -88,6 +88,19 @@ TEST(Unsynchronisation, ApplyingToAllFramesTwiceChangesNothing) {
     EXPECT_FALSE(tag.Unsynchronised);
 }
 
+// Kept on purpose: a version 2.3 frame flagged unsynchronised is decoded even when the header's
+// flag is clear, so no payload stays transformed once the tag reads as plain.
+TEST(Unsynchronisation, Version3FrameFlaggedAloneIsDecoded) {
+    TID3v2Tag tag;
+    tag.MajorVersion = 3;
+    tag.SetUnicodeText("TIT2", u"\u00ff\u00ff");
+    ASSERT_TRUE(tag.Frames[0]->ApplyUnsynchronisation());
+    ASSERT_FALSE(tag.Unsynchronised);
+    ASSERT_TRUE(tag.RemoveUnsynchronisationOnAllFrames());
+    EXPECT_FALSE(tag.Frames[0]->Unsynchronised);
+    EXPECT_EQ(tag.GetUnicodeText(0), u"\u00ff\u00ff");
+}
+
 TEST(Compression, AbcRoundTrip) {
     TID3v2Frame frame;
     EXPECT_FALSE(frame.Compress());

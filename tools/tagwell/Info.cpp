@@ -34,7 +34,11 @@ bool IsTextFrame(const TID3v2Frame& frame) { return frame.ID[0] == 'T' && FrameI
 ordered_json FrameContentJson(TID3v2Tag& tag, int32_t index) {
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
     ordered_json j = ordered_json::object();
-    if (frame.Compressed || frame.Encrypted) return j;
+    if (frame.Encrypted) return j;
+    // A compressed frame is shown as its decompressed content, like an unsynchronised one. The
+    // tag was loaded for showing only and is never saved, so the file keeps its compressed frame;
+    // the frame's flags and size have been reported before this point, as they are in the file.
+    if (frame.Compressed && !tag.Frames[static_cast<size_t>(index)]->DeCompress()) return j;
     if (IsTextFrame(frame)) j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
     AddFrameContent(tag, index, j);
     return j;

@@ -1,6 +1,7 @@
 // tagwell set: edits frames of a file's ID3v2 tag, creating the tag when the file has none.
 // Each option is one entry of the table below; an option either shapes a new tag (settings) or
 // edits the tag (edits, applied in command-line order).
+#include <algorithm>
 #include <functional>
 #include <iostream>
 #include <optional>
@@ -90,10 +91,18 @@ const std::vector<SetOption>& SetOptions() {
     return options;
 }
 
+// The option help in two columns: the options with their values, then the texts, all starting in
+// one column.
 int SetUsage() {
     std::cerr << "usage: tagwell set FILE OPTION...\n";
-    for (const auto& o : SetOptions())
-        std::cerr << "  " << o.name << (o.valueName ? std::string(" ") + o.valueName : "") << "  " << o.help << "\n";
+    auto synopsis = [](const auto& o) { return std::string(o.name) + (o.valueName ? std::string(" ") + o.valueName : ""); };
+    size_t width = 0;
+    for (const auto& o : SetOptions()) width = std::max(width, synopsis(o).size());
+    for (const auto& o : SetOptions()) {
+        std::string left = synopsis(o);
+        left.resize(width, ' ');
+        std::cerr << "  " << left << "  " << o.help << "\n";
+    }
     return 2;
 }
 

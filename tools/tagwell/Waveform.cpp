@@ -3,14 +3,16 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <functional>
 #include <iostream>
+#include <unistd.h>
 
-#include "AudioBackend.h"
 #include "Commands.h"
 #include "Editing.h"
 #include "Png.h"
 #include "TagStrings.h"
 #include "Tagwell.h"
+#include "WaveformDecoding.h"
 
 namespace tagwell::cli {
 
@@ -101,14 +103,35 @@ int Waveform(const Args& arguments) {
         return 2;
     }
     const std::string& file = args[0];
-    if (!audio::Init(audio::AUDIO_DEVICE_NOSOUND)) {
-        std::cerr << "tagwell: the audio engine could not start (error " << audio::ErrorGetCode() << ")\n";
+    const auto start = std::chrono::steady_clock::now();
+    // Long files take a while: on a terminal, standard error shows how far the work is (one line,
+    // rewritten). Redirected, it stays quiet, so logs and pipes get only the result.
+    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    int shown = -1;
+    auto progress = [&](int percent) {
+        if (percent == shown) return;
+        shown = percent;
+        std::fprintf(stderr, "\r%s: computing the waveform %3d%%", file.c_str(), percent);
+        std::fflush(stderr);
+    };
+    if (showProgress) progress(0);
+    DecodedWaveform result;
+    std::string error;
+    const bool loaded = ComputeWaveform(FileNameToUnicode(file),
+                                        showProgress ? std::function<void(int)>(progress) : nullptr, result, error);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (showProgress) {
+        if (result.hadDecoder) progress(100);
+        std::fputs("\n", stderr);
+    }
+    if (!loaded) {
+        std::cerr << "tagwell: the audio decoding cannot be loaded: " << error << "\n";
         return 1;
     }
-    const auto start = std::chrono::steady_clock::now();
-    const audio::SampleCacheResult result = audio::ComputeSampleCache(FileNameToUnicode(file), 0, nullptr, nullptr);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    audio::Free();
+    if (!result.engineStarted) {
+        std::cerr << "tagwell: the audio engine could not start (error " << result.engineError << ")\n";
+        return 1;
+    }
     if (!result.hadDecoder) {
         std::cerr << file << ": not an audio file this tool can decode\n";
         return 1;

@@ -52,7 +52,7 @@ bool OnlyRegularFilesOrFolders(const tagwell::cli::Args& args) {
 }
 
 int Usage(FILE* out) {
-    std::fputs("usage: tagwell COMMAND [ARGS]\n\ncommands:\n", out);
+    std::fputs("usage: tagwell COMMAND [ARGS]\n       tagwell --version\n\ncommands:\n", out);
     for (const auto& [name, command] : CommandTable()) std::fprintf(out, "  %s\n", command.usage);
     return out == stdout ? 0 : 2;
 }
@@ -63,6 +63,10 @@ int main(int argc, char** argv) {
     if (argc < 2) return Usage(stderr);
     const std::string name = argv[1];
     if (name == "-h" || name == "--help" || name == "help") return Usage(stdout);
+    if (name == "--version" || name == "-V") {
+        std::printf("tagwell %s\n", TAGWELL_TOOL_VERSION);
+        return 0;
+    }
     const auto& table = CommandTable();
     const auto it = table.find(name);
     if (it == table.end()) {
