@@ -126,7 +126,14 @@ TEST_F(ComponentSlotsTest, WithoutAnimationTheSceneStartsFlat) {
     comp->SetSampleAnim(false);
     ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
     EXPECT_FALSE(comp->Streams().Index[0].StartupAnim);
-    EXPECT_EQ(comp->Streams().Index[0].SampleRotationMatrix, MatrixIdentity());
+    // The device keeps a tipped start matrix, but without the animation it is never applied:
+    // the first frame's world transform couples no depth into height.
+    comp->SetActiveIndex(0);
+    comp->Render();
+    const D3DMATRIX& world = comp->Streams().Index[0].WorldMatrix;
+    EXPECT_EQ(world[1][2], 0.0f);
+    EXPECT_EQ(world[2][1], 0.0f);
+    EXPECT_FALSE(comp->Streams().Index[0].StartupAnim);
 }
 
 TEST_F(ComponentSlotsTest, UnreadableFileOpensAsAnEmptyStream) {
