@@ -2,7 +2,7 @@
 //
 // Decoders: libmpg123 (MPEG layers 1 to 3), libsndfile (WAV, AIFF, FLAC, Ogg), libopenmpt (MOD, MO3,
 // IT, XM, S3M, MTM, UMX). Output: PortAudio (device -1, the default sound output) or a built-in
-// no-sound device (device 0) whose channels play against the clock. Spectra: KissFFT.
+// no-sound device (device 0) whose channels play against the clock. Spectra: FFTW.
 //
 // Handles are 32-bit, 0 meaning failure. Positions and lengths are bytes of the decoded stream:
 // sample frames x channels x 2 (16-bit samples) or x 4 (float samples, AUDIO_SAMPLE_FLOAT).
