@@ -5,6 +5,7 @@
 #include <portaudio.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 #include "Engine.h"
@@ -59,40 +60,49 @@ private:
         return paContinue;
     }
 
+    // One callback: mixes every playing channel from its ring, in pieces of at most 256 output
+    // frames so that each channel's scratch (sized when it was made) always suffices.
     void Mix(float* out, int64_t frames) {
+        const auto start = std::chrono::steady_clock::now();
         std::fill_n(out, frames * kOutChannels, 0.0f);
         Engine& engine = Engine::Instance();
-        CaptureFn capture;
+        bool starved = false;
         {
-            std::lock_guard lock(engine.mutex);
-            capture = engine.hooks.capture;
+            std::lock_guard lock(engine.mixLock);
+            const NoSoundHooks& hooks = *engine.hooks;
+            const CaptureFn* capture = hooks.capture ? &hooks.capture : nullptr;
+            for (Channel* channel : engine.mixed) {
+                for (int64_t done = 0; done < frames && channel->state == AUDIO_ACTIVE_PLAYING; done += kPiece)
+                    MixChannel(*channel, out + done * kOutChannels, std::min(kPiece, frames - done), capture, starved);
+            }
         }
-        for (const auto& channel : engine.PlayingChannels()) {
-            std::lock_guard lock(channel->mutex);
-            if (channel->state == AUDIO_ACTIVE_PLAYING) MixChannel(*channel, out, frames, capture);
-        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        engine.CountPass(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(), starved);
     }
+
+    static constexpr int64_t kPiece = 256;
 
     // Source frames src[0] (the last frame of the previous call) .. src[m] are interpolated at
     // phase + i x step.
-    void MixChannel(Channel& channel, float* out, int64_t frames, const CaptureFn& capture) {
+    void MixChannel(Channel& channel, float* out, int64_t frames, const CaptureFn* capture, bool& starved) {
         const uint32_t chans = channel.chans;
         const double step = channel.rate / rate_;
-        if (channel.resampleLast.size() != chans) {
-            channel.resampleLast.assign(chans, 0.0f);
+        if (channel.resetResampler.exchange(false) || !channel.resampleStarted) {
+            std::fill(channel.resampleLast.begin(), channel.resampleLast.end(), 0.0f);
             channel.resamplePhase = 1.0;  // the first source frame is not interpolated from silence
+            channel.resampleStarted = true;
         }
         const double end = channel.resamplePhase + static_cast<double>(frames) * step;
-        const auto needed = static_cast<int64_t>(std::floor(end));
-        source_.resize(static_cast<size_t>(needed + 1) * chans);
-        std::copy(channel.resampleLast.begin(), channel.resampleLast.end(), source_.begin());
-        const int64_t got = channel.Render(source_.data() + chans, needed, capture);
+        const auto needed = std::min(static_cast<int64_t>(std::floor(end)), channel.ScratchFrames() - 1);
+        float* source = channel.scratch.data();
+        std::copy(channel.resampleLast.begin(), channel.resampleLast.end(), source);
+        const int64_t got = channel.Pull(source + chans, needed, capture, starved);
         for (int64_t i = 0; i < frames; ++i) {
             const double p = channel.resamplePhase + static_cast<double>(i) * step;
             const auto j = static_cast<int64_t>(p);
             if (j + 1 > got) break;
             const auto t = static_cast<float>(p - static_cast<double>(j));
-            const float* a = source_.data() + j * chans;
+            const float* a = source + j * chans;
             const float* b = a + chans;
             float left = 0, right = 0;
             if (chans == 1) {
@@ -109,13 +119,12 @@ private:
             out[i * 2] += left;
             out[i * 2 + 1] += right;
         }
-        if (got > 0) std::copy_n(source_.data() + got * chans, chans, channel.resampleLast.begin());
+        if (got > 0) std::copy_n(source + got * chans, chans, channel.resampleLast.begin());
         channel.resamplePhase = end - static_cast<double>(needed);
     }
 
     PaStream* stream_ = nullptr;
     double rate_ = 44100;
-    std::vector<float> source_;
 };
 
 class PortAudioSession {
