@@ -43,6 +43,7 @@ bool Channel::SetPositionFrames(int64_t frame) {
     bufferRead_ = bufferFill_ = 0;
     ended_ = false;
     halted_ = false;
+    pendingSync_ = 0;
     if (DecodeOnly() || InOwnSync()) return true;
     {
         std::lock_guard lock(fast_);
@@ -147,7 +148,21 @@ void Channel::RunSyncs(uint32_t type, int64_t frame) {
 }
 
 bool Channel::Feed() {
-    if (DecodeOnly() || state != AUDIO_ACTIVE_PLAYING || ended_ || halted_) return false;
+    if (DecodeOnly() || state != AUDIO_ACTIVE_PLAYING) return false;
+    if (pendingSync_ != 0) {
+        // A synchronisation set at the feeding position after the queue was cut there.
+        const auto it = std::find_if(syncs_.begin(), syncs_.end(), [&](const SyncEntry& e) { return e.handle == pendingSync_; });
+        pendingSync_ = 0;
+        if (it != syncs_.end() && it->frame == position_) {
+            const SyncEntry sync = *it;
+            const Channel* outer = syncingChannel;
+            syncingChannel = this;
+            sync.proc(sync.handle, handle, 0, sync.user);
+            syncingChannel = outer;
+            return true;
+        }
+    }
+    if (ended_ || halted_) return false;
     Block* block = nullptr;
     {
         std::lock_guard lock(fast_);
@@ -302,7 +317,48 @@ float Channel::VolumeLocked() {
 
 uint32_t Channel::AddSync(uint32_t syncHandle, uint32_t type, int64_t frame, SYNCPROC* proc, void* user) {
     syncs_.push_back({syncHandle, type, frame, proc, user});
+    if (type == AUDIO_SYNC_POS && !DecodeOnly() && !InOwnSync()) RefeedFor(syncs_.back());
     return syncHandle;
+}
+
+// A position synchronisation set on a playing channel may fall into what the feeder has already
+// queued: the queue is cut at its position and feeding goes on from there, so that it runs before
+// that frame is played. Not when a synchronisation already ran in the part that would be dropped
+// (it would run twice); then this one first runs the next time playback reaches its position.
+void Channel::RefeedFor(const SyncEntry& sync) {
+    const int64_t frame = sync.frame;
+    {
+        std::lock_guard lock(fast_);
+        uint64_t cut = write_;
+        for (uint64_t i = read_; i < write_ && cut == write_; ++i) {
+            const Block& b = ring_[i % kBlocks];
+            const int64_t from = b.start + (i == read_ ? readOffset_ : 0), end = b.start + b.count;
+            // At a block's end only when nothing (no jump) follows it.
+            if (frame > from && (frame < end || (frame == end && i + 1 == write_ && frame == position_))) cut = i;
+        }
+        if (cut == write_) return;
+        for (uint64_t i = cut; i < write_; ++i) {
+            const Block& b = ring_[i % kBlocks];
+            for (const SyncEntry& s : syncs_) {
+                const int64_t low = i == cut ? frame : b.start;
+                if (s.handle != sync.handle && s.type == AUDIO_SYNC_POS && s.frame > low && s.frame <= b.start + b.count)
+                    return;
+            }
+        }
+        Block& b = ring_[cut % kBlocks];
+        b.count = frame - b.start;
+        b.after = kNoChange;
+        write_ = cut + 1;
+        pendingAfter_ = kNoChange;
+    }
+    // The feeder is not running (the caller holds the channel's lock): the decoder moves to the
+    // cut, and the new synchronisation runs there before anything past it is queued.
+    const bool moved = decoder_->Seek(frame);
+    position_ = moved ? frame : position_;
+    ended_ = false;
+    halted_ = false;
+    if (moved) pendingSync_ = sync.handle;
+    if (state == AUDIO_ACTIVE_PLAYING) WakeFeeder();
 }
 
 bool Channel::RemoveSync(uint32_t syncHandle) {

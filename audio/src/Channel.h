@@ -121,6 +121,7 @@ private:
     void RunSyncs(uint32_t type, int64_t frame);
     // Feeding stops; the channel takes state once everything queued so far has played.
     void HaltAfterQueued(uint32_t state);
+    void RefeedFor(const SyncEntry& sync);
     float VolumeLocked();
     void RememberLocked(const float* frames, int64_t count);
 
@@ -133,6 +134,7 @@ private:
     int64_t position_ = 0;  // decode position (under mutex)
     bool ended_ = false;    // the decoder is exhausted (under mutex)
     bool halted_ = false;   // feeding stopped by a pause or stop from a synchronisation (under mutex)
+    uint32_t pendingSync_ = 0;  // a synchronisation to run at the feeding position first (under mutex)
     std::vector<SyncEntry> syncs_;
 
     // Shared with the output, under fast_.
