@@ -48,14 +48,17 @@ public:
     const uint32_t rate;
     const uint32_t chans;
 
+    // True on the feeder while it runs this channel's synchronisation procedures.
+    bool InOwnSync() const;
     bool DecodeOnly() const { return (flags & AUDIO_STREAM_DECODE) != 0; }
     bool FloatSamples() const { return (flags & AUDIO_SAMPLE_FLOAT) != 0; }
     uint32_t BytesPerFrame() const { return chans * (FloatSamples() ? 4u : 2u); }
     const Decoder& Source() const { return *decoder_; }
 
     int64_t LengthFrames() const { return decoder_->LengthFrames(); }
-    // The decode position of a decoding channel, the played position of a playing one (no lock).
-    int64_t PositionFrames() const { return DecodeOnly() ? position_ : played_.load(); }
+    // The decode position of a decoding channel, the played position of a playing one (no lock);
+    // inside its own synchronisation procedure the position the procedure runs at.
+    int64_t PositionFrames() const { return DecodeOnly() || InOwnSync() ? position_ : played_.load(); }
     // Under mutex. From a synchronisation procedure of this channel (on the feeder), the decoder
     // moves and what is queued still plays: the jump is seamless. Elsewhere what is queued is
     // dropped and playback goes on from frame at once.
@@ -116,7 +119,6 @@ private:
     static constexpr int64_t kBlockFrames = 1024;
     static constexpr uint64_t kBlocks = 8;
 
-    bool InOwnSync() const;
     int64_t NextSyncFrame() const;
     void RunSyncs(uint32_t type, int64_t frame);
     // Feeding stops; the channel takes state once everything queued so far has played.

@@ -33,9 +33,17 @@ TEST_F(EngineTest, SelectionRepeatStaysExactUnderWindowLoad) {
 }
 
 // Playing channels are decoded a little ahead; a synchronisation set inside what is already
-// decoded still runs before its frame is played: here it pauses exactly there.
+// decoded still runs before its frame is played: here it pauses exactly there. Inside the
+// procedure the position is the synchronisation's own.
+struct Fired {
+    std::atomic<int> count{0};
+    std::atomic<int64_t> position{-1};
+};
+
 void PauseHere(uint32_t, uint32_t channel, uint32_t, void* user) {
-    ++*static_cast<std::atomic<int>*>(user);
+    auto* fired = static_cast<Fired*>(user);
+    ++fired->count;
+    fired->position = ChannelGetPosition(channel, AUDIO_POS_BYTE);
     ChannelPause(channel);
 }
 
@@ -58,11 +66,12 @@ TEST_F(EngineTest, SyncSetInsideTheDecodedAheadPartStillRunsFirst) {
     // 1500 frames (34 ms) past what has been played: decoded already, not played yet.
     const int64_t frame = ChannelGetPosition(h, AUDIO_POS_BYTE) / 2 + 1500;
     ASSERT_LT(frame, 29000);
-    std::atomic<int> fired{0};
+    Fired fired;
     ASSERT_NE(ChannelSetSync(h, AUDIO_SYNC_POS, frame * 2, PauseHere, &fired), 0u);
     while (ChannelIsActive(h) == AUDIO_ACTIVE_PLAYING && std::chrono::steady_clock::now() < limit)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    EXPECT_EQ(fired, 1);
+    EXPECT_EQ(fired.count, 1);
+    EXPECT_EQ(fired.position, frame * 2);
     EXPECT_EQ(ChannelIsActive(h), AUDIO_ACTIVE_PAUSED);
     EXPECT_EQ(ChannelGetPosition(h, AUDIO_POS_BYTE), frame * 2);
     std::lock_guard lock(mutex);
