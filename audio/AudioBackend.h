@@ -164,7 +164,8 @@ AUDIO_API void SetNoSoundHooks(NoSoundHooks hooks);
 // How the output thread keeps up (any device). A pass is one output callback (one clock tick of
 // the no-sound device). Late: passes in which a playing channel's buffer ran dry (its decoding
 // fell behind), so that it played fewer frames than were due. Missed: clock ticks of the no-sound
-// device that came more than 20 ms after the one before (four periods: the thread was held up).
+// device that came more than 20 ms after the one before (four periods: the thread was held up),
+// or underflows the sound device reported.
 struct AudioMixStats {
     uint64_t passes = 0;
     uint64_t late = 0;

@@ -55,7 +55,9 @@ public:
 
 private:
     static int Callback(const void*, void* output, unsigned long frames, const PaStreamCallbackTimeInfo*,
-                        PaStreamCallbackFlags, void* self) {
+                        PaStreamCallbackFlags status, void* self) {
+        // The device ran out of samples before this callback: a missed one.
+        if (status & paOutputUnderflow) ++Engine::Instance().missed;
         static_cast<PortAudioOutput*>(self)->Mix(static_cast<float*>(output), static_cast<int64_t>(frames));
         return paContinue;
     }
