@@ -1,6 +1,7 @@
 // Sound output through PortAudio: one stereo float stream at the device's rate; every playing
 // channel is resampled (linear interpolation) from its own rate and mixed in.
 #include <alsa/asoundlib.h>
+#include <dlfcn.h>
 #include <jack/jack.h>
 #include <portaudio.h>
 
@@ -13,15 +14,59 @@
 namespace audio::detail {
 namespace {
 
+// PortAudio, ALSA and JACK are loaded when a sound device is first asked for, not when the
+// library is: a process that only decodes (or plays on the no-sound device) never pays for
+// loading and relocating them. They stay loaded for the rest of the process.
+struct SoundLibraries {
+    bool ok = false;
+    decltype(&Pa_Initialize) initialize = nullptr;
+    decltype(&Pa_Terminate) terminate = nullptr;
+    decltype(&Pa_GetDefaultOutputDevice) defaultOutputDevice = nullptr;
+    decltype(&Pa_GetDeviceCount) deviceCount = nullptr;
+    decltype(&Pa_GetDeviceInfo) deviceInfo = nullptr;
+    decltype(&Pa_OpenStream) openStream = nullptr;
+    decltype(&Pa_StartStream) startStream = nullptr;
+    decltype(&Pa_StopStream) stopStream = nullptr;
+    decltype(&Pa_CloseStream) closeStream = nullptr;
+};
+
+template <typename F>
+bool Bind(void* library, const char* name, F& function) {
+    function = library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
+    return function != nullptr;
+}
+
 // ALSA and JACK report every probe that fails on stderr; without sound hardware that is dozens of
-// lines. Their handlers go nowhere.
+// lines. Their handlers go nowhere (set before PortAudio starts probing).
 void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
 void QuietJack(const char*) {}
 
 void SilenceSoundSystems() {
-    snd_lib_error_set_handler(QuietAlsa);
-    jack_set_error_function(QuietJack);
-    jack_set_info_function(QuietJack);
+    if (void* alsa = dlopen("libasound.so.2", RTLD_NOW | RTLD_GLOBAL)) {
+        decltype(&snd_lib_error_set_handler) setHandler = nullptr;
+        if (Bind(alsa, "snd_lib_error_set_handler", setHandler)) setHandler(QuietAlsa);
+    }
+    if (void* jack = dlopen("libjack.so.0", RTLD_NOW | RTLD_GLOBAL)) {
+        decltype(&jack_set_error_function) setError = nullptr;
+        decltype(&jack_set_info_function) setInfo = nullptr;
+        if (Bind(jack, "jack_set_error_function", setError)) setError(QuietJack);
+        if (Bind(jack, "jack_set_info_function", setInfo)) setInfo(QuietJack);
+    }
+}
+
+const SoundLibraries& Sound() {
+    static const SoundLibraries libraries = [] {
+        SoundLibraries l;
+        SilenceSoundSystems();
+        void* pa = dlopen("libportaudio.so.2", RTLD_NOW | RTLD_GLOBAL);
+        l.ok = Bind(pa, "Pa_Initialize", l.initialize) && Bind(pa, "Pa_Terminate", l.terminate) &&
+               Bind(pa, "Pa_GetDefaultOutputDevice", l.defaultOutputDevice) && Bind(pa, "Pa_GetDeviceCount", l.deviceCount) &&
+               Bind(pa, "Pa_GetDeviceInfo", l.deviceInfo) && Bind(pa, "Pa_OpenStream", l.openStream) &&
+               Bind(pa, "Pa_StartStream", l.startStream) && Bind(pa, "Pa_StopStream", l.stopStream) &&
+               Bind(pa, "Pa_CloseStream", l.closeStream);
+        return l;
+    }();
+    return libraries;
 }
 
 constexpr uint32_t kOutChannels = 2;
@@ -29,9 +74,9 @@ constexpr uint32_t kOutChannels = 2;
 class PortAudioOutput final : public Output {
 public:
     bool Open(int device) {
-        const PaDeviceIndex index = device < 0 ? Pa_GetDefaultOutputDevice() : static_cast<PaDeviceIndex>(device);
-        if (index == paNoDevice || index < 0 || index >= Pa_GetDeviceCount()) return false;
-        const PaDeviceInfo* info = Pa_GetDeviceInfo(index);
+        const PaDeviceIndex index = device < 0 ? Sound().defaultOutputDevice() : static_cast<PaDeviceIndex>(device);
+        if (index == paNoDevice || index < 0 || index >= Sound().deviceCount()) return false;
+        const PaDeviceInfo* info = Sound().deviceInfo(index);
         if (!info || info->maxOutputChannels < static_cast<int>(kOutChannels)) return false;
         PaStreamParameters params{};
         params.device = index;
@@ -39,17 +84,17 @@ public:
         params.sampleFormat = paFloat32;
         params.suggestedLatency = info->defaultLowOutputLatency;
         rate_ = info->defaultSampleRate > 0 ? info->defaultSampleRate : 44100.0;
-        if (Pa_OpenStream(&stream_, nullptr, &params, rate_, paFramesPerBufferUnspecified, paNoFlag, &Callback, this) != paNoError) {
+        if (Sound().openStream(&stream_, nullptr, &params, rate_, paFramesPerBufferUnspecified, paNoFlag, &Callback, this) != paNoError) {
             stream_ = nullptr;
             return false;
         }
-        return Pa_StartStream(stream_) == paNoError;
+        return Sound().startStream(stream_) == paNoError;
     }
 
     ~PortAudioOutput() override {
         if (stream_) {
-            Pa_StopStream(stream_);
-            Pa_CloseStream(stream_);
+            Sound().stopStream(stream_);
+            Sound().closeStream(stream_);
         }
     }
 
@@ -132,11 +177,10 @@ private:
 class PortAudioSession {
 public:
     PortAudioSession() {
-        SilenceSoundSystems();
-        ok_ = Pa_Initialize() == paNoError;
+        ok_ = Sound().ok && Sound().initialize() == paNoError;
     }
     ~PortAudioSession() {
-        if (ok_) Pa_Terminate();
+        if (ok_) Sound().terminate();
     }
     PortAudioSession(const PortAudioSession&) = delete;
     PortAudioSession& operator=(const PortAudioSession&) = delete;
