@@ -2,15 +2,19 @@
 //
 // Decoders: libmpg123 (MPEG layers 1 to 3), libsndfile (WAV, AIFF, FLAC, Ogg), libopenmpt (MOD, MO3,
 // IT, XM, S3M, MTM, UMX). Output: PortAudio (device -1, the default sound output) or a built-in
-// no-sound device (device 0) whose channels play against the clock. Spectra: KissFFT.
+// no-sound device (device 0) whose channels play against the clock. Spectra: FFTW.
 //
 // Handles are 32-bit, 0 meaning failure. Positions and lengths are bytes of the decoded stream:
 // sample frames x channels x 2 (16-bit samples) or x 4 (float samples, AUDIO_SAMPLE_FLOAT).
 // Functions never throw; failures are reported by the result (0, false or -1) and ErrorGetCode().
 //
-// Threads: every function may be called from any thread. Synchronisation procedures run on the
-// engine's own thread (the output callback, or the no-sound device's clock thread) while the
-// channel is being mixed; they may call back into the engine (set the position, pause ...).
+// Threads: every function may be called from any thread. Playing channels are decoded a short
+// way ahead (about 190 ms at 44.1 kHz) on the engine's feeder thread; the output thread (the
+// sound callback, or the no-sound device's clock thread) only mixes what was decoded, and never
+// waits for a caller. Synchronisation procedures run on the feeder thread when decoding reaches
+// their position, before any sample at or past it is played; they may call back into the engine.
+// There, setting the position of their own channel continues seamlessly after the samples before
+// the synchronisation, and pausing or stopping it takes effect once those have been played.
 #pragma once
 
 #include <atomic>
@@ -154,7 +158,22 @@ struct NoSoundHooks {
     // How fast the clock runs: 1 is real time.
     double speed = 1.0;
 };
+// The capture hook must not call SetNoSoundHooks.
 AUDIO_API void SetNoSoundHooks(NoSoundHooks hooks);
+
+// How the output thread keeps up (any device). A pass is one output callback (one clock tick of
+// the no-sound device). Late: passes in which a playing channel's buffer ran dry (its decoding
+// fell behind), so that it played fewer frames than were due. Missed: clock ticks of the no-sound
+// device that came more than 20 ms after the one before (four periods: the thread was held up),
+// or underflows the sound device reported.
+struct AudioMixStats {
+    uint64_t passes = 0;
+    uint64_t late = 0;
+    uint64_t missed = 0;
+    double longestPassMs = 0;  // the longest pass
+};
+// reset: start counting afresh.
+AUDIO_API AudioMixStats GetMixStats(bool reset = false);
 
 // ---------------------------------------------------------------------------------------------
 // Waveform cache: two bytes (first channel, second channel) for each block of 512 sample frames.

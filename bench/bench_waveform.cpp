@@ -1,6 +1,11 @@
 // Cost of the waveform cache against decoding alone: a 3-minute stereo MP3 (against `mpg123 -t`
 // and our own decode loop) and the same music as WAV (against `sox FILE -n`), in CPU seconds.
-// Goal: at most 1.15.
+// Then the whole process, as people run it: `tagwell waveform` against `mpg123 -t` on the same
+// 3-minute VBR MP3 (lame -V 2), in turn, each process's own CPU seconds, the median of the ratios
+// pair by pair. Goal: at most 1.15.
+#include <spawn.h>
+#include <sys/wait.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,7 +15,9 @@
 #include <string>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <unistd.h>
 
 #include "AudioBackend.h"
 
@@ -52,6 +59,50 @@ void DecodeLoop(const std::string& file) {
     audio::StreamFree(h);
 }
 
+// CPU seconds (user + system) of one child process running argv, its output thrown away; negative
+// when it could not run or failed.
+double ProcessSeconds(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    if (spawned != 0) return -1;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+// A and B in turn (one warm-up each), runs counted pairs: prints the medians and the median ratio.
+void WholeProcess(const char* label, const std::vector<std::string>& a, const std::vector<std::string>& b, int runs = 9) {
+    if (ProcessSeconds(a) < 0 || ProcessSeconds(b) < 0) {
+        std::printf("%s: cannot run %s or %s\n", label, a[0].c_str(), b[0].c_str());
+        return;
+    }
+    std::vector<double> as, bs, ratios;
+    for (int i = 0; i < runs; ++i) {
+        const double x = ProcessSeconds(a), y = ProcessSeconds(b);
+        if (x <= 0 || y <= 0) continue;
+        as.push_back(x), bs.push_back(y), ratios.push_back(x / y);
+    }
+    std::printf("%s: whole process, %zu pairs, CPU s median %.3f vs %.3f; ratio median %.3f (min %.3f, max %.3f)\n", label,
+                ratios.size(), Median(as), Median(bs), Median(ratios),
+                ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end()),
+                ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()));
+}
+
 size_t Cache(const std::string& file) {
     return audio::ComputeSampleCache(fs::path(file).u16string(), 0, nullptr, nullptr).cache.size();
 }
@@ -82,6 +133,8 @@ int main() {
                 points, mpg123, decodeMp3);
     std::printf("ratio cache/mpg123-t: %.3f\n", cacheMp3 / mpg123);
     std::printf("ratio cache/own-decode: %.3f\n", cacheMp3 / decodeMp3);
+
+    WholeProcess("tagwell waveform / mpg123 -t (3:00 VBR mp3)", {TAGWELL_PATH, "waveform", mp3}, {"mpg123", "-q", "-t", mp3});
 
     const double sox = Seconds([&] { Shell("sox " + wav + " -n"); });
     const double decodeWav = Seconds([&] { DecodeLoop(wav); });

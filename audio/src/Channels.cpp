@@ -45,7 +45,12 @@ uint32_t AddChannel(std::unique_ptr<detail::Decoder> decoder, uint32_t flags, bo
         return 0;
     }
     const uint32_t handle = engine.NewHandle();
-    engine.channels.emplace(handle, std::make_shared<Channel>(handle, std::move(decoder), flags, music));
+    auto channel = std::make_shared<Channel>(handle, std::move(decoder), flags, music);
+    if (!channel->DecodeOnly() && !engine.AddMixed(channel.get())) {
+        SetError(AUDIO_ERROR_UNKNOWN);  // more playable channels than the mixer takes
+        return 0;
+    }
+    engine.channels.emplace(handle, std::move(channel));
     SetError(AUDIO_OK);
     return handle;
 }
@@ -63,7 +68,8 @@ bool FreeChannel(uint32_t handle, bool music) {
         channel = it->second;
         engine.channels.erase(it);
     }
-    // The output may be mixing it right now; it stops being played from here on.
+    // Waits for a pass of the output that may be mixing it; it is not mixed from here on.
+    engine.RemoveMixed(channel.get());
     std::lock_guard lock(channel->mutex);
     channel->state = AUDIO_ACTIVE_STOPPED;
     SetError(AUDIO_OK);
@@ -143,8 +149,9 @@ int64_t ChannelGetLength(uint32_t handle, uint32_t mode) {
 int64_t ChannelGetPosition(uint32_t handle, uint32_t mode) {
     const auto channel = FindForBytes(handle, mode);
     if (!channel) return -1;
-    std::lock_guard lock(channel->mutex);
     SetError(AUDIO_OK);
+    if (!channel->DecodeOnly()) return channel->PositionFrames() * channel->BytesPerFrame();  // no lock
+    std::lock_guard lock(channel->mutex);
     return channel->PositionFrames() * channel->BytesPerFrame();
 }
 

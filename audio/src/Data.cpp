@@ -105,7 +105,9 @@ int64_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) {
         SetError(AUDIO_ERROR_ILLPARAM);
         return -1;
     }
-    std::lock_guard lock(channel->mutex);
+    // A playing channel's history is read under its own short lock only.
+    std::unique_lock<std::recursive_mutex> lock;
+    if (channel->DecodeOnly()) lock = std::unique_lock(channel->mutex);
     if (length & kFftFlag) return Spectra(*channel, buffer, length);
     return Samples(*channel, buffer, length);
 }

@@ -1,6 +1,8 @@
 // The engine: initialisation, the channel table and the handles, errors and hooks.
 #include "Engine.h"
 
+#include <algorithm>
+
 namespace audio {
 namespace detail {
 
@@ -13,6 +15,44 @@ void SetError(int code) { lastError = code; }
 Engine& Engine::Instance() {
     static Engine engine;
     return engine;
+}
+
+Engine::Engine() : hooks(std::make_unique<NoSoundHooks>()) { mixed.reserve(kMaxMixed); }
+
+bool Engine::AddMixed(Channel* channel) {
+    std::lock_guard lock(mixLock);
+    if (mixed.size() >= kMaxMixed) return false;
+    mixed.push_back(channel);
+    return true;
+}
+
+void Engine::RemoveMixed(Channel* channel) {
+    std::lock_guard lock(mixLock);
+    const auto it = std::find(mixed.begin(), mixed.end(), channel);
+    if (it != mixed.end()) mixed.erase(it);
+}
+
+void Engine::ClearMixed() {
+    std::lock_guard lock(mixLock);
+    mixed.clear();
+}
+
+void Engine::SetHooks(NoSoundHooks newHooks) {
+    if (!(newHooks.speed > 0)) newHooks.speed = 1.0;
+    auto fresh = std::make_unique<NoSoundHooks>(std::move(newHooks));
+    {
+        std::lock_guard lock(mixLock);
+        hooks.swap(fresh);
+    }
+    // The old hooks go here, outside the lock and after any pass that used them.
+}
+
+void Engine::CountPass(int64_t nanoseconds, bool starved) {
+    ++passes;
+    if (starved) ++late;
+    int64_t longest = longestPassNs.load();
+    while (nanoseconds > longest && !longestPassNs.compare_exchange_weak(longest, nanoseconds)) {
+    }
 }
 
 uint32_t Engine::NewHandle() {
@@ -70,6 +110,7 @@ bool Init(int device) {
         return false;
     }
     engine.output = std::move(output);
+    engine.feeder = std::make_unique<detail::Feeder>();
     engine.initialised = true;
     SetError(AUDIO_OK);
     return true;
@@ -78,6 +119,7 @@ bool Init(int device) {
 bool Free() {
     Engine& engine = Engine::Instance();
     std::unique_ptr<detail::Output> output;
+    std::unique_ptr<detail::Feeder> feeder;
     std::map<uint32_t, std::shared_ptr<detail::Channel>> channels;
     {
         std::lock_guard lock(engine.mutex);
@@ -87,9 +129,12 @@ bool Free() {
         }
         engine.initialised = false;
         output = std::move(engine.output);
+        feeder = std::move(engine.feeder);
         channels.swap(engine.channels);
     }
-    output.reset();  // joins the output's thread, which may still hold a channel
+    output.reset();  // stops the output, which may still be mixing a channel
+    feeder.reset();  // joins the feeder, which may still be feeding one
+    engine.ClearMixed();
     channels.clear();
     SetError(AUDIO_OK);
     return true;
@@ -105,8 +150,8 @@ bool Stop() {
         }
     }
     for (const auto& channel : engine.PlayingChannels()) {
-        std::lock_guard lock(channel->mutex);
-        if (channel->state == AUDIO_ACTIVE_PLAYING) channel->state = AUDIO_ACTIVE_PAUSED;
+        uint32_t playing = AUDIO_ACTIVE_PLAYING;
+        channel->state.compare_exchange_strong(playing, AUDIO_ACTIVE_PAUSED);
     }
     SetError(AUDIO_OK);
     return true;
@@ -116,11 +161,16 @@ uint32_t GetVersion() { return AUDIO_VERSION; }
 
 int ErrorGetCode() { return detail::lastError; }
 
-void SetNoSoundHooks(NoSoundHooks hooks) {
+void SetNoSoundHooks(NoSoundHooks hooks) { Engine::Instance().SetHooks(std::move(hooks)); }
+
+AudioMixStats GetMixStats(bool reset) {
     Engine& engine = Engine::Instance();
-    std::lock_guard lock(engine.mutex);
-    engine.hooks = std::move(hooks);
-    if (!(engine.hooks.speed > 0)) engine.hooks.speed = 1.0;
+    AudioMixStats stats;
+    stats.passes = reset ? engine.passes.exchange(0) : engine.passes.load();
+    stats.late = reset ? engine.late.exchange(0) : engine.late.load();
+    stats.missed = reset ? engine.missed.exchange(0) : engine.missed.load();
+    stats.longestPassMs = static_cast<double>(reset ? engine.longestPassNs.exchange(0) : engine.longestPassNs.load()) / 1e6;
+    return stats;
 }
 
 }  // namespace audio

@@ -1,5 +1,6 @@
 // The no-sound device: every playing channel advances by (time passed x its own sample rate)
 // frames on a clock thread; what is rendered goes to the capture hook only.
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <thread>
@@ -25,7 +26,6 @@ private:
     void Run() {
         using Clock = std::chrono::steady_clock;
         auto last = Clock::now();
-        std::vector<float> scratch;
         std::unique_lock lock(mutex_);
         while (!stop_) {
             wake_.wait_for(lock, std::chrono::milliseconds(5));
@@ -34,27 +34,35 @@ private:
             const double seconds = std::chrono::duration<double>(now - last).count();
             last = now;
             lock.unlock();
-            Tick(seconds, scratch);
+            Tick(seconds);
             lock.lock();
         }
     }
 
-    static void Tick(double seconds, std::vector<float>& scratch) {
+    // One pass: every playing channel takes the frames its clock made due, from its ring only.
+    static void Tick(double seconds) {
         Engine& engine = Engine::Instance();
-        NoSoundHooks hooks;
+        const auto start = std::chrono::steady_clock::now();
+        bool starved = false;
         {
-            std::lock_guard lock(engine.mutex);
-            hooks = engine.hooks;
+            std::lock_guard lock(engine.mixLock);
+            const NoSoundHooks& hooks = *engine.hooks;
+            const CaptureFn* capture = hooks.capture ? &hooks.capture : nullptr;
+            for (Channel* channel : engine.mixed) {
+                if (channel->state != AUDIO_ACTIVE_PLAYING) continue;
+                const double due = seconds * hooks.speed * channel->rate + channel->clockCarry;
+                auto frames = static_cast<int64_t>(due);
+                channel->clockCarry = due - static_cast<double>(frames);
+                while (frames > 0) {
+                    const int64_t n = std::min(frames, channel->ScratchFrames());
+                    if (channel->Pull(channel->scratch.data(), n, capture, starved) < n) break;
+                    frames -= n;
+                }
+            }
         }
-        for (const auto& channel : engine.PlayingChannels()) {
-            std::lock_guard lock(channel->mutex);
-            if (channel->state != AUDIO_ACTIVE_PLAYING) continue;
-            const double due = seconds * hooks.speed * channel->rate + channel->clockCarry;
-            const auto frames = static_cast<int64_t>(due);
-            channel->clockCarry = due - static_cast<double>(frames);
-            scratch.resize(static_cast<size_t>(frames) * channel->chans);
-            channel->Render(scratch.data(), frames, hooks.capture);
-        }
+        const auto took = std::chrono::steady_clock::now() - start;
+        engine.CountPass(std::chrono::duration_cast<std::chrono::nanoseconds>(took).count(), starved);
+        if (seconds > 0.020) ++engine.missed;
     }
 
     std::mutex mutex_;

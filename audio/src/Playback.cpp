@@ -32,10 +32,10 @@ bool Done(bool ok, int error) {
 uint32_t ChannelIsActive(uint32_t handle) {
     const auto channel = Engine::Instance().Find(handle);
     if (!channel) return AUDIO_ACTIVE_STOPPED;
-    std::lock_guard lock(channel->mutex);
     SetError(AUDIO_OK);
-    if (channel->DecodeOnly()) return channel->Ended() ? AUDIO_ACTIVE_STOPPED : AUDIO_ACTIVE_PLAYING;
-    return channel->state;
+    if (!channel->DecodeOnly()) return channel->state;  // no lock
+    std::lock_guard lock(channel->mutex);
+    return channel->Ended() ? AUDIO_ACTIVE_STOPPED : AUDIO_ACTIVE_PLAYING;
 }
 
 bool ChannelPlay(uint32_t handle, bool restart) {
@@ -49,28 +49,28 @@ bool ChannelPause(uint32_t handle) {
     const auto channel = Playable(handle);
     if (!channel) return false;
     std::lock_guard lock(channel->mutex);
-    uint32_t playing = AUDIO_ACTIVE_PLAYING;
-    return Done(channel->state.compare_exchange_strong(playing, AUDIO_ACTIVE_PAUSED), AUDIO_ERROR_ALREADY);
+    return Done(channel->Pause(), AUDIO_ERROR_ALREADY);
 }
 
 bool ChannelStop(uint32_t handle) {
     const auto channel = Engine::Instance().Find(handle);
     if (!channel) return false;
     std::lock_guard lock(channel->mutex);
-    channel->state = AUDIO_ACTIVE_STOPPED;
+    channel->Stop();
     return Done(true, AUDIO_OK);
 }
 
 bool ChannelUpdate(uint32_t handle, uint32_t) {
-    // Channels are rendered when the output needs them; there is no buffer to fill ahead.
-    return Done(Playable(handle) != nullptr, AUDIO_ERROR_HANDLE);
+    // The feeder keeps every playing channel's buffer filled; this only asks it to look now.
+    const bool ok = Playable(handle) != nullptr;
+    if (ok) detail::WakeFeeder();
+    return Done(ok, AUDIO_ERROR_HANDLE);
 }
 
 bool ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value) {
     const auto channel = Engine::Instance().Find(handle);
     if (!channel) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return Done(false, AUDIO_ERROR_ILLPARAM);
-    std::lock_guard lock(channel->mutex);
     channel->SetVolume(value);
     return Done(true, AUDIO_OK);
 }
@@ -79,7 +79,6 @@ bool ChannelGetAttribute(uint32_t handle, uint32_t attrib, float* value) {
     const auto channel = Engine::Instance().Find(handle);
     if (!channel) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !value) return Done(false, AUDIO_ERROR_ILLPARAM);
-    std::lock_guard lock(channel->mutex);
     *value = channel->Volume();
     return Done(true, AUDIO_OK);
 }
@@ -88,7 +87,6 @@ bool ChannelSlideAttribute(uint32_t handle, uint32_t attrib, float value, uint32
     const auto channel = Engine::Instance().Find(handle);
     if (!channel) return false;
     if (attrib != AUDIO_ATTRIB_VOL || !std::isfinite(value)) return Done(false, AUDIO_ERROR_ILLPARAM);
-    std::lock_guard lock(channel->mutex);
     channel->SlideVolume(value, timeMs);
     return Done(true, AUDIO_OK);
 }

@@ -1,0 +1,58 @@
+#include "Feeder.h"
+
+#include <chrono>
+
+#include "Engine.h"
+
+namespace audio::detail {
+
+Feeder::Feeder() : thread_([this] { Run(); }) {}
+
+Feeder::~Feeder() {
+    {
+        std::lock_guard lock(mutex_);
+        stop_ = true;
+    }
+    wake_.notify_all();
+    thread_.join();
+}
+
+void Feeder::Wake() {
+    {
+        std::lock_guard lock(mutex_);
+        woken_ = true;
+    }
+    wake_.notify_one();
+}
+
+void Feeder::Run() {
+    Engine& engine = Engine::Instance();
+    std::vector<std::shared_ptr<Channel>> playing;
+    std::unique_lock lock(mutex_);
+    while (!stop_) {
+        woken_ = false;
+        lock.unlock();
+        playing = engine.PlayingChannels();
+        // A block for each channel in turn, until every ring is full.
+        for (bool worked = true; worked;) {
+            worked = false;
+            for (const auto& channel : playing) {
+                std::lock_guard channelLock(channel->mutex);
+                worked = channel->Feed() || worked;
+            }
+        }
+        playing.clear();
+        lock.lock();
+        // The output drains a ring of 8 blocks of 1024 frames in no less than about 20 ms at
+        // 384 kHz; a look every 2 ms keeps it full.
+        if (!stop_ && !woken_) wake_.wait_for(lock, std::chrono::milliseconds(2));
+    }
+}
+
+void WakeFeeder() {
+    Engine& engine = Engine::Instance();
+    std::lock_guard lock(engine.mutex);
+    if (engine.feeder) engine.feeder->Wake();
+}
+
+}  // namespace audio::detail
