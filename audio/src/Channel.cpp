@@ -44,7 +44,17 @@ bool Channel::SetPositionFrames(int64_t frame) {
     ended_ = false;
     halted_ = false;
     pendingSync_ = 0;
-    if (DecodeOnly() || InOwnSync()) return true;
+    if (DecodeOnly()) return true;
+    if (InOwnSync()) {
+        // A pause or stop made earlier in this procedure takes effect when the output gets
+        // there; from then on the channel reports the position it resumes from.
+        std::lock_guard lock(fast_);
+        if (write_ > read_ && ring_[(write_ - 1) % kBlocks].after != kNoChange)
+            ring_[(write_ - 1) % kBlocks].resumeAt = frame;
+        else if (pendingAfter_ != kNoChange)
+            played_ = frame;
+        return true;
+    }
     {
         std::lock_guard lock(fast_);
         read_ = write_;
@@ -189,6 +199,7 @@ bool Channel::Feed() {
     block->start = position_;
     block->count = got;
     block->after = kNoChange;
+    block->resumeAt = -1;
     position_ += got;
     {
         std::lock_guard lock(fast_);
@@ -201,6 +212,7 @@ bool Channel::Feed() {
 int64_t Channel::Pull(float* out, int64_t frames, const CaptureFn* capture, bool& starved) {
     int64_t got = 0;
     uint32_t after = kNoChange;
+    int64_t resumeAt = -1;
     uint64_t generation = 0;
     {
         std::lock_guard lock(fast_);
@@ -225,6 +237,7 @@ int64_t Channel::Pull(float* out, int64_t frames, const CaptureFn* capture, bool
             played_ = block.start + readOffset_;
             if (readOffset_ == block.count) {
                 after = block.after;
+                resumeAt = block.resumeAt;
                 ++read_;
                 readOffset_ = 0;
                 if (after != kNoChange) break;
@@ -241,7 +254,8 @@ int64_t Channel::Pull(float* out, int64_t frames, const CaptureFn* capture, bool
     if (after != kNoChange) {
         std::lock_guard lock(fast_);
         uint32_t playing = AUDIO_ACTIVE_PLAYING;
-        if (generation == generation_) state.compare_exchange_strong(playing, after);
+        if (generation == generation_ && state.compare_exchange_strong(playing, after) && resumeAt >= 0)
+            played_ = resumeAt;
     }
     return got;
 }

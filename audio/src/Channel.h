@@ -115,6 +115,7 @@ private:
         int64_t start = 0;   // the frame of data[0]
         int64_t count = 0;   // frames in data
         uint32_t after = kNoChange;  // the state the channel takes once the block has played
+        int64_t resumeAt = -1;       // with after: the position reported from then on, when moved
     };
     static constexpr int64_t kBlockFrames = 1024;
     static constexpr uint64_t kBlocks = 8;

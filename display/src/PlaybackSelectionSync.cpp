@@ -1,11 +1,18 @@
 // The selection-end synchronisation on the component's side: the procedure handed to the audio
 // engine (it runs on the engine's thread) and the window thread's half of the board it shares
 // (see PlaybackSync.h for how the two keep the slot's record consistent).
+#include <QTimer>
+
 #include "AudioBackend.h"
 #include "PlaybackShared.h"
 #include "Quavex.h"
 
 namespace quavex {
+
+namespace {
+// How soon a pause still ahead of the output is looked at again.
+constexpr int kAheadRecheckMs = 5;
+}  // namespace
 
 void TQuavex::FreePlaybackShared(PlaybackShared* Shared) { delete Shared; }
 
@@ -30,11 +37,18 @@ void TQuavex::CollectSelectionSync(int64_t Index) {
     const SelectionSyncBoard::Pending pending = board.Take(Index, item->Channel);
     if (!pending.Known) return;
     item->SelectionRepeatCount = pending.RepeatsLeft;
+    std::vector<SelectionSyncOutcome> ahead;  // pauses the output has not reached yet
     for (const SelectionSyncOutcome& o : pending.Outcomes) {
         // Only what is still true: the synchronisation is still the slot's and the channel is
         // still as the procedure left it.
         if (o.Channel != item->Channel || o.Sync == 0 || o.Sync != item->SyncSelEnd) continue;
         const uint32_t state = audio::ChannelIsActive(item->Channel);
+        if (o.Paused && state == audio::AUDIO_ACTIVE_PLAYING) {
+            // The procedure ran where decoding reached the selection end, ahead of the output;
+            // the channel pauses when the output gets there.
+            ahead.push_back(o);
+            continue;
+        }
         if (o.Paused && state == audio::AUDIO_ACTIVE_PAUSED) {
             item->Playing = plPaused;
             item->PlayingSelection = false;
@@ -43,6 +57,10 @@ void TQuavex::CollectSelectionSync(int64_t Index) {
         if (o.Stopped && state == audio::AUDIO_ACTIVE_STOPPED) item->Playing = plStoped;
     }
     board.Publish(Index, item->Channel, item->SelectionStart, bRewind, item->SelectionRepeatCount);
+    if (!ahead.empty()) {
+        board.Requeue(Index, item->Channel, ahead);
+        QTimer::singleShot(kAheadRecheckMs, this, [this, Index] { CollectSelectionSync(Index); });
+    }
 }
 
 void TQuavex::CollectAllSelectionSyncs() {

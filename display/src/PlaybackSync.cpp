@@ -81,6 +81,14 @@ SelectionSyncBoard::Pending SelectionSyncBoard::Take(int64_t slot, uint32_t chan
     return pending;
 }
 
+void SelectionSyncBoard::Requeue(int64_t slot, uint32_t channel, const std::vector<SelectionSyncOutcome>& outcomes) {
+    std::lock_guard lock(mutex_);
+    const auto it = slots_.find(slot);
+    if (it == slots_.end() || it->second.Channel != channel) return;
+    auto& queue = it->second.Queue;
+    queue.insert(queue.begin(), outcomes.begin(), outcomes.end());
+}
+
 void SelectionSyncBoard::SelectionEnd(uint32_t sync, uint32_t channel) {
     int64_t slot = -1;
     Slot seen;

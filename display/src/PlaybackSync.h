@@ -74,6 +74,10 @@ public:
     };
     // Takes the slot's queued outcomes for channel; those older than the last Touch are dropped.
     Pending Take(int64_t slot, uint32_t channel);
+    // Puts taken outcomes back in front of the queue, for one whose effect the engine has not
+    // reached yet (a pause made where decoding ran ahead of the output takes effect when the
+    // output gets there); a later Touch supersedes them as usual.
+    void Requeue(int64_t slot, uint32_t channel, const std::vector<SelectionSyncOutcome>& outcomes);
 
     // --- Engine thread ---
     // The procedure's work for the synchronisation sync on channel.
