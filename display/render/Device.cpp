@@ -4,6 +4,9 @@
 #include <QOpenGLFunctions_3_3_Core>
 
 #include <array>
+#include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <utility>
 
 namespace quavex::render {
@@ -24,6 +27,16 @@ constexpr std::array<std::pair<RenderState, uint32_t>, 10> kStates{{
     {RenderState::BlendOp, BLENDOP_ADD},
     {RenderState::AntialiasedLineEnable, 0},
 }};
+
+// Buffers up to this many vertices keep a copy of what they hold (the base line, the cursor,
+// the selection, the subsong markers, the spectrum); the waveform's is larger.
+constexpr uint32_t kShadowedVertices = 4096;
+
+uint64_t NextStamp()
+{
+    static std::atomic<uint64_t> stamps{0};
+    return ++stamps;
+}
 
 int StateIndex(RenderState state)
 {
@@ -240,6 +253,71 @@ bool Device::Present()
     return true;
 }
 
+void Device::KeepLayer(std::vector<unsigned char> key)
+{
+    if (!layersEnabled_ || !keyRepeated_ || !MakeCurrent())
+        return;
+    keyRepeated_ = false;
+    GLState& gl = *gl_;
+    QOpenGLFunctions_3_3_Core* f = gl.f;
+    const qreal ratio = surface_->devicePixelRatio();
+    const int w = static_cast<int>(surface_->width() * ratio);
+    const int h = static_cast<int>(surface_->height() * ratio);
+    gl.layerValid = false;
+    if (w <= 0 || h <= 0)
+        return;
+    if (!gl.layerFramebuffer) {
+        f->glGenFramebuffers(1, &gl.layerFramebuffer);
+        f->glGenRenderbuffers(1, &gl.layerRenderbuffer);
+        gl.layerWidth = gl.layerHeight = 0;
+    }
+    const GLuint surface = gl.context->defaultFramebufferObject();
+    f->glBindFramebuffer(GL_FRAMEBUFFER, gl.layerFramebuffer);
+    if (w != gl.layerWidth || h != gl.layerHeight) {
+        // Eight bits a channel, as the surface.
+        f->glBindRenderbuffer(GL_RENDERBUFFER, gl.layerRenderbuffer);
+        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.layerRenderbuffer);
+        gl.layerWidth = w;
+        gl.layerHeight = h;
+    }
+    if (f->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+        f->glBindFramebuffer(GL_FRAMEBUFFER, surface);
+        gl.layerWidth = gl.layerHeight = 0;
+        return;
+    }
+    // The picture is copied from the surface rather than drawn into the layer: the renderer
+    // rounds some edges of a window's pixels differently from an offscreen buffer's.
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, surface);
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.layerFramebuffer);
+    f->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, surface);
+    layerKey_ = std::move(key);
+    gl.layerValid = true;
+}
+
+bool Device::ShowLayer(std::span<const unsigned char> key)
+{
+    GLState& gl = *gl_;
+    const qreal ratio = surface_ ? surface_->devicePixelRatio() : 1.0;
+    const int w = surface_ ? static_cast<int>(surface_->width() * ratio) : 0;
+    const int h = surface_ ? static_cast<int>(surface_->height() * ratio) : 0;
+    if (!layersEnabled_ || !gl.layerValid || w != gl.layerWidth || h != gl.layerHeight ||
+        !std::equal(key.begin(), key.end(), layerKey_.begin(), layerKey_.end()) || !MakeCurrent()) {
+        keyRepeated_ = std::equal(key.begin(), key.end(), askedKey_.begin(), askedKey_.end());
+        askedKey_.assign(key.begin(), key.end());
+        return false;
+    }
+    QOpenGLFunctions_3_3_Core* f = gl.f;
+    const GLuint surface = gl.context->defaultFramebufferObject();
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.layerFramebuffer);
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface);
+    // A copy of the same size: every pixel lands unchanged (no blending, no filtering).
+    f->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, surface);
+    return true;
+}
+
 bool Device::SetFVF(uint32_t fvf) { return fvf == FVF_XYZ_DIFFUSE; }
 
 void Device::SetStreamSource(std::shared_ptr<VertexBuffer> buffer) { stream_ = std::move(buffer); }
@@ -287,8 +365,9 @@ std::shared_ptr<VertexBuffer> Device::CreateVertexBuffer(uint32_t vertexCount)
 }
 
 VertexBuffer::VertexBuffer(std::shared_ptr<GLState> gl, uint32_t count, uint32_t name)
-    : gl_(std::move(gl)), count_(count), name_(name)
+    : gl_(std::move(gl)), count_(count), name_(name), stamp_(NextStamp())
 {
+    // Not filled yet: a stamp of its own, equal to no other buffer's.
 }
 
 VertexBuffer::~VertexBuffer()
@@ -303,7 +382,30 @@ bool VertexBuffer::Fill(std::span<const Vertex> vertices)
         return false;
     gl_->f->glBindBuffer(GL_ARRAY_BUFFER, name_);
     gl_->f->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size_bytes()), vertices.data());
+    // A small buffer keeps a copy once all of it is known (a partial first fill leaves the rest
+    // undefined); the others get a new stamp.
+    if (count_ <= kShadowedVertices && (vertices.size() == count_ || shadow_.size() == count_)) {
+        shadow_.resize(count_);
+        std::copy(vertices.begin(), vertices.end(), shadow_.begin());
+        stamp_ = 0;
+    } else {
+        shadow_.clear();
+        stamp_ = NextStamp();
+    }
     return true;
+}
+
+bool VertexBuffer::Contents::operator==(const Contents& other) const
+{
+    return stamp == other.stamp && vertices.size() == other.vertices.size() &&
+           (vertices.empty() || std::memcmp(vertices.data(), other.vertices.data(), vertices.size() * sizeof(Vertex)) == 0);
+}
+
+VertexBuffer::Contents VertexBuffer::ContentsToken() const
+{
+    if (stamp_ == 0)
+        return {0, shadow_};
+    return {stamp_, {}};
 }
 
 }  // namespace quavex::render

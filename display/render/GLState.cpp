@@ -85,6 +85,10 @@ GLState::~GLState()
     // The context takes its objects along when it is deleted; free them first anyway when the
     // surface is still there, so that a driver sharing lists loses nothing.
     if (f && MakeCurrent()) {
+        if (layerFramebuffer)
+            f->glDeleteFramebuffers(1, &layerFramebuffer);
+        if (layerRenderbuffer)
+            f->glDeleteRenderbuffers(1, &layerRenderbuffer);
         if (vertexArray)
             f->glDeleteVertexArrays(1, &vertexArray);
         if (program)

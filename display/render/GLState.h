@@ -20,6 +20,12 @@ struct GLState {
     unsigned program = 0;
     unsigned vertexArray = 0;
     int wvpLocation = -1;
+    // The picture Device::KeepLayer keeps (a framebuffer with one colour renderbuffer).
+    unsigned layerFramebuffer = 0;
+    unsigned layerRenderbuffer = 0;
+    int layerWidth = 0;
+    int layerHeight = 0;
+    bool layerValid = false;  // holds a finished picture
 
     GLState() = default;
     GLState(const GLState&) = delete;

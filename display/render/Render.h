@@ -21,6 +21,7 @@
 #include <cstdint>
 #include <memory>
 #include <span>
+#include <vector>
 
 
 namespace quavex::render {
@@ -138,6 +139,8 @@ public:
     D3DMATRIX GetTransform(TransformState state) const;
     void SetRenderState(RenderState state, uint32_t value);
     uint32_t GetRenderState(RenderState state) const;
+    // Every render state's value, in a fixed order.
+    std::span<const uint32_t> RenderStates() const { return states_; }
 
     VertexProcessing Processing() const { return processing_; }
     QWindow* Surface() const { return surface_; }
@@ -148,6 +151,19 @@ public:
     const QImage& LastPresentedFrame() const { return lastFrame_; }
     // Number of frames presented so far.
     uint64_t PresentCount() const { return presents_; }
+
+    // An offscreen picture of the surface's size and format, so that a frame can draw a costly
+    // part once and show it again in later frames; key describes everything that part is drawn
+    // from. ShowLayer copies the kept picture onto the surface when it was kept under an equal
+    // key at the surface's current size, and is false otherwise (the caller then draws the part
+    // itself). KeepLayer copies what the surface holds now into the picture. Keeping costs more
+    // than drawing once, so KeepLayer keeps only a key that repeats: one that the ShowLayer
+    // before it was also asked for in the frame before.
+    bool ShowLayer(std::span<const unsigned char> key);
+    void KeepLayer(std::vector<unsigned char> key);
+    // Off: nothing is kept, so every frame is drawn whole (for comparing the two ways).
+    void SetLayersEnabled(bool on) { layersEnabled_ = on; }
+    bool LayersEnabled() const { return layersEnabled_; }
 
 private:
     friend class RenderSystem;
@@ -169,6 +185,10 @@ private:
     uint32_t states_[10] = {};
     bool inScene_ = false;
     bool capture_ = false;
+    bool layersEnabled_ = true;
+    std::vector<unsigned char> layerKey_;
+    std::vector<unsigned char> askedKey_;  // the key ShowLayer was last asked for
+    bool keyRepeated_ = false;             // ... and the one before was the same
     QImage lastFrame_;
     uint64_t presents_ = 0;
 };
@@ -184,12 +204,25 @@ public:
     // the unlock). False when they do not fit or the device is gone.
     bool Fill(std::span<const Vertex> vertices);
 
+    // What the buffer holds, for telling whether a picture drawn from it is still the same: two
+    // tokens are equal only when the vertices are. Small buffers are compared vertex by vertex
+    // (so that one built anew with the same vertices compares equal); a large one by a stamp
+    // unique to each fill.
+    struct Contents {
+        uint64_t stamp = 0;
+        std::vector<Vertex> vertices;
+        bool operator==(const Contents& other) const;
+    };
+    Contents ContentsToken() const;
+
 private:
     friend class Device;
     VertexBuffer(std::shared_ptr<GLState> gl, uint32_t count, uint32_t name);
     std::shared_ptr<GLState> gl_;
     uint32_t count_ = 0;
     uint32_t name_ = 0;  // the OpenGL buffer object
+    uint64_t stamp_ = 0;   // unique to the last fill of a large buffer
+    std::vector<Vertex> shadow_;  // the vertices of a small buffer
 };
 
 }  // namespace quavex::render

@@ -4,6 +4,10 @@
 #include "Quavex.h"
 #include "render/Render.h"
 
+#include <memory>
+#include <type_traits>
+#include <vector>
+
 namespace quavex {
 
 namespace {
@@ -24,6 +28,56 @@ void Guarded(F&& group)
         group();
     } catch (...) {
     }
+}
+
+// Appends the bytes of value to key.
+template <class T>
+void Append(std::vector<unsigned char>& key, const T& value)
+{
+    static_assert(std::is_trivially_copyable_v<T>);
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&value);
+    key.insert(key.end(), bytes, bytes + sizeof(T));
+}
+
+void Append(std::vector<unsigned char>& key, const std::shared_ptr<render::VertexBuffer>& buffer)
+{
+    if (!buffer) {
+        Append(key, uint64_t{0});  // no buffer: nothing drawn (no fill has stamp 0 and no vertices)
+        Append(key, uint64_t{0});
+        return;
+    }
+    const render::VertexBuffer::Contents contents = buffer->ContentsToken();
+    Append(key, contents.stamp);
+    Append(key, static_cast<uint64_t>(contents.vertices.size()) + 1);
+    for (const render::Vertex& v : contents.vertices)
+        Append(key, v);
+}
+
+// Everything the picture under the selection is drawn from: the background, the render states
+// it starts with, the transforms, the buffers and how much of them is drawn. Equal keys draw
+// equal pixels (at one surface size, which the device checks itself).
+std::vector<unsigned char> LayerKey(const render::Device& device, uint32_t background, const D3DMATRIX& previousWorld,
+                                    const D3DMATRIX& world, TSampleDisplayType builtAs, const TBassStreamItem& item)
+{
+    std::vector<unsigned char> key;
+    key.reserve(1024);
+    Append(key, background);
+    for (const uint32_t state : device.RenderStates())
+        Append(key, state);
+    Append(key, previousWorld);
+    Append(key, world);
+    Append(key, device.GetTransform(render::TransformState::View));
+    Append(key, device.GetTransform(render::TransformState::Projection));
+    Append(key, item.VertexBuffer_Coords);
+    Append(key, static_cast<int64_t>(item.VertexCount_Subsongs));
+    if (item.VertexCount_Subsongs > 0)
+        Append(key, item.VertexBuffer_Subsongs);
+    Append(key, static_cast<int64_t>(item.VertexCount_Sample));
+    if (item.VertexCount_Sample > 0) {
+        Append(key, static_cast<int32_t>(builtAs == sdLines));
+        Append(key, item.VertexBuffer_Sample);
+    }
+    return key;
 }
 
 }  // namespace
@@ -73,7 +127,8 @@ bool TQuavex::RenderFrame(int64_t Index)
     const std::shared_ptr<render::Device> keep = item->g_pd3dDevice;
     render::Device& device = *keep;
 
-    if (!device.Clear(ColorToD3D(dBackColor))) {
+    const uint32_t background = ColorToD3D(dBackColor);
+    if (!device.Clear(background)) {
         if (!bSuppressErrors)
             MessageDlg(u"Error: Clearing D3D device.", TDialogKind::Warning, dbOK);
         return false;
@@ -93,32 +148,54 @@ bool TQuavex::RenderFrame(int64_t Index)
         device.SetRenderState(RenderState::DestBlend, BLEND_SRCCOLOR);
         device.SetRenderState(RenderState::SrcBlend, BLEND_SRCALPHA);
 
-        // The base line, with the world transform the previous frame left on the device.
-        Guarded([&] {
-            device.SetStreamSource(item->VertexBuffer_Coords);
-            device.DrawPrimitive(PrimitiveType::LineList, 6, 1);
-        });
-
+        // The base line (with the world transform the previous frame left on the device), the
+        // subsong markers and the waveform. The waveform is by far the costliest part of a
+        // frame, and these three change only with their buffers, the transforms, the render
+        // states and the background: once drawn, the surface's picture of them is kept in the
+        // device's layer and shown again while all of them stay the same. Nothing lies under
+        // them but the cleared background, so the picture is the very pixels drawing them
+        // would give.
+        // A host drawing before the scene puts its own pixels under them: no layer then.
+        const D3DMATRIX previousWorld = device.GetTransform(render::TransformState::World);
         SetWorldTransform(Index);
+        const D3DMATRIX world = device.GetTransform(render::TransformState::World);
+        const size_t slot = static_cast<size_t>(Index);
+        // Drawn as the type it was built with (a change of SampleDisplayType shows with the next
+        // InitD3D, when the buffer is built again).
+        const TSampleDisplayType builtAs = slot < FSampleBuiltAs.size() ? FSampleBuiltAs[slot] : dSampleLines;
+        const auto drawUnder = [&] {
+            device.SetTransform(render::TransformState::World, previousWorld);
+            Guarded([&] {
+                device.SetStreamSource(item->VertexBuffer_Coords);
+                device.DrawPrimitive(PrimitiveType::LineList, 6, 1);
+            });
+            device.SetTransform(render::TransformState::World, world);
 
-        Guarded([&] {
-            if (item->VertexCount_Subsongs > 0) {
-                device.SetStreamSource(item->VertexBuffer_Subsongs);
-                device.DrawPrimitive(PrimitiveType::LineList, 0, static_cast<uint32_t>(item->VertexCount_Subsongs));
-            }
-        });
+            Guarded([&] {
+                if (item->VertexCount_Subsongs > 0) {
+                    device.SetStreamSource(item->VertexBuffer_Subsongs);
+                    device.DrawPrimitive(PrimitiveType::LineList, 0,
+                                         static_cast<uint32_t>(item->VertexCount_Subsongs));
+                }
+            });
 
-        Guarded([&] {
-            if (item->VertexCount_Sample > 0) {
-                // Drawn as the type it was built with (a change of SampleDisplayType shows with
-                // the next InitD3D, when the buffer is built again).
-                const size_t slot = static_cast<size_t>(Index);
-                const TSampleDisplayType builtAs = slot < FSampleBuiltAs.size() ? FSampleBuiltAs[slot] : dSampleLines;
-                device.SetStreamSource(item->VertexBuffer_Sample);
-                device.DrawPrimitive(builtAs == sdLines ? PrimitiveType::LineList : PrimitiveType::TriangleList, 0,
-                                     static_cast<uint32_t>(item->VertexCount_Sample));
+            Guarded([&] {
+                if (item->VertexCount_Sample > 0) {
+                    device.SetStreamSource(item->VertexBuffer_Sample);
+                    device.DrawPrimitive(builtAs == sdLines ? PrimitiveType::LineList : PrimitiveType::TriangleList,
+                                         0, static_cast<uint32_t>(item->VertexCount_Sample));
+                }
+            });
+        };
+        if (FBeforeD3DRender) {
+            drawUnder();
+        } else {
+            std::vector<unsigned char> key = LayerKey(device, background, previousWorld, world, builtAs, *item);
+            if (!device.ShowLayer(key)) {
+                drawUnder();
+                device.KeepLayer(std::move(key));
             }
-        });
+        }
 
         Guarded([&] {
             if (!FShowSelection)

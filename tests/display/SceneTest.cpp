@@ -212,6 +212,72 @@ TEST_F(SceneTest, ActiveSubsongMarkerIsBrighter)
     EXPECT_EQ(qRed(f.pixel(Column(f, 150), row)), 0);
 }
 
+// The picture under the selection is kept between frames while nothing it is drawn from
+// changes: each frame must still be the very pixels of a frame drawn whole, and a change of
+// scroll position, amplitude or active marker must show in the frame after it.
+TEST_F(SceneTest, RepeatedFramesAreThePixelsOfFramesDrawnWhole)
+{
+    std::vector<uint8_t> c(2000);
+    for (size_t i = 0; i < c.size(); ++i)
+        c[i] = static_cast<uint8_t>((i * 37) % 200);
+    for (TSampleDisplayType type : {sdRectangles, sdLines}) {
+        SCOPED_TRACE(type == sdLines ? "lines" : "rectangles");
+        comp->SetSampleDisplayType(type);
+        Open(c);
+        comp->SetShowCursor(true);
+        comp->SetSampleFFT(true);
+        Item().SelectionStart = Item().Length / 4;
+        Item().SelectionEnd = Item().Length / 2;
+        Item().Subsongs->Clear();
+        for (const char16_t* start : {u"0", u"1000", u"2000"})
+            Item().Subsongs->Add(start, u"", u"", u"");
+        SceneTestPeer::SetActiveFrame(*comp, 1);
+        render::Device& device = *Item().g_pd3dDevice;
+        // The base line is drawn with the world transform the frame before left: the second
+        // frame after a change is the one that repeats.
+        const auto whole = [&] {
+            device.SetLayersEnabled(false);
+            (void)Frame();
+            const QImage f = Frame();
+            device.SetLayersEnabled(true);
+            return f;
+        };
+        // Drawn straight, then into the kept picture, then from it.
+        const auto expectRepeats = [&](const QImage& reference, const char* what) {
+            for (int i = 0; i < 4; ++i)
+                EXPECT_TRUE(Frame() == reference) << what << ", frame " << i;
+        };
+        QImage reference = whole();
+        expectRepeats(reference, "unchanged");
+
+        SceneTestPeer::SetActiveFrame(*comp, 2);
+        const QImage marker = whole();
+        EXPECT_FALSE(marker == reference);
+        SceneTestPeer::SetActiveFrame(*comp, 1);
+        expectRepeats(reference, "marker back");
+
+        const auto position = Item().Gfx_Pos;
+        Item().Gfx_Pos = position + 150;
+        const QImage scrolled = whole();
+        EXPECT_FALSE(scrolled == reference);
+        Item().Gfx_Pos = position;
+        expectRepeats(reference, "scrolled back");
+        Item().Gfx_Pos = position + 150;
+        expectRepeats(scrolled, "scrolled");
+
+        const float amplitude = comp->SampleAmplitude();
+        comp->SetSampleAmplitude(amplitude + 1.0f);
+        reference = whole();
+        EXPECT_FALSE(reference == scrolled);
+        comp->SetSampleAmplitude(amplitude);
+        expectRepeats(scrolled, "amplitude back");
+        comp->SetSampleAmplitude(amplitude + 1.0f);
+        expectRepeats(reference, "amplitude");
+
+        comp->StreamClose(0);
+    }
+}
+
 TEST_F(SceneTest, SpectrumRisesWhilePlayingFreezesWhenPausedDropsWhenStopped)
 {
     audio::SetNoSoundHooks({.capture = nullptr, .speed = 1.0});
