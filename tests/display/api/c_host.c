@@ -125,6 +125,10 @@ int main(int argc, char** argv) {
         if (e.type == MapNotify) break;
     }
 
+    /* Mesa's software driver is unloaded at exit before the leak checker runs, which then cannot
+       name the driver's one-time allocations; kept loaded, the suppressions match them. */
+    dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
+
     void* audio = dlopen("libquavexaudio.so", RTLD_NOW | RTLD_GLOBAL);
     CHECK(audio != NULL);
     if (!audio) return 1;
