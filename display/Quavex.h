@@ -230,13 +230,23 @@ public:
     // While non-zero, ScrollBarChange does not copy the position into Gfx_Pos.
     int Tag = 0;
 
+    // The range is the whole waveform's width in columns (600 times the zoom) and the page the
+    // visible part of it. Qt's own maximum is the last place a page can start at, so that the
+    // thumb covers the visible share of the groove: all of it when nothing is zoomed.
+    int maximum() const { return length_; }
+    void setMaximum(int Length);
+    void setPageStep(int Page);
+
     // --- Pointer, wheel and keys ---
 protected:
     void keyPressEvent(QKeyEvent* event) override;
     void wheelEvent(QWheelEvent* event) override;
 
 private:
+    void applyRange();
+
     TQuavex* component_;
+    int length_ = 0;
 };
 
 // --- The component -----------------------------------------------------------------------------

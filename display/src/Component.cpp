@@ -1,4 +1,6 @@
 // The component's construction and destruction, its child controls and its simple properties.
+#include <algorithm>
+
 #include <QColor>
 #include <QPalette>
 #include <QResizeEvent>
@@ -47,6 +49,18 @@ void TPanelSample::resizeEvent(QResizeEvent* event) {
 
 TSampleScrollBar::TSampleScrollBar(TQuavex* Component, QWidget* Parent)
     : QScrollBar(Qt::Horizontal, Parent), component_(Component) {}
+
+void TSampleScrollBar::setMaximum(int Length) {
+    length_ = Length;
+    applyRange();
+}
+
+void TSampleScrollBar::setPageStep(int Page) {
+    QScrollBar::setPageStep(Page);
+    applyRange();
+}
+
+void TSampleScrollBar::applyRange() { QScrollBar::setMaximum(std::max(minimum(), length_ - pageStep())); }
 
 // --- The component -------------------------------------------------------------------------------
 

@@ -288,6 +288,32 @@ TEST_F(InteractionTest, ScrollBarKeepsItsPageInsideItsRange) {
     }
 }
 
+// The thumb shows the visible share of the waveform: the whole groove before any zoom, the
+// first or the last half at zoom 2 (read back from the drawn bar, a row through its middle).
+TEST_F(InteractionTest, ScrollBarThumbCoversTheVisiblePart) {
+    TSampleScrollBar& bar = *comp->ScrollBarSample;
+    bar.resize(400, bar.height());
+    const auto shades = [&bar](const char* shot) {
+        const QImage image = bar.grab().toImage();
+        image.save(shot);
+        const int y = image.height() / 2;
+        return std::pair{image.pixel(image.width() / 4, y), image.pixel(image.width() * 3 / 4, y)};
+    };
+    const auto [wholeLeft, wholeRight] = shades("scrollbar_zoom1.png");
+    EXPECT_EQ(wholeLeft, wholeRight);
+    Item().Zoom = 2.0;
+    comp->SetActiveIndex(0);
+    const auto [startLeft, startRight] = shades("scrollbar_zoom2_start.png");
+    EXPECT_EQ(startLeft, wholeLeft);
+    EXPECT_NE(startRight, wholeLeft);
+    bar.setValue(bar.maximum());  // clamped to the last page
+    EXPECT_EQ(bar.value(), 600);
+    EXPECT_EQ(Item().Gfx_Pos, 900);
+    const auto [endLeft, endRight] = shades("scrollbar_zoom2_end.png");
+    EXPECT_EQ(endLeft, startRight);
+    EXPECT_EQ(endRight, wholeLeft);
+}
+
 TEST_F(InteractionTest, ZoomToTheSelectionAndBack) {
     // The whole stream selected: nothing to do.
     comp->Zoom();
