@@ -2,9 +2,9 @@
 // sequence of bytes; most are UTF-8, but a name written in another code page (café in Latin-1)
 // must still name that file and no other. Bytes that are not well-formed UTF-8 travel as lone
 // surrogates U+DC80-U+DCFF, one per byte, and come back as the same bytes.
-#include <cstdint>
+#include "FileNames.h"
 
-#include "Tagwell.h"
+#include <cstdint>
 
 namespace tagwell {
 
