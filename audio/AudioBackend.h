@@ -24,6 +24,8 @@
 #include <string>
 #include <vector>
 
+#include "SampleCache.h"
+
 #if defined(__GNUC__)
 #define AUDIO_API __attribute__((visibility("default")))
 #else
@@ -177,7 +179,7 @@ AUDIO_API AudioMixStats GetMixStats(bool reset = false);
 
 // ---------------------------------------------------------------------------------------------
 // Waveform cache: two bytes (first channel, second channel) for each block of 512 sample frames.
-using TID3v2SampleCache = std::vector<uint8_t>;  // the same type as tagwell::TID3v2SampleCache
+using tagwell::TID3v2SampleCache;
 
 struct SampleCacheOptions {
     // Free the decoder at the end even when the caller supplied it.

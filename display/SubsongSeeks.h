@@ -3,24 +3,17 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
 #include <string>
 
+#include "DecimalText.h"
 #include "TagStrings.h"
 
 namespace quavex {
 
 using tagwell::TStringList;
-
-// A text that should be a decimal integer is not one.
-class EConvertError : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
-};
-
-// The value of a decimal integer text: an optional sign and digits, nothing else. Raises
-// EConvertError for any other text and for values outside the signed 64-bit range.
-int64_t StrToInt(std::u16string_view text);
+// A start that is no decimal integer raises the toolkit's EConvertError; StrToInt reads starts.
+using tagwell::EConvertError;
+using tagwell::StrToInt;
 
 class TSubsongSeeks {
 public:

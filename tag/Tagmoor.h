@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "FixedFields.h"
 #include "Streams.h"
 
 namespace tagwell {
@@ -74,11 +75,5 @@ std::string ID3GenreDataToString(uint8_t GenreIndex);
 // The number of a genre name (exact, case-sensitive; "Psychadelic" is taken as "Psychedelic");
 // 12 ("Other") for any name not in the table.
 uint8_t ID3GenreStringToData(std::string_view Genre);
-
-// The bytes of P up to the first zero byte, at most MaxLength of them.
-std::string PAnsiCharToAnsiString(const char* P, int MaxLength);
-// Copies the first min(MaxLength, length) bytes of Source to Dest.
-void AnsiStringToPAnsiChar(std::string_view Source, char* Dest, int MaxLength);
-int32_t Min(int32_t A, int32_t B);
 
 }  // namespace tagwell

@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+#include "FileNames.h"
+#include "FixedFields.h"
+#include "SampleCache.h"
 #include "Streams.h"
 #include "TagDateTime.h"
 #include "TagStrings.h"
@@ -43,9 +46,6 @@ inline constexpr uint32_t TAGWELL_MAX_SYNCSAFE = 0x0FFFFFFF;
 // cache bytes (all integers little-endian).
 inline constexpr uint32_t TAGWELL_SESC_ID = 0x55555555;
 inline constexpr uint8_t TAGWELL_SESC_VERSION2 = 2;
-
-// A waveform cache: one pair of bytes (first channel, second channel) per block of sample frames.
-using TID3v2SampleCache = std::vector<uint8_t>;
 
 enum TID3v2ExtendedHeader4TagSizeRestriction : uint8_t {
     NoMoreThan128FramesAnd1MBTotalTagSize,
@@ -309,8 +309,6 @@ void UnSyncSafe(const uint8_t* Source, int SourceSize, uint32_t& Dest);
 void SyncSafe(uint32_t Source, uint8_t* Dest, int DestSize);
 uint32_t ReverseBytes(uint32_t Value);
 uint16_t Swap16(uint16_t Value);
-int32_t Min(int32_t A, int32_t B);
-void AnsiStringToPAnsiChar(std::string_view Source, char* Dest, int MaxLength);
 TFrameID ToFrameID(std::string_view FrameID);
 std::string FrameIDToString(const TFrameID& FrameID);
 int32_t ID3v2RemoveTag(const std::u16string& FileName);
@@ -322,15 +320,6 @@ bool ApplyUnsynchronisationOnStream(TMemoryStream& Stream);
 
 void CalcCRC32(const uint8_t* P, uint32_t ByteCount, uint32_t& CRCValue);
 bool CalculateStreamCRC32(TMemoryStream& Stream, uint32_t& CRCValue);
-
-// A Unicode file name as the operating system's (UTF-8) path. Lone surrogates U+DC80-U+DCFF
-// stand for the bytes 0x80-0xFF of a name that is not UTF-8 (see FileNameToUnicode); a name
-// with any other unpaired surrogate names no file and gives "", never another file's path.
-std::string FileSystemName(const std::u16string& FileName);
-// An operating-system path as a Unicode file name that FileSystemName turns back into the same
-// bytes: UTF-8 is decoded, and each byte that is not part of well-formed UTF-8 becomes the lone
-// surrogate U+DC00 + byte (as Python's "surrogateescape").
-std::u16string FileNameToUnicode(std::string_view Path);
 
 // ---- Frame content helpers ----
 // A language code from its first three bytes (missing bytes are zero).

@@ -2,7 +2,7 @@
 #include <cmath>
 
 #include "Engine.h"
-#include "Text.h"
+#include "TagStrings.h"
 
 namespace audio {
 
@@ -19,7 +19,7 @@ bool FileName(bool mem, const void* file, uint64_t offset, uint64_t length, uint
         SetError(AUDIO_ERROR_ILLPARAM);
         return false;
     }
-    path = (flags & AUDIO_UNICODE) ? detail::Utf16ToUtf8(static_cast<const char16_t*>(file))
+    path = (flags & AUDIO_UNICODE) ? tagwell::UnicodeToUtf8(static_cast<const char16_t*>(file))
                                    : std::string(static_cast<const char*>(file));
     return true;
 }

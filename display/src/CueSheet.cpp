@@ -6,6 +6,7 @@
 #include <sys/stat.h>
 
 #include "Subsongs.h"
+#include "TagStrings.h"
 #include "TextHelpers.h"
 
 namespace quavex {
@@ -29,7 +30,7 @@ bool FileExists(const std::u16string& FileName) {
 }
 
 std::u16string Digits(uint64_t value, size_t width) {
-    std::u16string text = ToUnicode(std::to_string(value));
+    std::u16string text = tagwell::Utf8ToUnicode(std::to_string(value));
     if (text.size() < width) text.insert(0, width - text.size(), u'0');
     return text;
 }
@@ -40,7 +41,7 @@ uint64_t TimeField(std::u16string_view field, size_t maxDigits, std::u16string_v
         return c >= u'0' && c <= u'9';
     });
     if (!digits || (maxDigits && field.size() > maxDigits) || field.size() > 9)
-        throw EConvertError("'" + ToUtf8(time) + "' is not a cue time");
+        throw EConvertError("'" + tagwell::UnicodeToUtf8(time) + "' is not a cue time");
     return static_cast<uint64_t>(StrToInt(field));
 }
 
@@ -82,7 +83,7 @@ int64_t CueTimeToMilliseconds(std::u16string_view Time) {
     const std::u16string_view time = Trim(Time);
     const size_t first = time.find(u':');
     const size_t second = first == std::u16string_view::npos ? first : time.find(u':', first + 1);
-    if (second == std::u16string_view::npos) throw EConvertError("'" + ToUtf8(Time) + "' is not a cue time");
+    if (second == std::u16string_view::npos) throw EConvertError("'" + tagwell::UnicodeToUtf8(Time) + "' is not a cue time");
     const uint64_t minutes = TimeField(time.substr(0, first), 0, Time);
     const uint64_t seconds = TimeField(time.substr(first + 1, second - first - 1), 2, Time);
     const uint64_t frames = TimeField(time.substr(second + 1), 2, Time);
@@ -126,7 +127,7 @@ std::u16string ReadCueSheet(const TStringList& Lines, TStringList& Titles, TStri
         int32_t k = j + 1;
         while (Columns(Lines.Strings(k), 5, 9) != u"INDEX") ++k;
         const std::u16string_view index = Lines.Strings(k);
-        Seeks.Add(ToUnicode(std::to_string(CueTimeToMilliseconds(Columns(index, 14, index.size())))));
+        Seeks.Add(tagwell::Utf8ToUnicode(std::to_string(CueTimeToMilliseconds(Columns(index, 14, index.size())))));
         Albums.Add(album);
         j = k;
     }
@@ -139,7 +140,7 @@ std::u16string StreamLoadCUE(const std::u16string& FileName, TStringList& Titles
     if (!cue) return {};
     TStringList lines;
     if (!lines.LoadFromFile(tagwell::FileSystemName(*cue), kMaxCueSheetBytes))
-        throw ECueSheetError("cannot read the cue sheet " + ToUtf8(*cue));
+        throw ECueSheetError("cannot read the cue sheet " + tagwell::UnicodeToUtf8(*cue));
     return ReadCueSheet(lines, Titles, Artists, Seeks, Albums);
 }
 
@@ -162,7 +163,7 @@ TStringList BuildCueSheet(const std::u16string& FileName, const TSubsongSeeks& S
         const std::u16string& seek = Subsongs.Seeks.Strings(i);
         const int64_t start = StrToInt(seek);
         if (start < 0 || start > int64_t{UINT32_MAX})
-            throw EConvertError("'" + ToUtf8(seek) + "' is no start in milliseconds");
+            throw EConvertError("'" + tagwell::UnicodeToUtf8(seek) + "' is no start in milliseconds");
         lines.Add(u"  TRACK " + Digits(static_cast<uint64_t>(i) + 1, 2) + u" AUDIO");
         lines.Add(u"    TITLE " + Quoted(entry(Subsongs.Titles, i)));
         lines.Add(u"    PERFORMER " + Quoted(entry(Subsongs.Artists, i)));

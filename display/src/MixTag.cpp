@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "Subsongs.h"
+#include "TagStrings.h"
 #include "TextHelpers.h"
 
 namespace quavex {
@@ -79,7 +80,7 @@ void ReadTracks(const TStringList& lines, TSubsongSeeks& Subsongs) {
             } catch (const EConvertError&) {
             }
             total += length;
-            const std::u16string start = Subsongs.Count() == 0 ? u"0" : ToUnicode(std::to_string(total - length));
+            const std::u16string start = Subsongs.Count() == 0 ? u"0" : tagwell::Utf8ToUnicode(std::to_string(total - length));
             Subsongs.Add(start, title, artist, u"");
             reader.SkipToTrackEnd();
         }

@@ -4,35 +4,10 @@
 #include <limits>
 #include <stdexcept>
 
+#include "TagStrings.h"
 #include "TextHelpers.h"
 
 namespace quavex {
-
-int64_t StrToInt(std::u16string_view text) {
-    size_t i = 0;
-    bool negative = false;
-    if (!text.empty() && (text[0] == u'-' || text[0] == u'+')) {
-        negative = text[0] == u'-';
-        i = 1;
-    }
-    if (i == text.size()) throw EConvertError("'" + ToUtf8(text) + "' is not a valid integer value");
-    // Accumulate negatively so that the most negative value fits.
-    int64_t value = 0;
-    for (; i < text.size(); ++i) {
-        const char16_t c = text[i];
-        if (c < u'0' || c > u'9') throw EConvertError("'" + ToUtf8(text) + "' is not a valid integer value");
-        const int digit = c - u'0';
-        if (value < (std::numeric_limits<int64_t>::min() + digit) / 10)
-            throw EConvertError("'" + ToUtf8(text) + "' is out of the integer range");
-        value = value * 10 - digit;
-    }
-    if (!negative) {
-        if (value == std::numeric_limits<int64_t>::min())
-            throw EConvertError("'" + ToUtf8(text) + "' is out of the integer range");
-        value = -value;
-    }
-    return value;
-}
 
 void TSubsongSeeks::Clear() {
     Seeks.Clear();
@@ -94,7 +69,7 @@ bool TSubsongSeeks::Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength)
                 start += seek;
             } catch (const EConvertError&) {
             }
-            Add(ToUnicode(std::to_string(start)), entry(source.Titles, i), entry(source.Artists, i),
+            Add(tagwell::Utf8ToUnicode(std::to_string(start)), entry(source.Titles, i), entry(source.Artists, i),
                 entry(source.AlbumTitles, i));
         }
         return true;

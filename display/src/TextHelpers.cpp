@@ -1,12 +1,6 @@
 #include "TextHelpers.h"
 
-#include "TagStrings.h"
-
 namespace quavex {
-
-std::u16string ToUnicode(std::string_view text) { return tagwell::Utf8ToUnicode(text); }
-
-std::string ToUtf8(std::u16string_view text) { return tagwell::UnicodeToUtf8(text); }
 
 std::u16string_view Trim(std::u16string_view text) {
     size_t begin = 0;

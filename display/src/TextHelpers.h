@@ -6,10 +6,6 @@
 
 namespace quavex {
 
-// ASCII (or UTF-8) text as UTF-16.
-std::u16string ToUnicode(std::string_view text);
-std::string ToUtf8(std::u16string_view text);
-
 // Without leading and trailing blanks and control characters (code units up to U+0020).
 std::u16string_view Trim(std::u16string_view text);
 

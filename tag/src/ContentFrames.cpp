@@ -28,7 +28,7 @@ std::u16string TID3v2Tag::GetUnicodeContent(int32_t FrameIndex, TLanguageID& Lan
     LanguageID = {};
     Description.clear();
     try {
-        const std::vector<uint8_t>* payload = NonEmptyPayload(*this, FrameIndex);
+        const std::vector<uint8_t>* payload = NonEmptyPayload(FrameAt(FrameIndex));
         if (!payload) return {};
         const std::vector<uint8_t>& bytes = *payload;
         const uint8_t encoding = bytes[0];

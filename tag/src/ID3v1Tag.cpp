@@ -144,10 +144,4 @@ int32_t TID3v1Tag::SaveToStream(TStream& TagStream) {
     }
 }
 
-std::string PAnsiCharToAnsiString(const char* P, int MaxLength) {
-    if (!P || MaxLength <= 0) return {};
-    const auto length = static_cast<size_t>(MaxLength);
-    return std::string(P, static_cast<size_t>(std::find(P, P + length, '\0') - P));
-}
-
 }  // namespace tagwell

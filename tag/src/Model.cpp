@@ -2,7 +2,6 @@
 #include "Tagwell.h"
 
 #include <algorithm>
-#include <cstring>
 
 namespace tagwell {
 
@@ -72,13 +71,6 @@ uint32_t ReverseBytes(uint32_t Value) {
 }
 
 uint16_t Swap16(uint16_t Value) { return static_cast<uint16_t>((Value >> 8) | (Value << 8)); }
-
-int32_t Min(int32_t A, int32_t B) { return A < B ? A : B; }
-
-void AnsiStringToPAnsiChar(std::string_view Source, char* Dest, int MaxLength) {
-    const size_t n = std::min(static_cast<size_t>(std::max(MaxLength, 0)), Source.size());
-    std::memcpy(Dest, Source.data(), n);
-}
 
 TFrameID ToFrameID(std::string_view FrameID) {
     TFrameID id{};

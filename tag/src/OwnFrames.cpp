@@ -5,6 +5,7 @@
 #include <cstring>
 #include <string>
 
+#include "DecimalText.h"
 #include "Payload.h"
 #include "Tagwell.h"
 

@@ -2,7 +2,6 @@
 #include "Payload.h"
 
 #include <algorithm>
-#include <limits>
 
 #include "Tagwell.h"
 
@@ -102,29 +101,6 @@ std::string ReadZeroTerminated(const std::vector<uint8_t>& bytes, size_t pos) {
     return std::string(reinterpret_cast<const char*>(data), FindTerminator(0, data, bytes.size() - pos));
 }
 
-bool ParseDecimal(std::string_view text, int64_t& value) {
-    size_t i = 0;
-    bool negative = false;
-    if (i < text.size() && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
-    if (i == text.size()) return false;
-    // Accumulate negatively so that the smallest value fits as well.
-    int64_t result = 0;
-    constexpr int64_t lowest = std::numeric_limits<int64_t>::min();
-    for (; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c < '0' || c > '9') return false;
-        const int digit = c - '0';
-        if (result < (lowest + digit) / 10) return false;
-        result = result * 10 - digit;
-    }
-    if (!negative) {
-        if (result == lowest) return false;
-        result = -result;
-    }
-    value = result;
-    return true;
-}
-
 void ReplacePayload(TID3v2Frame& frame, std::vector<uint8_t> bytes) {
     frame.Stream.Assign(std::move(bytes));
     frame.Unsynchronised = false;
@@ -132,13 +108,7 @@ void ReplacePayload(TID3v2Frame& frame, std::vector<uint8_t> bytes) {
     frame.DataLengthIndicator = false;
 }
 
-TID3v2Frame* FrameOf(TID3v2Tag& tag, int32_t FrameIndex) {
-    if (FrameIndex < 0 || FrameIndex >= tag.FrameCount()) return nullptr;
-    return tag.Frames[static_cast<size_t>(FrameIndex)].get();
-}
-
-const std::vector<uint8_t>* NonEmptyPayload(TID3v2Tag& tag, int32_t FrameIndex) {
-    TID3v2Frame* frame = FrameOf(tag, FrameIndex);
+const std::vector<uint8_t>* NonEmptyPayload(TID3v2Frame* frame) {
     if (!frame || frame->Stream.Size() == 0) return nullptr;
     frame->Stream.Seek(0, TSeekOrigin::Beginning);
     return &frame->Stream.Bytes();

@@ -56,16 +56,9 @@ std::u16string ReadTerminatedString(uint8_t encoding, const std::vector<uint8_t>
 // Bytes of data from pos up to the first zero byte or the end, as an 8-bit string.
 std::string ReadZeroTerminated(const std::vector<uint8_t>& bytes, size_t pos);
 
-// Parses a whole text as a signed decimal number (an optional sign, then digits only). False when
-// the text is no number or the number does not fit.
-bool ParseDecimal(std::string_view text, int64_t& value);
-
-// The payload of the frame at FrameIndex with the frame's position set to 0; nullptr outside the
-// frame list or when the payload is empty.
-const std::vector<uint8_t>* NonEmptyPayload(TID3v2Tag& tag, int32_t FrameIndex);
-
-// The frame at FrameIndex, or nullptr outside the frame list.
-TID3v2Frame* FrameOf(TID3v2Tag& tag, int32_t FrameIndex);
+// The payload of frame with the frame's position set to 0; nullptr when there is no frame (an
+// index outside the frame list) or its payload is empty.
+const std::vector<uint8_t>* NonEmptyPayload(TID3v2Frame* frame);
 
 // The index of the first frame with the identifier; appends one when there is none. -1 when the
 // frame cannot be added.

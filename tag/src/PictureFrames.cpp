@@ -14,7 +14,7 @@ bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& Pictur
     Description.clear();
     CoverType = 0;
     try {
-        const std::vector<uint8_t>* payload = NonEmptyPayload(*this, FrameIndex);
+        const std::vector<uint8_t>* payload = NonEmptyPayload(FrameAt(FrameIndex));
         if (!payload) return false;
         const std::vector<uint8_t>& bytes = *payload;
         const uint8_t encoding = bytes[0];

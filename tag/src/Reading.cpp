@@ -1,5 +1,6 @@
 // Reading a tag: the header, the optional extended header and the frames up to the first
 // position that holds no valid frame identifier. Payloads are copied as they stand.
+#include "FlagBits.h"
 #include "Tagwell.h"
 
 namespace tagwell {
@@ -38,37 +39,21 @@ void SyncSafe(uint32_t Source, uint8_t* Dest, int DestSize) {
     }
 }
 
-void TID3v2Frame::DecodeFlags3() {
-    TagAlterPreservation = Flags & 0x8000;
-    FileAlterPreservation = Flags & 0x4000;
-    ReadOnly = Flags & 0x2000;
-    Compressed = Flags & 0x0080;
-    Encrypted = Flags & 0x0040;
-    GroupingIdentity = Flags & 0x0020;
-    if (Compressed) DataLengthIndicator = true;
-}
+void TID3v2Frame::DecodeFlags3() { DecodeFrameFlags(*this, FlagBits(3).Frame); }
 
-void TID3v2Frame::DecodeFlags4() {
-    TagAlterPreservation = Flags & 0x4000;
-    FileAlterPreservation = Flags & 0x2000;
-    ReadOnly = Flags & 0x1000;
-    GroupingIdentity = Flags & 0x0040;
-    Compressed = Flags & 0x0008;
-    Encrypted = Flags & 0x0004;
-    Unsynchronised = Unsynchronised || (Flags & 0x0002);
-    DataLengthIndicator = Flags & 0x0001;
-}
+void TID3v2Frame::DecodeFlags4() { DecodeFrameFlags(*this, FlagBits(4).Frame); }
 
 void TID3v2ExtendedHeader3::DecodeExtendedHeaderSize() { UnSyncSafe(CodedSize.data(), 4, Size); }
 
-void TID3v2ExtendedHeader3::DecodeExtendedHeaderFlags() { CRCPresent = Flags & 0x8000; }
+void TID3v2ExtendedHeader3::DecodeExtendedHeaderFlags() { CRCPresent = Flags & FlagBits(3).Extended.CRCPresent; }
 
 void TID3v2ExtendedHeader4::DecodeExtendedHeaderSize() { UnSyncSafe(CodedSize.data(), 4, Size); }
 
 void TID3v2ExtendedHeader4::DecodeExtendedHeaderFlags() {
-    TagIsAnUpdate = Flags & 0x40;
-    CRCPresent = Flags & 0x20;
-    TagRestrictions = Flags & 0x10;
+    const TExtendedFlagBits& bits = FlagBits(4).Extended;
+    TagIsAnUpdate = Flags & bits.TagIsAnUpdate;
+    CRCPresent = Flags & bits.CRCPresent;
+    TagRestrictions = Flags & bits.TagRestrictions;
 }
 
 void TID3v2ExtendedHeader4::CalculateExtendedFlagsDataSize() {
@@ -80,10 +65,11 @@ void TID3v2ExtendedHeader4::DecodeExtendedHeaderFlagData() {
 }
 
 void TID3v2Tag::DecodeFlags() {
-    Unsynchronised = Flags & 0x80;
-    ExtendedHeader = Flags & 0x40;
-    Experimental = Flags & 0x20;
-    FooterPresent = Flags & 0x10;
+    const TTagFlagBits& bits = FlagBits(MajorVersion).Tag;
+    Unsynchronised = Flags & bits.Unsynchronised;
+    ExtendedHeader = Flags & bits.ExtendedHeader;
+    Experimental = Flags & bits.Experimental;
+    FooterPresent = Flags & bits.FooterPresent;
 }
 
 void TID3v2Tag::DecodeSize() { UnSyncSafe(codedSize_.data(), 4, Size); }

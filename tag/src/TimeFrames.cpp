@@ -1,6 +1,7 @@
 // Recording time, length and play counter frames, and the time text of the recording time.
 #include <string>
 
+#include "DecimalText.h"
 #include "Payload.h"
 #include "Tagwell.h"
 
@@ -12,14 +13,8 @@ namespace {
 // a field that is missing or not a number counts as 0.
 int64_t TimeField(const std::u16string& text, size_t first, size_t count) {
     if (first - 1 >= text.size()) return 0;
-    const std::u16string field = text.substr(first - 1, count);
-    std::string digits;
-    for (const char16_t c : field) {
-        if (c > 0x7F) return 0;
-        digits.push_back(static_cast<char>(c));
-    }
     int64_t value = 0;
-    return ParseDecimal(digits, value) ? value : 0;
+    return ParseDecimal(std::u16string_view(text).substr(first - 1, count), value) ? value : 0;
 }
 
 std::u16string TwoDigits(int value) {

@@ -11,7 +11,7 @@ namespace tagwell {
 std::string TID3v2Tag::GetUnicodeURL(int32_t FrameIndex, std::u16string& Description) {
     Description.clear();
     try {
-        const std::vector<uint8_t>* payload = NonEmptyPayload(*this, FrameIndex);
+        const std::vector<uint8_t>* payload = NonEmptyPayload(FrameAt(FrameIndex));
         if (!payload) return {};
         const std::vector<uint8_t>& bytes = *payload;
         size_t pos = 1;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "FlagBits.h"
 #include "Tagwell.h"
 #include "UnsyncBytes.h"
 
@@ -28,29 +29,9 @@ bool HasIndicator3(const TID3v2Frame& f) { return f.Compressed; }
 
 }  // namespace
 
-void TID3v2Frame::EncodeFlags3() {
-    uint16_t f = 0;
-    if (TagAlterPreservation) f |= 0x8000;
-    if (FileAlterPreservation) f |= 0x4000;
-    if (ReadOnly) f |= 0x2000;
-    if (Compressed) f |= 0x0080;
-    if (Encrypted) f |= 0x0040;
-    if (GroupingIdentity) f |= 0x0020;
-    Flags = f;
-}
+void TID3v2Frame::EncodeFlags3() { Flags = EncodeFrameFlags(*this, FlagBits(3).Frame, Unsynchronised); }
 
-void TID3v2Frame::EncodeFlags4() {
-    uint16_t f = 0;
-    if (TagAlterPreservation) f |= 0x4000;
-    if (FileAlterPreservation) f |= 0x2000;
-    if (ReadOnly) f |= 0x1000;
-    if (GroupingIdentity) f |= 0x0040;
-    if (Compressed) f |= 0x0008;
-    if (Encrypted) f |= 0x0004;
-    if (Unsynchronised) f |= 0x0002;
-    if (DataLengthIndicator) f |= 0x0001;
-    Flags = f;
-}
+void TID3v2Frame::EncodeFlags4() { Flags = EncodeFrameFlags(*this, FlagBits(4).Frame, Unsynchronised); }
 
 bool TID3v2Tag::WritesUnsynchronised() const {
     if (Unsynchronised) return true;
@@ -78,32 +59,6 @@ std::vector<uint8_t> PlainBytes(const TID3v2Frame& f) {
     return std::move(copy.Bytes());
 }
 
-uint16_t Flags3(const TID3v2Frame& f) {
-    TID3v2Frame flags;
-    flags.TagAlterPreservation = f.TagAlterPreservation;
-    flags.FileAlterPreservation = f.FileAlterPreservation;
-    flags.ReadOnly = f.ReadOnly;
-    flags.Compressed = f.Compressed;
-    flags.Encrypted = f.Encrypted;
-    flags.GroupingIdentity = f.GroupingIdentity;
-    flags.EncodeFlags3();
-    return flags.Flags;
-}
-
-uint16_t Flags4(const TID3v2Frame& f, bool unsynchronised) {
-    TID3v2Frame flags;
-    flags.TagAlterPreservation = f.TagAlterPreservation;
-    flags.FileAlterPreservation = f.FileAlterPreservation;
-    flags.ReadOnly = f.ReadOnly;
-    flags.GroupingIdentity = f.GroupingIdentity;
-    flags.Compressed = f.Compressed;
-    flags.Encrypted = f.Encrypted;
-    flags.Unsynchronised = unsynchronised;
-    flags.DataLengthIndicator = f.DataLengthIndicator;
-    flags.EncodeFlags4();
-    return flags.Flags;
-}
-
 }  // namespace
 
 int64_t TID3v2Tag::WrittenFrameSize(const TID3v2Frame& f) const {
@@ -123,6 +78,7 @@ void TID3v2Tag::AppendFrameArea(std::vector<uint8_t>& target, size_t roomAfter) 
     if (MajorVersion != 3 && MajorVersion != 4) return;
     const bool unsyncAll = WritesUnsynchronised();
     const bool wholeArea = MajorVersion == 3 && unsyncAll;
+    const TFrameFlagBits& bits = FlagBits(MajorVersion).Frame;
     // Frames go straight into the target unless the whole area is transformed afterwards.
     std::vector<uint8_t> staging;
     std::vector<uint8_t>& out = wholeArea ? staging : target;
@@ -135,7 +91,7 @@ void TID3v2Tag::AppendFrameArea(std::vector<uint8_t>& target, size_t roomAfter) 
         const auto size = static_cast<uint32_t>(WrittenFrameSize(f));
         out.insert(out.end(), f.ID.begin(), f.ID.end());
         if (MajorVersion == 3) {
-            const uint16_t flags = Flags3(f);
+            const uint16_t flags = EncodeFrameFlags(f, bits, f.Unsynchronised);
             PutBigEndian32(out, size);
             out.push_back(static_cast<uint8_t>(flags >> 8));
             out.push_back(static_cast<uint8_t>(flags));
@@ -149,7 +105,7 @@ void TID3v2Tag::AppendFrameArea(std::vector<uint8_t>& target, size_t roomAfter) 
             continue;
         }
         const bool transform = unsyncAll && !f.Unsynchronised;
-        const uint16_t flags = Flags4(f, f.Unsynchronised || transform);
+        const uint16_t flags = EncodeFrameFlags(f, bits, f.Unsynchronised || transform);
         PutSyncSafe(out, size);
         out.push_back(static_cast<uint8_t>(flags >> 8));
         out.push_back(static_cast<uint8_t>(flags));
@@ -192,7 +148,9 @@ int32_t TID3v2Tag::CalculateTagSize(int32_t PaddingSize) const {
 }
 
 void TID3v2Tag::EncodeFlags() {
-    Flags = static_cast<uint8_t>((WritesUnsynchronised() ? 0x80 : 0) | (Experimental ? 0x20 : 0));
+    const TTagFlagBits& bits = FlagBits(MajorVersion).Tag;
+    Flags = static_cast<uint8_t>((WritesUnsynchronised() ? bits.Unsynchronised : 0) |
+                                 (Experimental ? bits.Experimental : 0));
 }
 
 void TID3v2Tag::EncodeSize() {

@@ -26,6 +26,8 @@ bool FitsAnsi(std::u16string_view text);
 std::u16string Utf8ToUnicode(std::string_view bytes);
 // UTF-16 to UTF-8; unpaired surrogates become U+FFFD.
 std::string UnicodeToUtf8(std::u16string_view text);
+// Appends the UTF-8 bytes of one code point (up to U+10FFFF) to out.
+void AppendUtf8(std::string& out, char32_t codePoint);
 
 // The bytes of a text file as Unicode text: a byte-order mark selects UTF-8 (EF BB BF), UTF-16
 // little-endian (FF FE) or UTF-16 big-endian (FE FF); without one the bytes are ISO-8859-1.

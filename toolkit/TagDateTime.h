@@ -7,18 +7,12 @@
 #pragma once
 
 #include <cstdint>
-#include <stdexcept>
+
+#include "ConvertError.h"
 
 namespace tagwell {
 
 using TDateTime = double;
-
-// Raised by the conversion helpers below (and by ID3v2TDRCDecodeTime) for an impossible date or
-// time. The tag class's own methods catch it; only direct callers of the helpers see it.
-class EConvertError : public std::invalid_argument {
-public:
-    using std::invalid_argument::invalid_argument;
-};
 
 struct TCivilDateTime {
     int Year = 1899;

@@ -2,9 +2,11 @@
 // sequence of bytes; most are UTF-8, but a name written in another code page (café in Latin-1)
 // must still name that file and no other. Bytes that are not well-formed UTF-8 travel as lone
 // surrogates U+DC80-U+DCFF, one per byte, and come back as the same bytes.
+#include "FileNames.h"
+
 #include <cstdint>
 
-#include "Tagwell.h"
+#include "TagStrings.h"
 
 namespace tagwell {
 
@@ -34,24 +36,6 @@ size_t Utf8Sequence(const uint8_t* p, size_t left, uint32_t& code) {
     // Overlong forms, surrogates and values past U+10FFFF are not UTF-8.
     if (code < lowest || (code >= 0xD800 && code <= 0xDFFF) || code > 0x10FFFF) return 0;
     return length;
-}
-
-void PutUtf8(uint32_t code, std::string& out) {
-    if (code < 0x80) {
-        out.push_back(static_cast<char>(code));
-    } else if (code < 0x800) {
-        out.push_back(static_cast<char>(0xC0 | (code >> 6)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else if (code < 0x10000) {
-        out.push_back(static_cast<char>(0xE0 | (code >> 12)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    } else {
-        out.push_back(static_cast<char>(0xF0 | (code >> 18)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 12) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | ((code >> 6) & 0x3F)));
-        out.push_back(static_cast<char>(0x80 | (code & 0x3F)));
-    }
 }
 
 }  // namespace
@@ -88,7 +72,7 @@ std::string FileSystemName(const std::u16string& FileName) {
         const char16_t unit = FileName[i];
         if (unit >= 0xD800 && unit <= 0xDBFF && i + 1 < FileName.size() && FileName[i + 1] >= 0xDC00 &&
             FileName[i + 1] <= 0xDFFF) {
-            PutUtf8(0x10000 + ((uint32_t{unit} - 0xD800) << 10) + (FileName[i + 1] - 0xDC00u), path);
+            AppendUtf8(path, 0x10000 + ((char32_t{unit} - 0xD800) << 10) + (FileName[i + 1] - 0xDC00u));
             ++i;
         } else if (unit >= 0xDC80 && unit <= 0xDCFF) {
             path.push_back(static_cast<char>(unit - kEscapeBase));
@@ -96,7 +80,7 @@ std::string FileSystemName(const std::u16string& FileName) {
             // No bytes stand for this: the name has no path (and must not become another file's).
             return {};
         } else {
-            PutUtf8(unit, path);
+            AppendUtf8(path, unit);
         }
     }
     return path;
