@@ -58,6 +58,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TagwellConfig.cmake ${CMAKE_CURRENT_BI
 # The pkg-config file names the prefix relative to its own folder, so that the installed tree can
 # be moved.
 file(RELATIVE_PATH TAGWELL_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
+string(REGEX REPLACE "/$" "" TAGWELL_PC_PREFIX "${TAGWELL_PC_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tagwell.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tagwell.pc @ONLY)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tagwell.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
 
