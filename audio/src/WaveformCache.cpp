@@ -2,6 +2,7 @@
 // short streams one pair of bytes per sample frame, from the samples themselves.
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "AudioBackend.h"
 
@@ -11,7 +12,8 @@ namespace {
 
 constexpr uint32_t kMusicDecoderFlags = AUDIO_UNICODE | AUDIO_STREAM_DECODE | AUDIO_MUSIC_STOPBACK | AUDIO_STREAM_PRESCAN;
 constexpr uint32_t kStreamDecoderFlags = AUDIO_UNICODE | AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN;
-constexpr uint32_t kFloatBlock = AUDIO_DATA_FLOAT | 1024;  // 256 floats
+constexpr uint32_t kFloatBlockRequest = AUDIO_DATA_FLOAT | 1024;  // 256 floats
+constexpr size_t kFloatBlockValues = 256;
 constexpr uint32_t kShortStreamBytesPerChannel = 128000;
 
 uint8_t SpectrumByte(float sum) { return static_cast<uint8_t>(std::min(sum * 16.0f, 255.0f)); }
@@ -19,89 +21,182 @@ uint8_t SpectrumByte(float sum) { return static_cast<uint8_t>(std::min(sum * 16.
 // A raw sample as a cache byte: |v| x 100, capped at 255.
 uint8_t SampleByte(float v) { return static_cast<uint8_t>(std::min(std::fabs(v) * 100.0f, 255.0f)); }
 
+// The decoding channel of one computation. An owned channel is freed exactly once, by the free
+// function of its own kind (music or stream): the other one would fail and leave its error code
+// behind for the caller.
+class DecodingChannel {
+public:
+    // Opens fileName as tracker music, else as a stream; empty when neither decodes it.
+    static DecodingChannel Open(const std::u16string& fileName) {
+        if (const uint32_t music = MusicLoad(false, fileName.c_str(), 0, 0, kMusicDecoderFlags, 0))
+            return DecodingChannel(music, true, true);
+        return DecodingChannel(StreamCreateFile(false, fileName.c_str(), 0, 0, kStreamDecoderFlags), false, true);
+    }
+    // A channel the caller made; owned (freed at the end) when release is set.
+    static DecodingChannel Supplied(uint32_t handle, bool release) {
+        AudioChannelInfo info;
+        const bool music = ChannelGetInfo(handle, &info) && info.ctype == AUDIO_CTYPE_MUSIC;
+        return DecodingChannel(handle, music, release);
+    }
+
+    DecodingChannel(DecodingChannel&& other) noexcept
+        : handle_(std::exchange(other.handle_, 0)), music_(other.music_), owned_(other.owned_) {}
+    DecodingChannel& operator=(DecodingChannel&&) = delete;
+    DecodingChannel(const DecodingChannel&) = delete;
+    DecodingChannel& operator=(const DecodingChannel&) = delete;
+    ~DecodingChannel() { Release(); }
+
+    uint32_t Handle() const { return handle_; }
+    explicit operator bool() const { return handle_ != 0; }
+
+    // Frees an owned channel (once); a channel the caller keeps is only let go of.
+    void Release() {
+        const uint32_t handle = std::exchange(handle_, 0);
+        if (handle == 0 || !owned_) return;
+        if (music_) MusicFree(handle);
+        else StreamFree(handle);
+    }
+
+private:
+    DecodingChannel(uint32_t handle, bool music, bool owned) : handle_(handle), music_(music), owned_(owned) {}
+
+    uint32_t handle_;
+    bool music_;
+    bool owned_;
+};
+
+// How the cache of a stream is made: its size in bytes, and whether the points come from the
+// samples (short streams) or from spectra.
+struct CacheLayout {
+    size_t bytes = 0;
+    bool fromSamples = false;
+};
+
+CacheLayout PlanCache(int64_t streamBytes, uint32_t chans) {
+    CacheLayout layout;
+    layout.fromSamples = chans > 0 && streamBytes < static_cast<int64_t>(chans * kShortStreamBytesPerChannel);
+    if (chans == 0 || streamBytes <= 0) return layout;
+    if (layout.fromSamples) {
+        layout.bytes = static_cast<size_t>(streamBytes) + 10;
+    } else {
+        // Two bytes per 512-frame block of 16-bit samples, rounded up to whole points.
+        layout.bytes = static_cast<size_t>(static_cast<float>(streamBytes) / 256.0f / 2.0f);
+        if (layout.bytes % 2 == 1) ++layout.bytes;
+    }
+    return layout;
+}
+
+// The state the two filling loops share: where the next byte goes, progress and cancellation.
+class CacheFill {
+public:
+    CacheFill(uint32_t decoder, int64_t streamBytes, TID3v2SampleCache& cache,
+              const std::function<void(int percent)>& progress, const std::atomic<bool>* cancel)
+        : decoder_(decoder), streamBytes_(streamBytes), cache_(cache), progress_(progress), cancel_(cancel) {}
+
+    // One point per sample frame: the first channel's sample and the second's (the first again
+    // for mono), until the stream ends or the cache is full.
+    void FromSamples(uint32_t chans) {
+        std::vector<float> samples(kFloatBlockValues);
+        while (Decoding()) {
+            const int64_t gotBytes = ChannelGetData(decoder_, samples.data(), kFloatBlockRequest);
+            if (gotBytes <= 0) break;
+            const size_t values = static_cast<size_t>(gotBytes) / sizeof(float);
+            const size_t secondChannel = chans > 1 ? 1 : 0;
+            for (size_t frame = 0; frame + chans <= values; frame += chans) {
+                if (written_ + 1 >= cache_.size()) return;  // full
+                cache_[written_++] = SampleByte(samples[frame]);
+                cache_[written_++] = SampleByte(samples[frame + secondChannel]);
+                ReportProgress();
+            }
+            if (Cancelled()) return;
+        }
+    }
+
+    // One point per 512-frame block, from its spectrum: per channel for mono and stereo (bins
+    // interleaved channel by channel), mixed for more channels.
+    void FromSpectra(uint32_t chans) {
+        const uint32_t request = chans > 2 ? AUDIO_DATA_FFT512 : (AUDIO_DATA_FFT512 | AUDIO_DATA_FFT_INDIVIDUAL);
+        // Where the second sum starts: the second channel's first bin in an interleaved stereo
+        // answer, the odd bins of a mixed one; a mono answer is summed from its even bins twice.
+        const size_t secondOffset = chans > 2 ? 1 : chans - 1;
+        // Room for the largest answer: 256 bins per channel, and at least the 257 values summed.
+        // Values past those delivered count as 0: every request fills the same leading part of
+        // the buffer (all bins of every channel), and the rest stays as it was made, cleared.
+        std::vector<float> bins(std::max<size_t>(256u * chans, 258), 0.0f);
+        while (Decoding()) {
+            const int64_t gotBytes = ChannelGetData(decoder_, bins.data(), request);
+            if (gotBytes <= 0) break;
+            float firstSum = 0, secondSum = 0;
+            for (size_t j = 0; j <= 128; ++j) firstSum += bins[2 * j];
+            for (size_t j = 0; j <= 127; ++j) secondSum += bins[2 * j + secondOffset];
+            cache_[written_] = chans == 1 ? SpectrumByte(secondSum) : SpectrumByte(firstSum);
+            ++written_;
+            if (written_ < cache_.size()) cache_[written_] = SpectrumByte(secondSum);
+            ++written_;
+            ReportProgress();
+            if (written_ > cache_.size() - 1) return;  // full
+            if (Cancelled()) return;
+        }
+    }
+
+    size_t Written() const { return written_; }
+    bool WasCancelled() const { return cancelled_; }
+
+private:
+    bool Decoding() const { return ChannelIsActive(decoder_) != AUDIO_ACTIVE_STOPPED; }
+
+    // Percent of the stream decoded, every 256 cache bytes.
+    void ReportProgress() {
+        if (written_ % 256 != 0 || !progress_) return;
+        const auto decodedBytes = static_cast<double>(ChannelGetPosition(decoder_, AUDIO_POS_BYTE));
+        progress_(static_cast<int>(decodedBytes / static_cast<double>(streamBytes_) * 100));
+    }
+
+    bool Cancelled() {
+        cancelled_ = cancel_ && cancel_->load();
+        return cancelled_;
+    }
+
+    uint32_t decoder_;
+    int64_t streamBytes_;
+    TID3v2SampleCache& cache_;
+    const std::function<void(int percent)>& progress_;
+    const std::atomic<bool>* cancel_;
+    size_t written_ = 0;
+    bool cancelled_ = false;
+};
+
 }  // namespace
 
 SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t decoder,
                                      const std::function<void(int percent)>& progress,
                                      const std::atomic<bool>* cancel, SampleCacheOptions options) {
     SampleCacheResult result;
-    const bool supplied = decoder != 0;
-    if (!supplied) {
-        decoder = MusicLoad(false, fileName.c_str(), 0, 0, kMusicDecoderFlags, 0);
-        if (decoder == 0) decoder = StreamCreateFile(false, fileName.c_str(), 0, 0, kStreamDecoderFlags);
-    }
-    if (decoder == 0) return result;
+    DecodingChannel channel = decoder != 0 ? DecodingChannel::Supplied(decoder, options.releaseSuppliedDecoder)
+                                           : DecodingChannel::Open(fileName);
+    if (!channel) return result;
     result.hadDecoder = true;
 
-    int64_t length = ChannelGetLength(decoder, AUDIO_POS_BYTE);
-    if (length > 0x7FFFFFFF) length = 0x7FFFFFFE;
+    int64_t streamBytes = ChannelGetLength(channel.Handle(), AUDIO_POS_BYTE);
+    if (streamBytes > 0x7FFFFFFF) streamBytes = 0x7FFFFFFE;
     AudioChannelInfo info;
-    const uint32_t chans = ChannelGetInfo(decoder, &info) ? info.chans : 0;
+    const uint32_t chans = ChannelGetInfo(channel.Handle(), &info) ? info.chans : 0;
 
+    const CacheLayout layout = PlanCache(streamBytes, chans);
     TID3v2SampleCache& cache = result.cache;
-    const bool shortStream = chans > 0 && length < static_cast<int64_t>(chans * kShortStreamBytesPerChannel);
-    if (chans == 0 || length <= 0) {
-        cache.clear();
-    } else if (shortStream) {
-        cache.resize(static_cast<size_t>(length) + 10);
-    } else {
-        auto n = static_cast<size_t>(static_cast<float>(length) / 256.0f / 2.0f);
-        if (n % 2 == 1) ++n;
-        cache.resize(n);
+    cache.resize(layout.bytes);
+    CacheFill fill(channel.Handle(), streamBytes, cache, progress, cancel);
+    if (!cache.empty()) {
+        if (layout.fromSamples) fill.FromSamples(chans);
+        else fill.FromSpectra(chans);
     }
-    const uint32_t o = chans > 2 ? 1 : chans - 1;
-    const uint32_t request = chans > 2 ? AUDIO_DATA_FFT512 : (AUDIO_DATA_FFT512 | AUDIO_DATA_FFT_INDIVIDUAL);
-
-    // Room for the largest answer: 256 bins per channel, or 256 floats.
-    std::vector<float> a(std::max<size_t>(256u * std::max<uint32_t>(chans, 1), 258), 0.0f);
-    size_t pos = 0;
-    while (!cache.empty() && ChannelIsActive(decoder) != AUDIO_ACTIVE_STOPPED) {
-        if (shortStream) {
-            const int64_t got = ChannelGetData(decoder, a.data(), kFloatBlock);
-            if (got <= 0) break;
-            const size_t values = static_cast<size_t>(got) / sizeof(float);
-            bool full = false;
-            for (size_t frame = 0; frame + chans <= values; frame += chans) {
-                if (pos + 1 >= cache.size()) {
-                    full = true;
-                    break;
-                }
-                cache[pos++] = SampleByte(a[frame]);
-                cache[pos++] = SampleByte(a[frame + (chans > 1 ? 1 : 0)]);
-                if (pos % 256 == 0 && progress)
-                    progress(static_cast<int>(static_cast<double>(ChannelGetPosition(decoder, AUDIO_POS_BYTE)) / length * 100));
-            }
-            if (full) break;
-        } else {
-            const int64_t got = ChannelGetData(decoder, a.data(), request);
-            if (got <= 0) break;
-            // Values past those delivered count as 0: every request fills the same leading part of
-            // the buffer (all bins of every channel), and the rest stays as it was made, cleared.
-            float A = 0, B = 0;
-            for (size_t j = 0; j <= 128; ++j) A += a[2 * j];
-            for (size_t j = 0; j <= 127; ++j) B += a[2 * j + o];
-            cache[pos] = chans == 1 ? SpectrumByte(B) : SpectrumByte(A);
-            ++pos;
-            if (pos < cache.size()) cache[pos] = SpectrumByte(B);
-            ++pos;
-            if (pos % 256 == 0 && progress)
-                progress(static_cast<int>(static_cast<double>(ChannelGetPosition(decoder, AUDIO_POS_BYTE)) / length * 100));
-            if (pos > cache.size() - 1) break;
-        }
-        if (cancel && cancel->load()) {
-            result.cancelled = true;
-            break;
-        }
-    }
+    result.cancelled = fill.WasCancelled();
 
     // A handle that no longer answers was freed under the computation, not played to its end.
-    result.failed = !result.cancelled && !ChannelGetInfo(decoder, &info);
-    if (!supplied || options.releaseSuppliedDecoder) {
-        MusicFree(decoder);
-        StreamFree(decoder);
-    }
+    result.failed = !result.cancelled && !ChannelGetInfo(channel.Handle(), &info);
+    channel.Release();
     if (result.failed || (result.cancelled && !options.keepPartialOnCancel)) cache.clear();
-    else cache.resize(std::min(pos, cache.size()));
+    else cache.resize(std::min(fill.Written(), cache.size()));
     return result;
 }
 

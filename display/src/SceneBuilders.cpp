@@ -8,6 +8,7 @@
 
 #include "AudioBackend.h"
 #include "Quavex.h"
+#include "SampleCacheView.h"
 #include "render/Render.h"
 
 namespace quavex {
@@ -93,8 +94,8 @@ int32_t TQuavex::BuildSampleLinesBuffer(int64_t Index)
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->g_pd3dDevice)
         return 0;
-    const std::vector<uint8_t>& cache = item->SampleCache;
-    const int64_t H = static_cast<int64_t>(cache.size()) - 1;
+    const tagwell::TSampleCacheView cache(item->SampleCache);
+    const int64_t H = static_cast<int64_t>(cache.Values()) - 1;
     if (H < 1)
         return 0;
     const double step = CacheStep(H, dSampleResolution);
@@ -107,7 +108,7 @@ int32_t TQuavex::BuildSampleLinesBuffer(int64_t Index)
     for (int64_t c = 0; static_cast<double>(c) * step <= static_cast<double>(H - 1); ++c) {
         const auto k = static_cast<size_t>(static_cast<double>(c) * step);
         const float x = static_cast<float>(c / 2);
-        const float y = cache[k];
+        const float y = cache.Value(k);
         v.push_back({x, y, 0.0f, up});
         v.push_back({x, -y, 0.0f, down});
     }
@@ -121,8 +122,8 @@ int32_t TQuavex::BuildSampleRectanglesBuffer(int64_t Index)
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->g_pd3dDevice)
         return 0;
-    const std::vector<uint8_t>& cache = item->SampleCache;
-    const int64_t H = static_cast<int64_t>(cache.size()) - 1;
+    const tagwell::TSampleCacheView cache(item->SampleCache);
+    const int64_t H = static_cast<int64_t>(cache.Values()) - 1;
     if (H < 1)
         return 0;
     const double step = CacheStep(H, dSampleResolution);
@@ -136,8 +137,8 @@ int32_t TQuavex::BuildSampleRectanglesBuffer(int64_t Index)
     for (int64_t i = 0; static_cast<double>(2 * i) * step <= static_cast<double>(H - 1); ++i) {
         const auto left = static_cast<int64_t>(static_cast<double>(2 * i) * step);
         const int64_t right = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(2 * i + 1) * step), H);
-        const float L = cache[static_cast<size_t>(left)] * 1.4f;
-        const float R = cache[static_cast<size_t>(right)] * 1.4f;
+        const float L = cache.Value(static_cast<size_t>(left)) * 1.4f;
+        const float R = cache.Value(static_cast<size_t>(right)) * 1.4f;
         const auto x0 = static_cast<float>(i);
         const auto x1 = static_cast<float>(i + 1);
         v.push_back({x0, L, 0.0f, up});

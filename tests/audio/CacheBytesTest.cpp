@@ -53,6 +53,7 @@ struct Pinned {
     bool mp3;
     size_t size;
     uint64_t hash;
+    friend void PrintTo(const Pinned& p, std::ostream* os) { *os << p.name; }
 };
 
 class CacheBytes : public EngineTest, public ::testing::WithParamInterface<Pinned> {};
@@ -84,6 +85,7 @@ struct Encoding {
     const char* name;
     const char* options;  // sox output options
     const char* extension;
+    friend void PrintTo(const Encoding& e, std::ostream* os) { *os << e.name; }
 };
 
 class SndfileSamples : public EngineTest, public ::testing::WithParamInterface<Encoding> {};
@@ -91,7 +93,7 @@ class SndfileSamples : public EngineTest, public ::testing::WithParamInterface<E
 TEST_P(SndfileSamples, AreBitForBitLibsndfiles) {
     const Encoding& e = GetParam();
     const std::string wav = Wav16(dir, "sig.wav", 44100, 2, Signal(2, 30011));
-    const std::string file = dir.File(std::string("out.") + e.extension);
+    const std::string file = dir.Path(std::string("out.") + e.extension);
     // The volume change fills the low bits of the wider encodings.
     testmedia::Run("sox -D " + wav + " " + e.options + " " + file + " vol 0.77");
 

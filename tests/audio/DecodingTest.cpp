@@ -43,6 +43,7 @@ TEST(Engine, DefaultDeviceIsQuiet) {
 struct Format {
     int rate;
     int chans;
+    friend void PrintTo(const Format& f, std::ostream* os) { *os << f.rate << " Hz, " << f.chans << " ch"; }
 };
 
 class Lengths : public EngineTest, public testing::WithParamInterface<Format> {};
@@ -157,7 +158,7 @@ TEST_F(EngineTest, TrackerMusic) {
 
 TEST_F(EngineTest, UnicodeFileName) {
     const std::string wav = Sox(dir, "s.wav", 44100, 1, 4410);
-    const std::string other = dir.File("\xC3\xA9t\xC3\xA9 \xE2\x99\xAB.wav");  // "été ♫.wav"
+    const std::string other = dir.Path("\xC3\xA9t\xC3\xA9 \xE2\x99\xAB.wav");  // "été ♫.wav"
     std::filesystem::rename(wav, other);
     std::u16string name = std::filesystem::path(other).u16string();
     const uint32_t h = StreamCreateFile(false, name.c_str(), 0, 0, AUDIO_UNICODE | AUDIO_STREAM_DECODE);
@@ -170,9 +171,15 @@ TEST_F(EngineTest, UnicodeFileName) {
 // Damaged files: handle 0, or a stream no longer than the original that decodes to its end.
 enum class Damage { Truncated, Garbage, HeaderOnly, Empty, Zeros, Flipped };
 
+const char* DamageText(Damage damage) {
+    static const char* names[] = {"Truncated", "Garbage", "HeaderOnly", "Empty", "Zeros", "Flipped"};
+    return names[static_cast<int>(damage)];
+}
+
 struct Case {
     std::string kind;  // wav, mp3, mod
     Damage damage;
+    friend void PrintTo(const Case& c, std::ostream* os) { *os << c.kind << "_" << DamageText(c.damage); }
 };
 
 class Damaged : public EngineTest, public testing::WithParamInterface<Case> {};
@@ -199,7 +206,7 @@ TEST_P(Damaged, NeverCrashes) {
             for (size_t i = 0; i < bytes.size(); i += 97) bytes[i] ^= uint8_t(random() | 1);
             break;
     }
-    const std::string bad = dir.File("bad." + kind);
+    const std::string bad = dir.Path("bad." + kind);
     WriteBytes(bad, bytes);
     const int64_t goodLength = 44100 * 2 * 2;
     for (const bool music : {false, true}) {
@@ -232,8 +239,7 @@ std::vector<Case> AllDamage() {
 }
 
 std::string DamageName(const testing::TestParamInfo<Case>& info) {
-    static const char* names[] = {"Truncated", "Garbage", "HeaderOnly", "Empty", "Zeros", "Flipped"};
-    return info.param.kind + "_" + names[static_cast<int>(info.param.damage)];
+    return info.param.kind + "_" + DamageText(info.param.damage);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, Damaged, testing::ValuesIn(AllDamage()), DamageName);

@@ -17,7 +17,7 @@ using namespace testmedia;
 namespace {
 
 TEST_F(EngineTest, SelectionRepeatStaysExactUnderWindowLoad) {
-    const windowload::Result r = windowload::Run(dir.File(""), 25, 2.0);
+    const windowload::Result r = windowload::Run(dir.Path(""), 25, 2.0);
     ASSERT_TRUE(r.mediaMade);
     ASSERT_TRUE(r.finished);
     EXPECT_EQ(r.repeats, 25);
@@ -56,7 +56,7 @@ TEST_F(EngineTest, SyncSetInsideTheDecodedAheadPartStillRunsFirst) {
         played.insert(played.end(), frames, frames + count);
     };
     SetNoSoundHooks(hooks);
-    const std::string ramp = dir.File("ramp.wav");
+    const std::string ramp = dir.Path("ramp.wav");
     ASSERT_TRUE(windowload::detail::MonoRamp(ramp, 29000));
     const uint32_t h = StreamCreateFile(false, ramp.c_str(), 0, 0, 0);
     ASSERT_TRUE(ChannelPlay(h, false));

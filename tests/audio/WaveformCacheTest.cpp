@@ -118,4 +118,26 @@ TEST_F(EngineTest, SuppliedDecoderAndModules) {
     EXPECT_TRUE(none.cache.empty());
 }
 
+// The computation frees its channel with the free function of the channel's kind, so that a
+// successful computation leaves no error code behind, for music as for streams.
+TEST_F(EngineTest, FreeingTheChannelLeavesNoErrorCode) {
+    const std::string mod = ProTracker(dir, "t.mod");
+    const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 3, "sine 300");
+    const uint32_t music = MusicLoad(false, mod.c_str(), 0, 0, AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN, 0);
+    const uint32_t stream = StreamCreateFile(false, wav.c_str(), 0, 0, AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN);
+    const struct {
+        const char* what;
+        std::u16string file;
+        uint32_t decoder;
+    } cases[] = {{"module file", U16(mod), 0}, {"stream file", U16(wav), 0}, {"supplied music", u"", music},
+                 {"supplied stream", u"", stream}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = ComputeSampleCache(c.file, c.decoder, nullptr, nullptr);
+        ASSERT_FALSE(result.cache.empty());
+        EXPECT_EQ(ErrorGetCode(), AUDIO_OK);
+    }
+    EXPECT_FALSE(MusicFree(music));  // released by the computation
+}
+
 }  // namespace

@@ -12,7 +12,9 @@
 
 #include "AudioBackend.h"
 #include "CacheThread.h"
+#include "SoundMakers.h"
 #include "TagStrings.h"
+#include "TempFolder.h"
 
 using namespace quavex;
 
@@ -47,25 +49,12 @@ private:
 
 class CacheThreadTest : public ::testing::Test {
 protected:
-    void SetUp() override {
-        std::string pattern = (fs::temp_directory_path() / "cachethread-XXXXXX").string();
-        ASSERT_NE(::mkdtemp(pattern.data()), nullptr);
-        dir_ = pattern;
-        audio::Init(audio::AUDIO_DEVICE_NOSOUND);
-    }
-    void TearDown() override {
-        audio::Free();
-        std::error_code ec;
-        fs::remove_all(dir_, ec);
-    }
+    void SetUp() override { audio::Init(audio::AUDIO_DEVICE_NOSOUND); }
+    void TearDown() override { audio::Free(); }
     std::string Wav(const std::string& name, int rate, int chans, double seconds) {
-        const std::string path = (fs::path(dir_) / name).string();
-        const std::string cmd = "sox -r " + std::to_string(rate) + " -c " + std::to_string(chans) + " -n -b 16 '" +
-                                path + "' synth " + std::to_string(seconds) + " sine 440 >/dev/null 2>&1";
-        EXPECT_EQ(std::system(cmd.c_str()), 0);
-        return path;
+        return testsupport::MakeWav(dir_, name, rate, chans, seconds);
     }
-    std::string dir_;
+    testsupport::TempDir dir_;
 };
 
 TEST_F(CacheThreadTest, PostsProgressThenThePacketThenDone) {

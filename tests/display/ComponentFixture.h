@@ -1,6 +1,6 @@
-// Test support for the display component: one QApplication per test binary, temporary folders,
-// media made with sox and lame, a recorder of message boxes, and a fixture that shows a TQuavex
-// in a top-level host window with the audio engine on its no-sound device.
+// Test support for the display component: one QApplication per test binary, a recorder of
+// message boxes, and a fixture that shows a TQuavex in a top-level host window with the audio
+// engine on its no-sound device. Temporary folders and media come from the shared support.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -19,8 +19,11 @@
 #include <vector>
 
 #include "AudioBackend.h"
+#include "MediaFiles.h"
 #include "Quavex.h"
+#include "SoundMakers.h"
 #include "TagStrings.h"
+#include "TempFolder.h"
 
 namespace quavextest {
 
@@ -44,54 +47,10 @@ inline QApplication& App() {
     return *app;
 }
 
-// A fresh folder, removed with everything in it at the end of the scope.
-class TempDir {
-public:
-    TempDir() {
-        std::string pattern = (fs::temp_directory_path() / "quavex-XXXXXX").string();
-        if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-        path_ = pattern;
-    }
-    ~TempDir() {
-        std::error_code ignored;
-        fs::remove_all(path_, ignored);
-    }
-    TempDir(const TempDir&) = delete;
-    TempDir& operator=(const TempDir&) = delete;
-
-    std::string Path(const std::string& name) const { return (fs::path(path_) / name).string(); }
-    std::u16string Name(const std::string& name) const { return tagwell::Utf8ToUnicode(Path(name)); }
-
-private:
-    std::string path_;
-};
-
-inline bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
-
-// A 16-bit WAV made by sox: rate, channels, seconds and synth arguments.
-inline std::string MakeWav(const TempDir& dir, const std::string& name, int rate = 44100, int chans = 2,
-                           double seconds = 3.0, const std::string& synth = "sine 440") {
-    const std::string path = dir.Path(name);
-    const bool ok = Run("sox -r " + std::to_string(rate) + " -c " + std::to_string(chans) + " -n -b 16 '" + path +
-                        "' synth " + std::to_string(seconds) + " " + synth);
-    EXPECT_TRUE(ok) << "sox failed for " << path;
-    return path;
-}
-
-// An MP3 made by lame from a sox sine.
-inline std::string MakeMp3(const TempDir& dir, const std::string& name, int chans = 2, double seconds = 3.0,
-                           const std::string& synth = "sine 440") {
-    const std::string wav = MakeWav(dir, name + ".src.wav", 44100, chans, seconds, synth);
-    const std::string path = dir.Path(name);
-    const bool ok = Run("lame --quiet -b 128 '" + wav + "' '" + path + "'");
-    EXPECT_TRUE(ok) << "lame failed for " << path;
-    return path;
-}
-
-inline std::vector<uint8_t> ReadBytes(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testsupport::MakeMp3;
+using testsupport::MakeWav;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
 
 inline std::u16string U16(const std::string& utf8) { return tagwell::Utf8ToUnicode(utf8); }
 

@@ -2,10 +2,11 @@
 #include <unistd.h>
 
 #include "Subsongs.h"
-#include "TestFiles.h"
+#include "MediaFiles.h"
+#include "TempFolder.h"
 
 using namespace quavex;
-using namespace subsongtest;
+using namespace testsupport;
 using tagwell::EStringListError;
 
 namespace {
@@ -128,7 +129,7 @@ class RipperCue : public ::testing::TestWithParam<const char*> {};
 
 TEST_P(RipperCue, ReadsEveryTrackFromItsFirstIndexLine) {
     TempDir dir;
-    WriteFile(dir.Path("Mezzanine.cue"), Join(kRipperCue, GetParam()));
+    WriteString(dir.Path("Mezzanine.cue"), Join(kRipperCue, GetParam()));
     CueList c;
     c.album = StreamLoadCUE(dir.Name("Mezzanine.flac"), c.titles, c.artists, c.seeks, c.albums);
     EXPECT_EQ(c.album, u"Mezzanine");
@@ -138,13 +139,15 @@ TEST_P(RipperCue, ReadsEveryTrackFromItsFirstIndexLine) {
     EXPECT_EQ(c.albums.Items(), std::vector<std::u16string>(4, u"Mezzanine"));
 }
 
-INSTANTIATE_TEST_SUITE_P(LineEnds, RipperCue, ::testing::Values("\r\n", "\n", "\r"));
+INSTANTIATE_TEST_SUITE_P(LineEnds, RipperCue, ::testing::Values("\r\n", "\n", "\r"), [](const auto& info) {
+    return std::string(info.param) == "\r\n" ? "CrLf" : std::string(info.param) == "\n" ? "Lf" : "Cr";
+});
 
 TEST(CueSheet, ByteOrderMarkSelectsTheEncoding) {
     TempDir dir;
     const std::string utf8 = "\xEF\xBB\xBFTITLE \"\xE9\x9F\xB3\"\r\n  TRACK 01 AUDIO\r\n    TITLE \"\xC3\xA9t\xC3\xA9\"\r\n"
                              "    INDEX 01 00:00:00\r\n";
-    WriteFile(dir.Path("a.CUE"), utf8);
+    WriteString(dir.Path("a.CUE"), utf8);
     CueList c;
     c.album = StreamLoadCUE(dir.Name("a.mp3"), c.titles, c.artists, c.seeks, c.albums);
     EXPECT_EQ(c.album, u"\u97f3");
@@ -153,11 +156,11 @@ TEST(CueSheet, ByteOrderMarkSelectsTheEncoding) {
 
     std::string utf16 = "\xFF\xFE";
     for (char ch : std::string("  TRACK 01 AUDIO\n    TITLE \"x\"\n    INDEX 01 00:01:00\n")) utf16 += {ch, '\0'};
-    WriteFile(dir.Path("a.CUE"), utf16);
+    WriteString(dir.Path("a.CUE"), utf16);
     c.album = StreamLoadCUE(dir.Name("a.mp3"), c.titles, c.artists, c.seeks, c.albums);
     EXPECT_EQ(c.seeks.Items(), std::vector<std::u16string>{u"1000"});
 
-    WriteFile(dir.Path("a.CUE"), "TITLE \"\xE9t\xE9\"\r\n");  // no mark: ISO-8859-1
+    WriteString(dir.Path("a.CUE"), "TITLE \"\xE9t\xE9\"\r\n");  // no mark: ISO-8859-1
     EXPECT_EQ(StreamLoadCUE(dir.Name("a.mp3"), c.titles, c.artists, c.seeks, c.albums), u"\u00e9t\u00e9");
 }
 
@@ -177,7 +180,7 @@ TEST(CueSheet, WrittenSheetHasTheExpectedLinesAndReadsBackToTheSameList) {
     EXPECT_EQ(lines.Strings(42), u"    INDEX 01 65:34:33");  // 3934440 ms
 
     ASSERT_TRUE(SaveCueSheet(lines, CueFileName(dir.Name("Live Set.mp3"))));
-    const std::string bytes = ReadFile(dir.Path("Live Set.CUE"));
+    const std::string bytes = ReadString(dir.Path("Live Set.CUE"));
     EXPECT_TRUE(bytes.starts_with("PERFORMER \"Artist 0\"\r\nTITLE"));  // ISO-8859-1, no mark, CR LF
     TSubsongSeeks back;
     back.AlbumTitle = StreamLoadCUE(dir.Name("Live Set.mp3"), back.Titles, back.Artists, back.Seeks, back.AlbumTitles);
@@ -193,7 +196,7 @@ TEST(CueSheet, TextBeyondLatin1IsWrittenAsUtf8AndReadsBack) {
     list.Add(u"0", u"\u97f3\u697d", u"\u00c9dith", u"");
     list.Add(u"6000040", u"Long", u"", u"");
     ASSERT_TRUE(SaveCueSheet(BuildCueSheet(dir.Name("x.ogg"), list), dir.Name("x.CUE")));
-    EXPECT_TRUE(ReadFile(dir.Path("x.CUE")).starts_with("\xEF\xBB\xBF"));
+    EXPECT_TRUE(ReadString(dir.Path("x.CUE")).starts_with("\xEF\xBB\xBF"));
     CueList c;
     StreamLoadCUE(dir.Name("x.ogg"), c.titles, c.artists, c.seeks, c.albums);
     EXPECT_EQ(c.titles, list.Titles);
@@ -253,12 +256,12 @@ TEST(CueSheet, FoundWhateverTheCaseOfItsExtension) {
     TempDir dir;
     const std::u16string audio = dir.Name("song.mp3");
     EXPECT_FALSE(FindCueSheet(audio));
-    WriteFile(dir.Path("song.Cue"), "");
-    WriteFile(dir.Path("Song.cue"), "");  // another name
+    WriteString(dir.Path("song.Cue"), "");
+    WriteString(dir.Path("Song.cue"), "");  // another name
     EXPECT_EQ(FindCueSheet(audio), dir.Name("song.Cue"));
-    WriteFile(dir.Path("song.cue"), "");
+    WriteString(dir.Path("song.cue"), "");
     EXPECT_EQ(FindCueSheet(audio), dir.Name("song.cue"));
-    WriteFile(dir.Path("song.CUE"), "");
+    WriteString(dir.Path("song.CUE"), "");
     EXPECT_EQ(FindCueSheet(audio), dir.Name("song.CUE"));
     EXPECT_EQ(CueFileName(u"/a.b/song"), u"/a.b/song.CUE");
     EXPECT_EQ(CueFileName(u"song.tar.mp3"), u"song.tar.CUE");
@@ -272,7 +275,7 @@ TEST(CueSheet, MissingSheetChangesNothingAndAnUnreadableOneRaises) {
     EXPECT_EQ(c.titles.Count(), 1);
     std::filesystem::create_directory(dir.Path("b.cue"));  // a folder, not a file: not a cue sheet
     EXPECT_FALSE(FindCueSheet(dir.Name("b.mp3")));
-    WriteFile(dir.Path("c.cue"), "x");
+    WriteString(dir.Path("c.cue"), "x");
     std::filesystem::permissions(dir.Path("c.cue"), std::filesystem::perms::none);
     if (::access(dir.Path("c.cue").c_str(), R_OK) != 0) {  // not when running as root
         EXPECT_THROW(StreamLoadCUE(dir.Name("c.mp3"), c.titles, c.artists, c.seeks, c.albums), ECueSheetError);

@@ -67,6 +67,7 @@ void Proc(uint32_t sync, uint32_t channel, uint32_t, void* user) {
 struct RepeatCase {
     int64_t repeats;
     int passes;
+    friend void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.repeats << " repeats, " << c.passes << " passes"; }
 };
 
 class PlaybackSyncTest : public EngineTest, public ::testing::WithParamInterface<RepeatCase> {};

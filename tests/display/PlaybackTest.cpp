@@ -14,6 +14,7 @@ using PlaybackTest = InteractionFixture;
 struct RepeatCase {
     int64_t Repeat;
     int Passes;
+    friend void PrintTo(const RepeatCase& c, std::ostream* os) { *os << c.Repeat << " repeats, " << c.Passes << " passes"; }
 };
 
 class SelectionRepeatTest : public InteractionFixture, public ::testing::WithParamInterface<RepeatCase> {};

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Subsongs.h"
-#include "TestFiles.h"
+#include "MediaFiles.h"
+#include "TempFolder.h"
 
 using namespace quavex;
-using namespace subsongtest;
+using namespace testsupport;
 using tagwell::TID3v2Tag;
 
 namespace {
@@ -68,7 +69,7 @@ TEST(SubsongFrames, ACompressedFrameIsDecompressedFirst) {
 
 TEST(SubsongFrames, WrittenPayloadIsUtf16TextWithCrLfAfterEveryEntry) {
     TempDir dir;
-    WriteFile(dir.Path("a.mp3"), AudioBytes());
+    WriteString(dir.Path("a.mp3"), MpegFrames(8, FrameFill::FrameNumber));
     TID3v2Tag tag;
     const TStringList empty;
     const TStringList seeks{u"0", u"5"};
@@ -92,8 +93,8 @@ class SubsongFramesSave : public ::testing::TestWithParam<SaveCase> {};
 
 TEST_P(SubsongFramesSave, FramesReadBackAfterSaveAndLoad) {
     TempDir dir;
-    const std::string audio = AudioBytes();
-    WriteFile(dir.Path("mix.mp3"), audio);
+    const std::string audio = MpegFrames(8, FrameFill::FrameNumber);
+    WriteString(dir.Path("mix.mp3"), audio);
     TID3v2Tag tag;
     if (GetParam().existingTag) {
         tag.SetUnicodeText("TIT2", u"Mix");
@@ -120,7 +121,7 @@ TEST_P(SubsongFramesSave, FramesReadBackAfterSaveAndLoad) {
     if (GetParam().existingTag) {
         EXPECT_EQ(loaded.GetUnicodeText("TIT2"), u"Mix");
     }
-    const std::string file = ReadFile(dir.Path("mix.mp3"));
+    const std::string file = ReadString(dir.Path("mix.mp3"));
     EXPECT_EQ(file.substr(file.size() - audio.size()), audio);
 }
 

@@ -1,10 +1,11 @@
 #include <gtest/gtest.h>
 
 #include "Subsongs.h"
-#include "TestFiles.h"
+#include "MediaFiles.h"
+#include "TempFolder.h"
 
 using namespace quavex;
-using namespace subsongtest;
+using namespace testsupport;
 using tagwell::TID3v2Tag;
 
 namespace {
@@ -17,7 +18,7 @@ const std::u16string kMixTag =
 
 TEST(SubsongSources, FramesComeFirstThenTheMixTagThenTheCueSheet) {
     TempDir dir;
-    WriteFile(dir.Path("a.cue"), kCue);
+    WriteString(dir.Path("a.cue"), kCue);
     TID3v2Tag tag;
     tag.SetUnicodeText("TXXX", kMixTag);
     tag.SetUnicodeText("SESP", u"0\r\n");
@@ -50,7 +51,7 @@ TEST(SubsongSources, FramesComeFirstThenTheMixTagThenTheCueSheet) {
 
 TEST(SubsongSources, ABrokenCueSheetGivesFalseWithItsError) {
     TempDir dir;
-    WriteFile(dir.Path("a.CUE"), "  TRACK 01 AUDIO\r\n");
+    WriteString(dir.Path("a.CUE"), "  TRACK 01 AUDIO\r\n");
     TID3v2Tag tag;
     TSubsongSeeks list;
     std::string error;

@@ -56,6 +56,9 @@ struct LayoutCase {
     int rate;
     int chans;
     bool asFloat;
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) {
+        *os << c.rate << " Hz, " << c.chans << " ch, " << (c.asFloat ? "float" : "int16");
+    }
 };
 
 class WavLayout : public WavWriterTest, public testing::WithParamInterface<LayoutCase> {};
@@ -67,7 +70,7 @@ TEST_P(WavLayout, HeaderAndSamplesReadBackBySndfileAndSox) {
     const int64_t frames = 30011;
     const std::string in = Sox(dir, "in.wav", c.rate, c.chans, frames, "sine 300 sine 1234 sine 50 sine 777 sine 99 sine 2000");
     const uint32_t flags = kDecode | (c.asFloat ? AUDIO_SAMPLE_FLOAT : 0);
-    const std::string out = dir.File("out.wav");
+    const std::string out = dir.Path("out.wav");
     const TWavExportResult r = Export(in, flags, out, 0, 0);
     ASSERT_EQ(r.Status, TWavExportStatus::Written);
 
@@ -135,7 +138,7 @@ TEST_F(WavWriterTest, ExportHoldsExactlyTheRequestedRange) {
                               Range{4000, 4000 + WAV_EXPORT_BLOCK * 2 + 1236}, Range{8, 100},
                               Range{123456, length}, Range{123456, length + 99999}, Range{100, 101}}) {
         SCOPED_TRACE(std::to_string(range.start) + ".." + std::to_string(range.end));
-        const std::string out = dir.File("range.wav");
+        const std::string out = dir.Path("range.wav");
         ASSERT_EQ(Export(in, kDecode, out, range.start, range.end).Status, TWavExportStatus::Written);
         const auto bytes = ReadBytes(out);
         const int64_t end = std::min(range.end, length);
@@ -151,12 +154,12 @@ TEST_F(WavWriterTest, Mp3ExportMatchesMpg123) {
     const int64_t frames = 90000;
     const std::string wav = Sox(dir, "in.wav", 44100, 2, frames, "sine 300 sine 1234");
     const std::string mp3 = testmedia::Lame(dir, wav, "in.mp3", "-b 160");
-    testmedia::Run("mpg123 -q -w " + dir.File("ref.wav") + " " + mp3);
-    const wavtest::SndfileView ref = wavtest::ReadWithSndfile(dir.File("ref.wav"));
+    testmedia::Run("mpg123 -q -w " + dir.Path("ref.wav") + " " + mp3);
+    const wavtest::SndfileView ref = wavtest::ReadWithSndfile(dir.Path("ref.wav"));
     ASSERT_TRUE(ref.opened);
     ASSERT_EQ(ref.frames, frames);
 
-    const std::string out = dir.File("out.wav");
+    const std::string out = dir.Path("out.wav");
     ASSERT_EQ(Export(mp3, kDecode, out, 0, 0).Status, TWavExportStatus::Written);
     const auto all = wavtest::DataOf(ReadBytes(out), 44);
     ASSERT_EQ(all.size(), ref.samples.size());
@@ -182,7 +185,7 @@ TEST_F(WavWriterTest, Mp3ExportMatchesMpg123) {
 // Cancelling keeps the blocks copied so far, with sizes that match the file; progress rises.
 TEST_F(WavWriterTest, CancelledExportIsAShorterCompleteFile) {
     const std::string in = Sox(dir, "in.wav", 44100, 2, 200000);
-    const std::string out = dir.File("out.wav");
+    const std::string out = dir.Path("out.wav");
     int blocks = 0;
     std::vector<int> progress;
     TWavExportHooks hooks;
@@ -204,7 +207,7 @@ TEST_F(WavWriterTest, CancelledExportIsAShorterCompleteFile) {
 // that name byte for byte and no temporary file; an unwritable folder is a creation failure.
 TEST_F(WavWriterTest, FailedWriteKeepsTheEarlierFile) {
     const std::string in = Sox(dir, "in.wav", 44100, 2, 100000);
-    const std::string out = dir.File("keep.wav");
+    const std::string out = dir.Path("keep.wav");
     testmedia::WriteBytes(out, std::vector<uint8_t>(1000, 0x5A));
     ::chmod(out.c_str(), 0640);
 
@@ -225,7 +228,7 @@ TEST_F(WavWriterTest, FailedWriteKeepsTheEarlierFile) {
     EXPECT_EQ(FilesIn(std::string(std::filesystem::path(out).parent_path())), 2);
 
     // A folder that does not exist: nothing to create the file in.
-    EXPECT_EQ(Export(in, kDecode, dir.File("no/such/folder/x.wav"), 0, 0).Status, TWavExportStatus::CannotCreate);
+    EXPECT_EQ(Export(in, kDecode, dir.Path("no/such/folder/x.wav"), 0, 0).Status, TWavExportStatus::CannotCreate);
 
     // A successful export over it keeps the file's permission bits; a new file gets the umask's.
     ASSERT_EQ(Export(in, kDecode, out, 0, 4000).Status, TWavExportStatus::Written);
@@ -235,8 +238,8 @@ TEST_F(WavWriterTest, FailedWriteKeepsTheEarlierFile) {
     EXPECT_EQ(st.st_mode & 0777, 0640u);
     const mode_t mask = ::umask(022);
     ::umask(mask);
-    ASSERT_EQ(Export(in, kDecode, dir.File("new.wav"), 0, 4000).Status, TWavExportStatus::Written);
-    ASSERT_EQ(::stat(dir.File("new.wav").c_str(), &st), 0);
+    ASSERT_EQ(Export(in, kDecode, dir.Path("new.wav"), 0, 4000).Status, TWavExportStatus::Written);
+    ASSERT_EQ(::stat(dir.Path("new.wav").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666u & ~mask);
 }
 
@@ -253,11 +256,11 @@ TEST_F(WavWriterTest, RangeBeyondThirtyTwoBitSizesIsRefused) {
     };
     put64(0x10, 104 + data);
     put64(0x60, 24 + data);
-    const std::string big = dir.File("big.w64");
+    const std::string big = dir.Path("big.w64");
     testmedia::WriteBytes(big, head);
     ASSERT_EQ(::truncate(big.c_str(), static_cast<off_t>(104 + data)), 0);
 
-    const std::string out = dir.File("out.wav");
+    const std::string out = dir.Path("out.wav");
     testmedia::WriteBytes(out, {1, 2, 3});
     const uint32_t h = Open(big, kDecode);
     ASSERT_NE(h, 0u);
@@ -279,6 +282,6 @@ TEST_F(WavWriterTest, RangeBeyondThirtyTwoBitSizesIsRefused) {
 
 // Not a channel: nothing is written.
 TEST_F(WavWriterTest, NoChannelWritesNothing) {
-    EXPECT_EQ(ExportChannelToWav(12345, dir.File("x.wav"), 0).Status, TWavExportStatus::NoChannel);
-    EXPECT_FALSE(Exists(dir.File("x.wav")));
+    EXPECT_EQ(ExportChannelToWav(12345, dir.Path("x.wav"), 0).Status, TWavExportStatus::NoChannel);
+    EXPECT_FALSE(Exists(dir.Path("x.wav")));
 }

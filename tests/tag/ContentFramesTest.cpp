@@ -41,6 +41,7 @@ struct ContentCase {
     std::u16string text;
     std::u16string description;
     TLanguageID language;
+    friend void PrintTo(const ContentCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class ContentDecoding : public ::testing::TestWithParam<ContentCase> {};
@@ -130,6 +131,7 @@ struct UrlCase {
     Bytes payload;
     std::string url;
     std::u16string description;
+    friend void PrintTo(const UrlCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UrlDecoding : public ::testing::TestWithParam<UrlCase> {};

@@ -7,10 +7,12 @@
 #include <unistd.h>
 
 #include "TagBytes.h"
-#include "TempDir.h"
+#include "MediaFiles.h"
+#include "TempFolder.h"
 
 using namespace tagwell;
 using namespace tagtest;
+using namespace testsupport;
 
 namespace {
 
@@ -46,7 +48,7 @@ protected:
     Bytes audio = Audio(10000);
     Bytes oldTag = TagOfSize(3, 4096, 1000);
 
-    void WriteSong() { WriteFileBytes(song, Concat({oldTag, audio})); }
+    void WriteSong() { WriteBytes(song, Concat({oldTag, audio})); }
 };
 
 }  // namespace
@@ -58,7 +60,7 @@ TEST_F(FileUpdate, SmallerTagIsWrittenInPlaceWithTheRestAsPadding) {
     FillTo(tag, 3000);
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
     EXPECT_EQ(tag.PaddingSize, 1096u);
-    const Bytes now = ReadFileBytes(song);
+    const Bytes now = ReadBytes(song);
     ASSERT_EQ(now.size(), 4096 + audio.size());
     EXPECT_EQ(Bytes(now.begin() + 4096, now.end()), audio);
     EXPECT_EQ(Bytes(now.begin() + 3000, now.begin() + 4096), Bytes(1096, 0));
@@ -73,7 +75,7 @@ TEST_F(FileUpdate, ExactFitIsWrittenInPlaceWithoutPadding) {
     EXPECT_EQ(tag.PaddingSize, 0u);
     TMemoryStream expected;
     tag.SaveToStream(expected, 0);
-    EXPECT_EQ(ReadFileBytes(song), Concat({expected.Bytes(), audio}));
+    EXPECT_EQ(ReadBytes(song), Concat({expected.Bytes(), audio}));
 }
 
 TEST_F(FileUpdate, OneByteMoreRewritesWithDefaultPaddingAndKeepsPermissions) {
@@ -85,7 +87,7 @@ TEST_F(FileUpdate, OneByteMoreRewritesWithDefaultPaddingAndKeepsPermissions) {
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
     TMemoryStream expected;
     tag.SaveToStream(expected, 4096);
-    EXPECT_EQ(ReadFileBytes(song), Concat({expected.Bytes(), audio}));
+    EXPECT_EQ(ReadBytes(song), Concat({expected.Bytes(), audio}));
     EXPECT_NE(Inode(song), before);
     struct stat st {};
     ::stat(song.c_str(), &st);
@@ -99,13 +101,13 @@ TEST_F(FileUpdate, OneByteMoreRewritesWithDefaultPaddingAndKeepsPermissions) {
 }
 
 TEST_F(FileUpdate, FileWithoutTagGetsTheTagInFront) {
-    WriteFileBytes(song, audio);
+    WriteBytes(song, audio);
     TID3v2Tag tag;
     tag.SetUnicodeText("TIT2", u"x");
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
     TMemoryStream expected;
     tag.SaveToStream(expected, 4096);
-    EXPECT_EQ(ReadFileBytes(song), Concat({expected.Bytes(), audio}));
+    EXPECT_EQ(ReadBytes(song), Concat({expected.Bytes(), audio}));
 }
 
 TEST_F(FileUpdate, MissingFileHoldsOnlyTheTag) {
@@ -115,7 +117,7 @@ TEST_F(FileUpdate, MissingFileHoldsOnlyTheTag) {
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
     TMemoryStream expected;
     tag.SaveToStream(expected, 10);
-    EXPECT_EQ(ReadFileBytes(song), expected.Bytes());
+    EXPECT_EQ(ReadBytes(song), expected.Bytes());
 }
 
 TEST_F(FileUpdate, NothingToWriteLeavesFilesAlone) {
@@ -128,7 +130,7 @@ TEST_F(FileUpdate, NothingToWriteLeavesFilesAlone) {
     tag.SetUnicodeText("TIT2", u"x");
     tag.MajorVersion = 2;
     EXPECT_EQ(tag.SaveToFile(U(song)), TAGWELL_ERROR_NOT_SUPPORTED_VERSION);
-    EXPECT_EQ(ReadFileBytes(song), Concat({oldTag, audio}));
+    EXPECT_EQ(ReadBytes(song), Concat({oldTag, audio}));
 }
 
 TEST_F(FileUpdate, FailedRewriteLeavesTheOriginalAndNoTemporaryFile) {
@@ -137,24 +139,24 @@ TEST_F(FileUpdate, FailedRewriteLeavesTheOriginalAndNoTemporaryFile) {
     FillTo(tag, 5000);
     tag.PaddingToWrite = TAGWELL_MAX_SYNCSAFE;  // too large for the size field
     EXPECT_EQ(tag.SaveToFile(U(song)), TAGWELL_ERROR_WRITING_FILE);
-    EXPECT_EQ(ReadFileBytes(song), Concat({oldTag, audio}));
+    EXPECT_EQ(ReadBytes(song), Concat({oldTag, audio}));
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mp3"});
 }
 
 TEST_F(FileUpdate, TakenTemporaryNamesAreNeitherFollowedNorOverwritten) {
     WriteSong();
     const auto victim = dir / "victim";
-    WriteFileBytes(victim, Ascii("keep me"));
+    WriteBytes(victim, Ascii("keep me"));
     std::filesystem::create_symlink(victim, dir / "song.mp3.tmp");
-    WriteFileBytes(dir / "song.mp3.tmp.1", Ascii("mine"));
+    WriteBytes(dir / "song.mp3.tmp.1", Ascii("mine"));
     TID3v2Tag tag;
     FillTo(tag, 5000);
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
-    EXPECT_EQ(ReadFileBytes(victim), Ascii("keep me"));
-    EXPECT_EQ(ReadFileBytes(dir / "song.mp3.tmp.1"), Ascii("mine"));
+    EXPECT_EQ(ReadBytes(victim), Ascii("keep me"));
+    EXPECT_EQ(ReadBytes(dir / "song.mp3.tmp.1"), Ascii("mine"));
     EXPECT_TRUE(std::filesystem::is_symlink(dir / "song.mp3.tmp"));
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"song.mp3", "song.mp3.tmp", "song.mp3.tmp.1", "victim"}));
-    EXPECT_EQ(ReadFileBytes(song).size(), 5000 + 4096 + audio.size());
+    EXPECT_EQ(ReadBytes(song).size(), 5000 + 4096 + audio.size());
 }
 
 TEST_F(FileUpdate, RewriteThroughALinkReplacesTheLinkedFile) {
@@ -165,18 +167,18 @@ TEST_F(FileUpdate, RewriteThroughALinkReplacesTheLinkedFile) {
     FillTo(tag, 5000);
     ASSERT_EQ(tag.SaveToFile(U(link)), TAGWELL_SUCCESS);
     EXPECT_TRUE(std::filesystem::is_symlink(link));
-    EXPECT_EQ(ReadFileBytes(song).size(), 5000 + 4096 + audio.size());
+    EXPECT_EQ(ReadBytes(song).size(), 5000 + 4096 + audio.size());
 }
 
 TEST_F(FileUpdate, FooterOfTheOldTagStaysAfterTheNewOne) {
     const Bytes footer = Concat({Ascii("3DI"), {4, 0, 0x10}, SyncSafeBytes(100)});
     const Bytes v4 = Concat({Header(4, 0x10, 100), Frame(4, "PRIV", Bytes(90, 1)), footer});
-    WriteFileBytes(song, Concat({v4, audio}));
+    WriteBytes(song, Concat({v4, audio}));
     TID3v2Tag tag;
     tag.MajorVersion = 4;
     FillTo(tag, 60);
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
-    const Bytes now = ReadFileBytes(song);
+    const Bytes now = ReadBytes(song);
     EXPECT_EQ(Bytes(now.begin() + 110, now.end()), Concat({footer, audio}));
     EXPECT_EQ(now[5], 0);
 }
@@ -220,34 +222,34 @@ TEST_F(FileUpdate, FileHeldOpenElsewhereTakesInPlaceSavesAndRefusesRewrites) {
     TID3v2Tag tag;
     FillTo(tag, 5000);
     EXPECT_EQ(tag.SaveToFile(U(song)), TAGWELL_ERROR_WRITING_FILE);
-    EXPECT_EQ(ReadFileBytes(song), Concat({oldTag, audio}));
+    EXPECT_EQ(ReadBytes(song), Concat({oldTag, audio}));
     TID3v2Tag small;
     FillTo(small, 2000);
     EXPECT_EQ(small.SaveToFile(U(song)), TAGWELL_SUCCESS);
-    EXPECT_EQ(ReadFileBytes(song).size(), oldTag.size() + audio.size());
+    EXPECT_EQ(ReadBytes(song).size(), oldTag.size() + audio.size());
 }
 
 TEST_F(FileUpdate, RemoveTagKeepsWhatFollowsIt) {
     WriteSong();
     ::chmod(song.c_str(), 0604);
-    WriteFileBytes(dir / "song.tmp", Ascii("not ours"));
+    WriteBytes(dir / "song.tmp", Ascii("not ours"));
     ASSERT_EQ(ID3v2RemoveTag(U(song)), TAGWELL_SUCCESS);
-    EXPECT_EQ(ReadFileBytes(song), audio);
-    EXPECT_EQ(ReadFileBytes(dir / "song.tmp"), Ascii("not ours"));
+    EXPECT_EQ(ReadBytes(song), audio);
+    EXPECT_EQ(ReadBytes(dir / "song.tmp"), Ascii("not ours"));
     struct stat st {};
     ::stat(song.c_str(), &st);
     EXPECT_EQ(st.st_mode & 07777, 0604u);
     EXPECT_EQ(ID3v2RemoveTag(U(song)), TAGWELL_ERROR_EMPTY_TAG);
-    EXPECT_EQ(ReadFileBytes(song), audio);
+    EXPECT_EQ(ReadBytes(song), audio);
     EXPECT_EQ(ID3v2RemoveTag(U(dir / "missing.mp3")), TAGWELL_ERROR);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"song.mp3", "song.tmp"}));
 }
 
 TEST_F(FileUpdate, RemoveRefusesATagThatClaimsMoreThanTheFile) {
     const Bytes damaged = Concat({Header(3, 0, 50000), audio});
-    WriteFileBytes(song, damaged);
+    WriteBytes(song, damaged);
     EXPECT_EQ(ID3v2RemoveTag(U(song)), TAGWELL_ERROR);
-    EXPECT_EQ(ReadFileBytes(song), damaged);
+    EXPECT_EQ(ReadBytes(song), damaged);
 }
 
 TEST_F(FileUpdate, TagSizeFieldPastTheEndOfTheFileIsRefusedAndTheFileKept) {
@@ -255,9 +257,9 @@ TEST_F(FileUpdate, TagSizeFieldPastTheEndOfTheFileIsRefusedAndTheFileKept) {
     // the audio and stretch the file.
     Bytes damaged = Concat({oldTag, audio});
     SyncSafe(1000000, damaged.data() + 6, 4);
-    WriteFileBytes(song, damaged);
+    WriteBytes(song, damaged);
     TID3v2Tag tag;
     FillTo(tag, 3000);
     EXPECT_NE(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
-    EXPECT_EQ(ReadFileBytes(song), damaged);
+    EXPECT_EQ(ReadBytes(song), damaged);
 }

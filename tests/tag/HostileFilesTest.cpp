@@ -18,10 +18,12 @@
 #include "FileReplace.h"
 #include "TagBytes.h"
 #include "Tagmoor.h"
-#include "TempDir.h"
+#include "MediaFiles.h"
+#include "TempFolder.h"
 
 using namespace tagwell;
 using namespace tagtest;
+using namespace testsupport;
 
 namespace {
 
@@ -109,7 +111,7 @@ protected:
     Bytes tagged = Concat({v2, audio, ID3v1Record("Old")});
 
     void SetUp() override {
-        WriteFileBytes(song, tagged);
+        WriteBytes(song, tagged);
         // Hang no test forever: a FIFO opened for a blocking read would.
         ::alarm(120);
     }
@@ -135,7 +137,7 @@ protected:
 TEST_F(HostileFiles, BlockDeviceIsNeitherReadNorWritten) {
     if (::geteuid() != 0) GTEST_SKIP() << "a loop device needs root";
     const auto image = dir / "disk.img";
-    WriteFileBytes(image, Concat({v2, Audio(64 * 1024)}));
+    WriteBytes(image, Concat({v2, Audio(64 * 1024)}));
     FILE* p = ::popen(("losetup -f --show " + image.string() + " 2>/dev/null").c_str(), "r");
     char device[64] = {};
     const bool got = p && std::fgets(device, sizeof device, p);
@@ -143,12 +145,12 @@ TEST_F(HostileFiles, BlockDeviceIsNeitherReadNorWritten) {
     if (!got || device[0] != '/') GTEST_SKIP() << "no loop device";
     std::string name(device);
     name.erase(name.find_last_not_of('\n') + 1);
-    const auto before = ReadFileBytes(image);
+    const auto before = ReadBytes(image);
     for (const int32_t result : WriteEverything(U(name))) EXPECT_NE(result, 0);
     TID3v2Tag tag;
     EXPECT_NE(tag.LoadFromFile(U(name)), TAGWELL_SUCCESS);
     (void)!std::system(("losetup -d " + name).c_str());
-    EXPECT_EQ(ReadFileBytes(image), before);
+    EXPECT_EQ(ReadBytes(image), before);
 }
 
 TEST_F(HostileFiles, FifoAndCharacterDeviceAreRefusedWithoutWaiting) {
@@ -178,7 +180,7 @@ TEST_F(HostileFiles, ReadOnlyFileIsWrittenByNoRoute) {
     ::chmod(song.c_str(), 0444);
     if (::geteuid() == 0) {
         ::chown(song.c_str(), NobodyUid(), NobodyUid());
-        ::chmod(dir.Path().c_str(), 0777);  // the folder would let a rewrite through
+        ::chmod(dir.Folder().c_str(), 0777);  // the folder would let a rewrite through
     }
     const int status = InChild(
         [&] {
@@ -188,7 +190,7 @@ TEST_F(HostileFiles, ReadOnlyFileIsWrittenByNoRoute) {
         },
         ::geteuid() == 0);
     EXPECT_EQ(status, 5);
-    EXPECT_EQ(ReadFileBytes(song), tagged);
+    EXPECT_EQ(ReadBytes(song), tagged);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mp3"});
 }
 
@@ -197,7 +199,7 @@ TEST_F(HostileFiles, ReadOnlyFileIsWrittenByNoRoute) {
 TEST_F(HostileFiles, RewriteNeverChangesTheOwner) {
     if (::geteuid() != 0) GTEST_SKIP() << "another user needs root";
     ::chmod(song.c_str(), 0666);
-    ::chmod(dir.Path().c_str(), 0777);
+    ::chmod(dir.Folder().c_str(), 0777);
     EXPECT_EQ(InChild(
                   [&] {
                       TID3v2Tag tag;
@@ -213,7 +215,7 @@ TEST_F(HostileFiles, RewriteNeverChangesTheOwner) {
     struct stat st {};
     ASSERT_EQ(::stat(song.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
-    EXPECT_EQ(ReadFileBytes(song), tagged);
+    EXPECT_EQ(ReadBytes(song), tagged);
     EXPECT_EQ(InChild(
                   [&] {
                       TID3v2Tag small;
@@ -234,7 +236,7 @@ TEST_F(HostileFiles, NoRewriteRouteRunsWhileAnotherProcessHoldsTheFile) {
     EXPECT_EQ(tag.SaveToFile(U(song)), TAGWELL_ERROR_WRITING_FILE);
     EXPECT_EQ(ID3v2RemoveTag(U(song)), TAGWELL_ERROR_WRITING_FILE);
     EXPECT_EQ(ID3v1RemoveTag(U(song)), TAGMOOR_ERROR_WRITING_FILE);
-    EXPECT_EQ(ReadFileBytes(song), tagged);
+    EXPECT_EQ(ReadBytes(song), tagged);
 }
 
 // The lease's break signal must never reach the host: another process opens the file over and
@@ -260,7 +262,7 @@ TEST_F(HostileFiles, OpeningsDuringTheAccessTestDoNotSignalTheHost) {
 // RLIMIT_FSIZE stands in for a full disk: writes past the limit fail with EFBIG.
 TEST_F(HostileFiles, FailedID3v1AppendLeavesNoFragment) {
     const Bytes untagged = Concat({v2, audio});
-    WriteFileBytes(song, untagged);
+    WriteBytes(song, untagged);
     const int status = InChild([&] {
         std::signal(SIGXFSZ, SIG_IGN);
         const rlimit limit{untagged.size() + 20, untagged.size() + 20};
@@ -270,7 +272,7 @@ TEST_F(HostileFiles, FailedID3v1AppendLeavesNoFragment) {
         return v1.SaveToFile(U(song)) == TAGMOOR_ERROR_WRITING_FILE ? 0 : 1;
     });
     EXPECT_EQ(status, 0);
-    EXPECT_EQ(ReadFileBytes(song), untagged);
+    EXPECT_EQ(ReadBytes(song), untagged);
 }
 
 TEST_F(HostileFiles, NamesThatAreNotUtf8RoundTripAndNeverAlias) {
@@ -285,7 +287,7 @@ TEST_F(HostileFiles, NamesThatAreNotUtf8RoundTripAndNeverAlias) {
 
     std::filesystem::rename(song, dir / latin1);
     const Bytes decoy = Concat({Tag(3, Frame(3, "TIT2", Concat({{0}, Ascii("Decoy")}))), audio});
-    WriteFileBytes(dir / replaced, decoy);
+    WriteBytes(dir / replaced, decoy);
     const auto path = U(dir / latin1);
     TID3v1Tag v1;
     ASSERT_EQ(v1.LoadFromFile(path), TAGMOOR_SUCCESS);
@@ -295,7 +297,7 @@ TEST_F(HostileFiles, NamesThatAreNotUtf8RoundTripAndNeverAlias) {
     FillLarge(tag);
     ASSERT_EQ(tag.SaveToFile(path), TAGWELL_SUCCESS);
     ASSERT_EQ(ID3v1RemoveTag(path), TAGMOOR_SUCCESS);
-    EXPECT_EQ(ReadFileBytes(dir / replaced), decoy);
+    EXPECT_EQ(ReadBytes(dir / replaced), decoy);
     EXPECT_EQ(dir.Entries(), (std::vector<std::string>{latin1, replaced}));
 }
 
@@ -308,20 +310,20 @@ TEST_F(HostileFiles, LongNamesAndDeepPathsRewrite) {
     EXPECT_EQ(tag.SaveToFile(name), TAGWELL_SUCCESS);
     EXPECT_EQ(ID3v1RemoveTag(name), TAGMOOR_SUCCESS);
     EXPECT_EQ(ID3v2RemoveTag(name), TAGWELL_SUCCESS);
-    EXPECT_EQ(ReadFileBytes(dir / (longest + ".mp3")), audio);
+    EXPECT_EQ(ReadBytes(dir / (longest + ".mp3")), audio);
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{longest + ".mp3"});
 
     // A folder deeper than PATH_MAX, reached by a relative name from inside it.
     const int status = InChild([&] {
-        if (::chdir(dir.Path().c_str()) != 0) return 2;
+        if (::chdir(dir.Folder().c_str()) != 0) return 2;
         const std::string step(200, 'd');
         for (int i = 0; i < 24; ++i)
             if (::mkdir(step.c_str(), 0700) != 0 || ::chdir(step.c_str()) != 0) return 2;
-        WriteFileBytes("song.mp3", tagged);
+        WriteBytes("song.mp3", tagged);
         TID3v2Tag deep;
         FillLarge(deep);
         const bool ok = deep.SaveToFile(u"song.mp3") == TAGWELL_SUCCESS && ID3v1RemoveTag(u"song.mp3") == 0 &&
-                        ID3v2RemoveTag(u"song.mp3") == 0 && ReadFileBytes("song.mp3") == audio;
+                        ID3v2RemoveTag(u"song.mp3") == 0 && ReadBytes("song.mp3") == audio;
         ::unlink("song.mp3");
         for (int i = 0; i < 24; ++i)
             if (::chdir("..") != 0 || ::rmdir(step.c_str()) != 0) return 3;
@@ -339,14 +341,14 @@ TEST_F(HostileFiles, InPlaceSavesChangeAtMostOnePage) {
         return st.st_ino;
     };
     const Bytes picture = Tag(3, Frame(3, "PRIV", Bytes(20000, 1)), 3000);
-    WriteFileBytes(song, Concat({picture, audio}));
+    WriteBytes(song, Concat({picture, audio}));
     TID3v2Tag tag;
     ASSERT_EQ(tag.LoadFromFile(U(song)), TAGWELL_SUCCESS);
     const ino_t before = inode();
     tag.Frames[0]->Stream.Assign(Bytes(20000, 2));
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
     EXPECT_NE(inode(), before) << "a 20 KB change was written in place";
-    const Bytes rewritten = ReadFileBytes(song);
+    const Bytes rewritten = ReadBytes(song);
     ASSERT_EQ(rewritten.size(), picture.size() + audio.size());
     EXPECT_EQ(Bytes(rewritten.begin() + 20, rewritten.begin() + 20020), Bytes(20000, 2));
     EXPECT_EQ(Bytes(rewritten.begin() + static_cast<long>(picture.size()), rewritten.end()), audio);
@@ -355,5 +357,5 @@ TEST_F(HostileFiles, InPlaceSavesChangeAtMostOnePage) {
     tag.Frames[0]->Stream.Bytes()[5000] = 3;  // one byte, in one page
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
     EXPECT_EQ(inode(), after);
-    EXPECT_EQ(ReadFileBytes(song)[5020], 3);
+    EXPECT_EQ(ReadBytes(song)[5020], 3);
 }

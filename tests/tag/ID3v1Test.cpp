@@ -4,8 +4,10 @@
 #include <fstream>
 #include <sys/stat.h>
 
+#include "MediaFiles.h"
 #include "TagBytes.h"
 #include "Tagmoor.h"
+#include "TempFolder.h"
 
 using namespace tagwell;
 using namespace tagtest;
@@ -25,27 +27,15 @@ Bytes Record(const std::string& title, const Bytes& comment, uint8_t genre) {
 
 class TempDir : public ::testing::Test {
 protected:
-    void SetUp() override {
-        dir = fs::temp_directory_path() / ("tagmoor-" + std::to_string(::getpid()) + "-" +
-                                           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-        fs::remove_all(dir);
-        fs::create_directories(dir);
-    }
-    void TearDown() override { fs::remove_all(dir); }
-
     fs::path Write(const std::string& name, const Bytes& bytes) {
         const fs::path path = dir / name;
-        std::ofstream(path, std::ios::binary)
-            .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        testsupport::WriteBytes(path, bytes);
         return path;
     }
-    static Bytes Read(const fs::path& path) {
-        std::ifstream in(path, std::ios::binary);
-        return Bytes(std::istreambuf_iterator<char>(in), {});
-    }
+    static Bytes Read(const fs::path& path) { return testsupport::ReadBytes(path); }
     static std::u16string U(const fs::path& path) { return Utf8ToUnicode(path.string()); }
 
-    fs::path dir;
+    testsupport::TempDir dir;
 };
 
 }  // namespace
@@ -174,7 +164,7 @@ TEST_F(TempDir, RemoveTagThroughTemporaryFile) {
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     std::size_t entries = 0;
-    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir)) ++entries;
+    for ([[maybe_unused]] const auto& e : fs::directory_iterator(dir.Folder())) ++entries;
     EXPECT_EQ(entries, 2u);
 
     EXPECT_EQ(ID3v1RemoveTag(U(path)), TAGMOOR_ERROR);  // no tag any more

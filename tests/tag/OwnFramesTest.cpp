@@ -22,6 +22,7 @@ struct BitRateCase {
     const char* name;
     Bytes payload;
     double value;
+    friend void PrintTo(const BitRateCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class BitRateDecoding : public ::testing::TestWithParam<BitRateCase> {};

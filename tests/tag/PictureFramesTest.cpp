@@ -53,6 +53,7 @@ struct PictureCase {
     int32_t type;
     std::u16string description;
     Bytes image;
+    friend void PrintTo(const PictureCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class PictureDecoding : public ::testing::TestWithParam<PictureCase> {};

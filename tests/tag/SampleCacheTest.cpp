@@ -59,6 +59,7 @@ struct LayoutCase {
     TID3v2SampleCache cache;
     uint8_t version;
     int32_t channels;
+    friend void PrintTo(const LayoutCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class SampleCacheLayouts : public ::testing::TestWithParam<LayoutCase> {};

@@ -48,6 +48,7 @@ struct RecordingCase {
     const char* name;
     Bytes payload;
     TDateTime expected;
+    friend void PrintTo(const RecordingCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class RecordingTimeDecoding : public ::testing::TestWithParam<RecordingCase> {};

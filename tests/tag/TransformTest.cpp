@@ -26,6 +26,7 @@ struct SchemeCase {
     const char* name;
     Bytes plain;
     Bytes unsynchronised;
+    friend void PrintTo(const SchemeCase& c, std::ostream* os) { *os << c.name; }
 };
 
 class UnsynchronisationScheme : public ::testing::TestWithParam<SchemeCase> {};
@@ -72,7 +73,8 @@ TEST_P(SchemeBlocks, RoundTripAcrossBlockBoundaries) {
     EXPECT_EQ(Remove(dest.Bytes()), Bytes(data.begin(), data.begin() + static_cast<std::ptrdiff_t>(boundary)));
 }
 
-INSTANTIATE_TEST_SUITE_P(Boundaries, SchemeBlocks, ::testing::Values(30720, 61440));
+INSTANTIATE_TEST_SUITE_P(Boundaries, SchemeBlocks, ::testing::Values(30720, 61440),
+                         [](const auto& info) { return "Bytes" + std::to_string(info.param); });
 
 TEST(Unsynchronisation, ApplyingToAllFramesTwiceChangesNothing) {
     TID3v2Tag tag;

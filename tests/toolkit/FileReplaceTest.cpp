@@ -6,12 +6,12 @@
 #include <unistd.h>
 
 #include "FileReplace.h"
+#include "TempFolder.h"
 
 using namespace tagwell;
 
 TEST(CopyFileTail, TargetKnowsItsNewSizeAndEnd) {
-    const auto dir = std::filesystem::temp_directory_path() / ("copytail-" + std::to_string(::getpid()));
-    std::filesystem::create_directories(dir);
+    const testsupport::TempDir dir;
     const std::string from = (dir / "from").string(), to = (dir / "to").string();
     std::string bytes(100000, '\0');
     for (size_t i = 0; i < bytes.size(); ++i) bytes[i] = static_cast<char>(i * 31);
@@ -31,15 +31,13 @@ TEST(CopyFileTail, TargetKnowsItsNewSizeAndEnd) {
     const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(written, "head" + bytes.substr(1000) + "tail");
     EXPECT_FALSE(CopyFileTail(source, 0, 200000, target));  // more than the source holds
-    std::filesystem::remove_all(dir);
 }
 
 // A file that does not exist yet appears only when the write succeeds, whole, under its name;
 // an abandoned write leaves no file and no temporary file.
 TEST(WriteFileWhole, NewFileAppearsOnlyWhenWritten) {
-    char pattern[] = "/tmp/writewhole-XXXXXX";
-    ASSERT_NE(::mkdtemp(pattern), nullptr);
-    const std::string dir = pattern, path = dir + "/new.bin";
+    const testsupport::TempDir folder;
+    const std::string dir = folder.Folder().string(), path = dir + "/new.bin";
     auto entries = [&] {
         int n = 0;
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
@@ -60,5 +58,4 @@ TEST(WriteFileWhole, NewFileAppearsOnlyWhenWritten) {
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "content");
     EXPECT_FALSE(WriteFileWhole(dir + "/missing/x", "x.tmp", [](TFileStream&) { return true; }).Ok());
-    std::filesystem::remove_all(dir);
 }

@@ -21,6 +21,20 @@ def sesc_frames(path):
     return [f for f in (info["id3v2"] or {"frames": []})["frames"] if f["id"] == "SESC"]
 
 
+def png_rows(data):
+    """The RGB rows of a PNG with filter type 0 on every row, as tagwell writes it."""
+    width, height = struct.unpack(">II", data[16:24])
+    idat, at = b"", 8
+    while at < len(data):
+        length, kind = struct.unpack(">I4s", data[at:at + 8])
+        if kind == b"IDAT":
+            idat += data[at + 8:at + 8 + length]
+        at += 12 + length
+    raw = zlib.decompress(idat)
+    stride = 1 + 3 * width
+    return [raw[y * stride + 1:(y + 1) * stride] for y in range(height)]
+
+
 def main():
     with tempfile.TemporaryDirectory() as d:
         wav, mp3, png = (os.path.join(d, n) for n in ("a.wav", "a.mp3", "a.png"))
@@ -36,6 +50,19 @@ def main():
         width, height = struct.unpack(">II", data[16:24])
         assert (width, height) == (1200, 257), (width, height)
         assert zlib.crc32(data[12:29]) == struct.unpack(">I", data[29:33])[0]
+
+        # The first channel grows up from the middle line, the second down from it: a signal on
+        # the left channel only draws above the line only.
+        left, left_png = os.path.join(d, "left.wav"), os.path.join(d, "left.png")
+        subprocess.run(["sox", "-r", "44100", "-c", "2", "-n", left, "synth", "6", "sine", "200", "sine", "0",
+                        "remix", "1", "2v0"], check=True)
+        run(TAGWELL, "waveform", "--png", left_png, left)
+        rows = png_rows(open(left_png, "rb").read())
+        up, down = bytes((90, 170, 250)), bytes((250, 160, 70))
+        pixels = lambda row_range, colour: sum(rows[y][x:x + 3] == colour for y in row_range
+                                               for x in range(0, len(rows[y]), 3))
+        assert pixels(range(0, 128), up) > 1200 * 10, pixels(range(0, 128), up)
+        assert pixels(range(129, 257), down) == 0
 
         assert not sesc_frames(mp3)
         for _ in range(2):

@@ -23,11 +23,11 @@ class CorvaleTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<testsupport::TempDir> dir_;
     std::unique_ptr<TRecordingDialogs> dialogs_;
     std::unique_ptr<TCorvaleForm> form_;
 
-    QString Path(const QString& name) const { return dir_->filePath(name); }
+    QString Path(const QString& name) const { return QString::fromStdString(dir_->Path(name.toStdString())); }
     QQuickWindow* Window() const { return form_->Window(); }
     QQuickItem* Item(const char* name) const { return qobject_cast<QQuickItem*>(form_->Control(name)); }
     QString Text(const char* name) const { return form_->Control(name)->property("text").toString(); }
@@ -68,7 +68,7 @@ private:
 
 private slots:
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
+        dir_ = std::make_unique<testsupport::TempDir>();
         dialogs_ = std::make_unique<TRecordingDialogs>();
         form_ = std::make_unique<TCorvaleForm>();
         QVERIFY(QTest::qWaitForWindowExposed(Window()));

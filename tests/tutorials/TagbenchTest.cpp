@@ -25,11 +25,11 @@ class TagbenchTest : public QObject {
     Q_OBJECT
 
 private:
-    std::unique_ptr<QTemporaryDir> dir_;
+    std::unique_ptr<testsupport::TempDir> dir_;
     std::unique_ptr<TRecordingDialogs> dialogs_;
     std::unique_ptr<TTesterForm> form_;
 
-    QString Path(const QString& name) const { return dir_->filePath(name); }
+    QString Path(const QString& name) const { return QString::fromStdString(dir_->Path(name.toStdString())); }
     template <typename T>
     T* Find(const char* name) const {
         T* widget = form_->findChild<T*>(QLatin1String(name));
@@ -81,7 +81,7 @@ private:
 private slots:
     void initTestCase() { QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedKingdom)); }
     void init() {
-        dir_ = std::make_unique<QTemporaryDir>();
+        dir_ = std::make_unique<testsupport::TempDir>();
         dialogs_ = std::make_unique<TRecordingDialogs>();
         form_ = std::make_unique<TTesterForm>();
         form_->show();

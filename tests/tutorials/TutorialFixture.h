@@ -13,8 +13,8 @@
 #include <QImage>
 #include <QProcess>
 #include <QString>
-#include <QTemporaryDir>
 
+#include "MediaFiles.h"
 #include "Tagwell.h"
 #include "TutorialDialogs.h"
 
@@ -48,14 +48,7 @@ private:
 
 // About a quarter second of silent MPEG-1 layer III frames, no tag.
 inline void WriteSilentMp3(const QString& path) {
-    QByteArray bytes;
-    for (int i = 0; i < 10; ++i) {
-        bytes.append("\xFF\xFB\x90\x64", 4);
-        bytes.append(QByteArray(417 - 4, '\0'));
-    }
-    QFile file(path);
-    file.open(QIODevice::WriteOnly | QIODevice::Truncate);
-    file.write(bytes);
+    testsupport::WriteString(path.toStdString(), testsupport::MpegFrames(10, testsupport::FrameFill::Zeros));
 }
 
 // A silent MP3 with an ID3v2 tag of the given version filled by fill.

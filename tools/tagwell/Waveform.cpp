@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Editing.h"
 #include "Png.h"
+#include "SampleCacheView.h"
 #include "TagStrings.h"
 #include "Tagwell.h"
 #include "WaveformDecoding.h"
@@ -29,8 +30,8 @@ bool TakeOption(Args& args, const std::string& name, std::string& value) {
 
 // Channel 1 grows up from the middle line, channel 2 down from it; each column shows the largest
 // value of the points that fall into it.
-bool DrawPng(const std::string& path, const TID3v2SampleCache& cache) {
-    const size_t points = cache.size() / 2;
+bool DrawPng(const std::string& path, TSampleCacheView cache) {
+    const size_t points = cache.Points();
     const uint32_t width = 1200, half = 128, height = 2 * half + 1;
     std::vector<uint8_t> rgb(size_t{width} * height * 3);
     for (size_t i = 0; i < rgb.size(); i += 3) rgb[i] = 24, rgb[i + 1] = 26, rgb[i + 2] = 32;
@@ -44,8 +45,8 @@ bool DrawPng(const std::string& path, const TID3v2SampleCache& cache) {
         const size_t from = x * points / width, to = std::max(from + 1, (x + 1) * points / width);
         uint8_t top = 0, bottom = 0;
         for (size_t k = from; k < to && k < points; ++k) {
-            top = std::max(top, cache[2 * k]);
-            bottom = std::max(bottom, cache[2 * k + 1]);
+            top = std::max(top, cache.First(k));
+            bottom = std::max(bottom, cache.Second(k));
         }
         for (uint32_t y = 1; y <= top / 2u; ++y) set(x, half - y, 90, 170, 250);
         for (uint32_t y = 1; y <= bottom / 2u; ++y) set(x, half + y, 250, 160, 70);
@@ -146,7 +147,7 @@ int Waveform(const Args& arguments) {
     std::printf("%s: %zu bytes (%zu points), computed in %.3f s; mean value %.1f, peak %u\n", file.c_str(), cache.size(),
                 cache.size() / 2, seconds, cache.empty() ? 0.0 : sum / static_cast<double>(cache.size()), peak);
     int status = 0;
-    if (drawPng && !DrawPng(png, cache)) {
+    if (drawPng && !DrawPng(png, TSampleCacheView(cache))) {
         std::cerr << png << ": cannot write the picture\n";
         status = 1;
     }
