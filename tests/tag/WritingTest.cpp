@@ -90,11 +90,11 @@ TEST(TagWriter, TagBeyondTheSizeFieldIsRefusedUnwritten) {
     EXPECT_EQ(out.Size(), 0);
 }
 
-class TagRoundTrip : public ::testing::TestWithParam<uint8_t> {};
+class TagRoundTrip : public ::testing::TestWithParam<int> {};
 
 TEST_P(TagRoundTrip, SavedTagLoadsWithTheSameFramesAndFlags) {
     TID3v2Tag tag;
-    tag.MajorVersion = GetParam();
+    tag.MajorVersion = static_cast<uint8_t>(GetParam());
     tag.SetUnicodeText("TIT2", u"Title \u00e9\u263a");
     tag.SetUnicodeText("TPE1", u"Artist");
     AddWithPayload(tag, "PRIV", Bytes(300, 0xAB));
@@ -124,7 +124,7 @@ TEST_P(TagRoundTrip, SavedTagLoadsWithTheSameFramesAndFlags) {
 // caller had applied unsynchronisation again.
 TEST_P(TagRoundTrip, EditedFrameStaysTrueToTheUnsynchronisationFlag) {
     TID3v2Tag tag;
-    tag.MajorVersion = GetParam();
+    tag.MajorVersion = static_cast<uint8_t>(GetParam());
     tag.SetUnicodeText("TIT2", u"\u00ff\u00ff");  // UTF-16LE FF 00 FF 00: false syncs
     tag.SetUnicodeText("TPE1", u"plain");
     ASSERT_TRUE(tag.ApplyUnsynchronisationOnAllFrames());
