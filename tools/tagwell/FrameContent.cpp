@@ -18,6 +18,28 @@ std::string LanguageString(const TLanguageID& language) {
 
 bool Is(const TID3v2Frame& frame, const char* id) { return FrameIDToString(frame.ID) == id; }
 
+// A stream that keeps only the size of what is written to it: the picture's size is shown, its
+// bytes are not, so they are not copied.
+class TSizeOnlyStream final : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t count) override {
+        if (count <= 0) return 0;
+        position_ += count;
+        size_ = std::max(size_, position_);
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        const int64_t base = origin == TSeekOrigin::Current ? position_ : origin == TSeekOrigin::End ? size_ : 0;
+        if (base + offset < 0) return -1;
+        return position_ = base + offset;
+    }
+    int64_t Size() const override { return size_; }
+
+private:
+    int64_t position_ = 0, size_ = 0;
+};
+
 }  // namespace
 
 void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j) {
@@ -40,7 +62,7 @@ void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j) {
         std::string url(bytes.begin(), bytes.end());
         j["url"] = Latin1ToUtf8(url.substr(0, url.find('\0')));
     } else if (Is(frame, "APIC")) {
-        TMemoryStream image;
+        TSizeOnlyStream image;
         std::string mime;
         std::u16string description;
         int32_t type = 0;

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Editing.h"
 #include "FrameContent.h"
+#include "FrameReader.h"
 #include "Tagmoor.h"
 #include "Tagwell.h"
 
@@ -20,8 +21,9 @@ std::string VersionString(const TID3v2Tag& tag) {
     return "2." + std::to_string(tag.MajorVersion) + "." + std::to_string(tag.MinorVersion);
 }
 
+// The frames are shown with their unsynchronisation removed, so the tag shows as plain.
 ordered_json HeaderFlags(const TID3v2Tag& tag) {
-    return {{"unsynchronisation", tag.Unsynchronised},
+    return {{"unsynchronisation", false},
             {"extended_header", tag.ExtendedHeader},
             {"experimental", tag.Experimental},
             {"footer", tag.FooterPresent}};
@@ -52,11 +54,19 @@ ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
     return j;
 }
 
-// Loads the file's ID3v2 tag with unsynchronisation removed; returns the library's result code.
-int32_t LoadTag(const std::string& file, TID3v2Tag& tag) {
-    const int32_t result = tag.LoadFromFile(FileNameToUnicode(file));
-    if (result == TAGWELL_SUCCESS) tag.RemoveUnsynchronisationOnAllFrames();
-    return result;
+// Reads the next frame, with its unsynchronisation removed, as the reader's frame 0.
+bool NextFrame(TID3v2FrameReader& reader) {
+    if (!reader.Next()) return false;
+    if (reader.Frame().Unsynchronised) reader.Frame().RemoveUnsynchronisation();
+    return true;
+}
+
+// The file's ID3v1 tag, read through the reader's open file.
+void LoadID3v1(TID3v2FrameReader& reader, TID3v1Tag& v1) {
+    TFileStream& file = reader.File();
+    if (!file.IsOpen()) return;
+    const int64_t size = file.Size();
+    if (size >= ID3V1TAGSIZE && file.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) >= 0) v1.LoadFromStream(file);
 }
 
 std::string FlagNames(const ordered_json& flags) {
@@ -66,7 +76,8 @@ std::string FlagNames(const ordered_json& flags) {
     return names.empty() ? "-" : names;
 }
 
-void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
+void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result, const TID3v1Tag& v1) {
+    TID3v2Tag& tag = reader.Tag();
     std::cout << file << "\n";
     PrintID3v1(v1);
     if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
@@ -78,9 +89,9 @@ void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result, const TI
         return;
     }
     std::cout << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
-              << "  frames " << tag.FrameCount() << "\n";
-    for (int32_t i = 0; i < tag.FrameCount(); ++i) {
-        const ordered_json j = FrameJson(tag, i);
+              << "  frames " << reader.CountFrames() << "\n";
+    while (NextFrame(reader)) {
+        const ordered_json j = FrameJson(tag, 0);
         char line[160];
         std::snprintf(line, sizeof line, "  %-4s %9u  %s", j["id"].get<std::string>().c_str(),
                       j["size"].get<unsigned>(), FlagNames(j["flags"]).c_str());
@@ -99,9 +110,10 @@ std::string Opened(const ordered_json& object) {
     return text;
 }
 
-// Writes the report as one line. The frames are written one by one as they are described, so a
-// tag of very many frames never has its whole description in memory.
-void PrintJsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
+// Writes the report as one line. The frames are read and written one by one, so a tag of very
+// many frames never has its frames nor their description in memory.
+void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t result, const TID3v1Tag& v1) {
+    TID3v2Tag& tag = reader.Tag();
     ordered_json report{{"file", file}};
     if (result != TAGWELL_SUCCESS) {
         report["id3v2"] = nullptr;
@@ -116,18 +128,18 @@ void PrintJsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, co
     // The flags object has 256 forms: each is written once and reused.
     std::vector<std::string> flagTexts(256);
     std::string line;
-    for (int32_t i = 0; i < tag.FrameCount(); ++i) {
-        const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(i)];
+    for (bool first = true; NextFrame(reader); first = false) {
+        const TID3v2Frame& frame = reader.Frame();
         const bool flags[] = {frame.TagAlterPreservation, frame.FileAlterPreservation, frame.ReadOnly,
                               frame.Compressed,           frame.Encrypted,             frame.GroupingIdentity,
                               frame.Unsynchronised,       frame.DataLengthIndicator};
         size_t form = 0;
         for (const bool on : flags) form = form * 2 + on;
         if (flagTexts[form].empty()) flagTexts[form] = Compact(FrameFlagsJson(frame));
-        line.assign(i > 0 ? ",{\"id\":" : "{\"id\":");
+        line.assign(first ? "{\"id\":" : ",{\"id\":");
         line += Compact(FrameIDToString(frame.ID));
         line += ",\"size\":" + std::to_string(frame.Size) + ",\"flags\":" + flagTexts[form];
-        const ordered_json content = FrameContentJson(tag, i);
+        const ordered_json content = FrameContentJson(tag, 0);
         if (!content.empty()) line += "," + Compact(content).substr(1);
         else line += "}";
         std::cout << line;
@@ -145,20 +157,21 @@ int Info(const Args& arguments) {
         return 2;
     }
     int status = 0;
+    // One reader for all files: the memory of the frames is kept from file to file.
+    TID3v2FrameReader reader;
     for (const std::string& file : args) {
-        TID3v2Tag tag;
-        const int32_t result = LoadTag(file, tag);
+        const int32_t result = reader.Open(FileNameToUnicode(file));
         TID3v1Tag v1;
-        v1.LoadFromFile(FileNameToUnicode(file));
+        LoadID3v1(reader, v1);
         if (result == TAGWELL_ERROR_OPENING_FILE) {
             std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
             status = 1;
             continue;
         }
         if (json)
-            PrintJsonReport(file, tag, result, v1);
+            PrintJsonReport(file, reader, result, v1);
         else
-            PrintText(file, tag, result, v1);
+            PrintText(file, reader, result, v1);
     }
     return status;
 }
