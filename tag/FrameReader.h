@@ -25,8 +25,15 @@ public:
     // reading any payload. Call it before Next: reading starts over from the first frame.
     int32_t CountFrames();
     // Reads the next frame into Frame(), exactly as TID3v2Tag::LoadFromFile reads it into its
-    // frame list; false after the last frame or without an open tag.
-    bool Next();
+    // frame list; false after the last frame or without an open tag. Of a payload in plain form
+    // (neither compressed nor unsynchronised) that is longer than PayloadLimit, only the first
+    // PayloadLimit bytes are read: a caller that shows a large payload's head (a picture's type
+    // and description) does not read the rest, and reads it with ReadRestOfPayload if needed.
+    bool Next(int64_t PayloadLimit = INT64_MAX);
+    // The number of bytes of the current frame's payload that Next left unread.
+    int64_t UnreadPayload() const { return rest_; }
+    // Appends the unread rest of the current frame's payload to it.
+    bool ReadRestOfPayload();
 
     // The tag's header fields. Its frame list always holds exactly one frame, Frame(), so that
     // the tag's frame accessors work on the current frame with index 0.
@@ -37,8 +44,8 @@ public:
     TFileStream& File() { return file_; }
 
 private:
-    bool ReadFrame(bool withPayload);
-    bool ReadFrameAtPosition(bool withPayload);
+    bool ReadFrame(bool withPayload, int64_t payloadLimit);
+    bool ReadFrameAtPosition(bool withPayload, int64_t payloadLimit);
     void ResetFrame();
 
     TID3v2Tag tag_;
@@ -48,6 +55,7 @@ private:
     int64_t framesStart_ = 0;
     int64_t next_ = 0;  // where the next frame starts in the source
     bool ended_ = false;
+    int64_t restAt_ = 0, rest_ = 0;  // the unread rest of the current payload
 };
 
 }  // namespace tagwell

@@ -20,6 +20,7 @@ void TID3v2FrameReader::ResetFrame() {
 int32_t TID3v2FrameReader::Open(const std::u16string& FileName) {
     try {
         source_ = nullptr;
+        rest_ = 0;
         std::unique_ptr<TID3v2Frame> frame = std::move(tag_.Frames.front());
         tag_.Clear();
         tag_.Frames.push_back(std::move(frame));
@@ -49,17 +50,16 @@ int32_t TID3v2FrameReader::Open(const std::u16string& FileName) {
     }
 }
 
-bool TID3v2FrameReader::ReadFrame(bool withPayload) {
+bool TID3v2FrameReader::ReadFrame(bool withPayload, int64_t payloadLimit) {
+    rest_ = 0;
     // The list ends at the first place that holds no frame, as in the whole-tag reader.
     if (ended_ || source_->Seek(next_, TSeekOrigin::Beginning) != next_) return false;
-    const bool read = ReadFrameAtPosition(withPayload);
-    const int64_t end = source_->Position();
-    if (end >= 0) next_ = end;
-    ended_ = !read || end < 0;
+    const bool read = ReadFrameAtPosition(withPayload, payloadLimit);
+    ended_ = !read;
     return read;
 }
 
-bool TID3v2FrameReader::ReadFrameAtPosition(bool withPayload) {
+bool TID3v2FrameReader::ReadFrameAtPosition(bool withPayload, int64_t payloadLimit) {
     TFrameID id{};
     if (!TID3v2Tag::ReadFrameID(*source_, id)) return false;
     ResetFrame();
@@ -67,16 +67,42 @@ bool TID3v2FrameReader::ReadFrameAtPosition(bool withPayload) {
     frame.ID = id;
     int64_t payload = 0;
     tag_.LoadFrameData(*source_, frame, &payload);
-    if (!withPayload) {
-        // Skipped as far as reading it would have gone: to the end of the data at most.
-        const int64_t remaining = source_->Remaining();
-        return remaining >= 0 && source_->Seek(std::min(payload, remaining), TSeekOrigin::Current) >= 0;
-    }
-    if (payload > 0) frame.Stream.CopyFrom(*source_, payload);
-    // Payloads of a version 2.3 tag read unsynchronised are kept in that form, flagged so.
-    if (source_ == &body_) ApplyUnsynchronisationOnStream(frame.Stream);
+    const int64_t start = source_->Position();
+    const int64_t remaining = source_->Remaining();
+    if (start < 0 || remaining < 0) return false;
+    // Reading the payload goes to the end of the data at most.
+    const int64_t length = std::min(payload, remaining);
+    const bool plain = !frame.Compressed && !frame.Unsynchronised && source_ == &file_;
+    const int64_t take = !withPayload ? 0 : plain ? std::min(length, std::max<int64_t>(payloadLimit, 0)) : length;
+    if (take > 0) frame.Stream.CopyFrom(*source_, take);
     frame.Stream.Seek(0, TSeekOrigin::Beginning);
-    return true;
+    if (take < length) {
+        next_ = start + length;
+        if (withPayload) restAt_ = start + take, rest_ = length - take;
+        return true;
+    }
+    next_ = source_->Position();
+    // Payloads of a version 2.3 tag read unsynchronised are kept in that form, flagged so.
+    if (withPayload && source_ == &body_) {
+        ApplyUnsynchronisationOnStream(frame.Stream);
+        frame.Stream.Seek(0, TSeekOrigin::Beginning);
+    }
+    return next_ >= 0;
+}
+
+bool TID3v2FrameReader::ReadRestOfPayload() {
+    if (rest_ <= 0) return true;
+    try {
+        TMemoryStream& payload = Frame().Stream;
+        const int64_t rest = std::exchange(rest_, 0);
+        if (source_->Seek(restAt_, TSeekOrigin::Beginning) != restAt_) return false;
+        payload.Seek(0, TSeekOrigin::End);
+        const bool read = payload.CopyFrom(*source_, rest) == rest;
+        payload.Seek(0, TSeekOrigin::Beginning);
+        return read;
+    } catch (...) {
+        return false;
+    }
 }
 
 int32_t TID3v2FrameReader::CountFrames() {
@@ -85,7 +111,7 @@ int32_t TID3v2FrameReader::CountFrames() {
         next_ = framesStart_;
         ended_ = false;
         int32_t count = 0;
-        while (ReadFrame(false)) ++count;
+        while (ReadFrame(false, 0)) ++count;
         next_ = framesStart_;
         ended_ = false;
         ResetFrame();
@@ -95,9 +121,9 @@ int32_t TID3v2FrameReader::CountFrames() {
     }
 }
 
-bool TID3v2FrameReader::Next() {
+bool TID3v2FrameReader::Next(int64_t PayloadLimit) {
     try {
-        return source_ && ReadFrame(true);
+        return source_ && ReadFrame(true, PayloadLimit);
     } catch (...) {
         return false;
     }

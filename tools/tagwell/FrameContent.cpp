@@ -18,31 +18,9 @@ std::string LanguageString(const TLanguageID& language) {
 
 bool Is(const TID3v2Frame& frame, const char* id) { return FrameIDToString(frame.ID) == id; }
 
-// A stream that keeps only the size of what is written to it: the picture's size is shown, its
-// bytes are not, so they are not copied.
-class TSizeOnlyStream final : public TStream {
-public:
-    int64_t Read(void*, int64_t) override { return 0; }
-    int64_t Write(const void*, int64_t count) override {
-        if (count <= 0) return 0;
-        position_ += count;
-        size_ = std::max(size_, position_);
-        return count;
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        const int64_t base = origin == TSeekOrigin::Current ? position_ : origin == TSeekOrigin::End ? size_ : 0;
-        if (base + offset < 0) return -1;
-        return position_ = base + offset;
-    }
-    int64_t Size() const override { return size_; }
-
-private:
-    int64_t position_ = 0, size_ = 0;
-};
-
 }  // namespace
 
-void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j) {
+void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j, int64_t unreadBytes) {
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
     if (Is(frame, "COMM") || Is(frame, "USLT")) {
         TLanguageID language{};
@@ -71,7 +49,7 @@ void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j) {
             j["picture_type"] = type;
             j["picture_type_name"] = UnicodeToUtf8(APICType2Str(type));
             j["description"] = UnicodeToUtf8(description);
-            j["picture_size"] = image.Size();
+            j["picture_size"] = image.Size() + unreadBytes;
         }
     } else if (Is(frame, "TDRC")) {
         const TDateTime time = tag.GetRecordingTime(index);

@@ -33,8 +33,10 @@ bool IsTextFrame(const TID3v2Frame& frame) { return frame.ID[0] == 'T' && FrameI
 
 // The members that describe the frame's content (text, comment, picture ...), none when the
 // content cannot be read.
-ordered_json FrameContentJson(TID3v2Tag& tag, int32_t index) {
-    const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
+ordered_json FrameContentJson(TID3v2FrameReader& reader) {
+    TID3v2Tag& tag = reader.Tag();
+    constexpr int32_t index = 0;
+    const TID3v2Frame& frame = reader.Frame();
     ordered_json j = ordered_json::object();
     if (frame.Encrypted) return j;
     // A compressed frame is shown as its decompressed content, like an unsynchronised one. The
@@ -42,22 +44,30 @@ ordered_json FrameContentJson(TID3v2Tag& tag, int32_t index) {
     // the frame's flags and size have been reported before this point, as they are in the file.
     if (frame.Compressed && !tag.Frames[static_cast<size_t>(index)]->DeCompress()) return j;
     if (IsTextFrame(frame)) j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
-    AddFrameContent(tag, index, j);
+    AddFrameContent(tag, index, j, reader.UnreadPayload());
     return j;
 }
 
-ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
-    const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
-    ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlagsJson(frame)}};
-    ordered_json content = FrameContentJson(tag, index);
-    for (auto& [key, value] : content.items()) j[key] = std::move(value);
-    return j;
+// Whether the head of the picture frame (MIME type, picture type, description) was read whole:
+// then image bytes follow it in what was read.
+bool PictureHeadRead(TID3v2FrameReader& reader) {
+    TSizeOnlyStream image;
+    std::string mime;
+    std::u16string description;
+    int32_t type = 0;
+    return reader.Tag().GetUnicodeCoverPictureStream(0, image, mime, description, type) && image.Size() > 0;
 }
 
-// Reads the next frame, with its unsynchronisation removed, as the reader's frame 0.
+// Reads the next frame, with its unsynchronisation removed, as the reader's frame 0. Payloads are
+// read only as far as they are shown: of a picture its head, not the image, whose size is all
+// that is shown; every other payload is read whole.
 bool NextFrame(TID3v2FrameReader& reader) {
-    if (!reader.Next()) return false;
-    if (reader.Frame().Unsynchronised) reader.Frame().RemoveUnsynchronisation();
+    constexpr int64_t kShownHead = 4096;
+    if (!reader.Next(kShownHead)) return false;
+    TID3v2Frame& frame = reader.Frame();
+    if (reader.UnreadPayload() > 0 && (FrameIDToString(frame.ID) != "APIC" || !PictureHeadRead(reader)))
+        reader.ReadRestOfPayload();
+    if (frame.Unsynchronised) frame.RemoveUnsynchronisation();
     return true;
 }
 
@@ -69,11 +79,21 @@ void LoadID3v1(TID3v2FrameReader& reader, TID3v1Tag& v1) {
     if (size >= ID3V1TAGSIZE && file.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) >= 0) v1.LoadFromStream(file);
 }
 
-std::string FlagNames(const ordered_json& flags) {
+template <typename Flags>
+std::string FlagNames(const Flags& flags) {
     std::string names;
-    for (const auto& [name, on] : flags.items())
-        if (on.get<bool>()) names += (names.empty() ? "" : ",") + name;
+    for (const auto& [name, on] : flags) {
+        if (!on) continue;
+        if (!names.empty()) names += ',';
+        names += name;
+    }
     return names.empty() ? "-" : names;
+}
+
+std::string FlagNames(const ordered_json& flags) {
+    std::vector<std::pair<std::string, bool>> list;
+    for (const auto& [name, on] : flags.items()) list.emplace_back(name, on.get<bool>());
+    return FlagNames(list);
 }
 
 void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result, const TID3v1Tag& v1) {
@@ -91,10 +111,11 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
     std::cout << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
               << "  frames " << reader.CountFrames() << "\n";
     while (NextFrame(reader)) {
-        const ordered_json j = FrameJson(tag, 0);
+        const TID3v2Frame& frame = reader.Frame();
         char line[160];
-        std::snprintf(line, sizeof line, "  %-4s %9u  %s", j["id"].get<std::string>().c_str(),
-                      j["size"].get<unsigned>(), FlagNames(j["flags"]).c_str());
+        std::snprintf(line, sizeof line, "  %-4s %9u  %s", FrameIDToString(frame.ID).c_str(), frame.Size,
+                      FlagNames(FrameFlagList(frame)).c_str());
+        const ordered_json j = FrameContentJson(reader);
         std::cout << line;
         if (j.contains("text") && !j.contains("language")) std::cout << "  \"" << j["text"].get<std::string>() << "\"";
         std::cout << FrameContentLine(j) << "\n";
@@ -139,7 +160,7 @@ void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t
         line.assign(first ? "{\"id\":" : ",{\"id\":");
         line += Compact(FrameIDToString(frame.ID));
         line += ",\"size\":" + std::to_string(frame.Size) + ",\"flags\":" + flagTexts[form];
-        const ordered_json content = FrameContentJson(tag, 0);
+        const ordered_json content = FrameContentJson(reader);
         if (!content.empty()) line += "," + Compact(content).substr(1);
         else line += "}";
         std::cout << line;
