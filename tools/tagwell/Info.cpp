@@ -62,7 +62,7 @@ bool PictureHeadRead(TID3v2FrameReader& reader) {
 // read only as far as they are shown: of a picture its head, not the image, whose size is all
 // that is shown; every other payload is read whole.
 bool NextFrame(TID3v2FrameReader& reader) {
-    constexpr int64_t kShownHead = 4096;
+    constexpr int64_t kShownHead = 2048;
     if (!reader.Next(kShownHead)) return false;
     TID3v2Frame& frame = reader.Frame();
     if (reader.UnreadPayload() > 0 && (FrameIDToString(frame.ID) != "APIC" || !PictureHeadRead(reader)))
@@ -96,8 +96,13 @@ std::string FlagNames(const ordered_json& flags) {
     return FlagNames(list);
 }
 
-void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result, const TID3v1Tag& v1) {
+// The ID3v1 tag is read after the frames are counted (text) or shown (JSON): near the file's
+// end, it would take the read buffer from the frame headers at the tag's start.
+void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result) {
     TID3v2Tag& tag = reader.Tag();
+    const int32_t frames = result == TAGWELL_SUCCESS ? reader.CountFrames() : 0;
+    TID3v1Tag v1;
+    LoadID3v1(reader, v1);
     std::cout << file << "\n";
     PrintID3v1(v1);
     if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
@@ -109,7 +114,7 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
         return;
     }
     std::cout << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
-              << "  frames " << reader.CountFrames() << "\n";
+              << "  frames " << frames << "\n";
     while (NextFrame(reader)) {
         const TID3v2Frame& frame = reader.Frame();
         char line[160];
@@ -133,13 +138,15 @@ std::string Opened(const ordered_json& object) {
 
 // Writes the report as one line. The frames are read and written one by one, so a tag of very
 // many frames never has its frames nor their description in memory.
-void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t result, const TID3v1Tag& v1) {
+void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t result) {
     TID3v2Tag& tag = reader.Tag();
+    TID3v1Tag v1;
     ordered_json report{{"file", file}};
     if (result != TAGWELL_SUCCESS) {
         report["id3v2"] = nullptr;
         report["error"] = result;
         if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) report["version"] = VersionString(tag);
+        LoadID3v1(reader, v1);
         report["id3v1"] = ID3v1Json(v1);
         std::cout << Compact(report) << "\n";
         return;
@@ -165,6 +172,7 @@ void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t
         else line += "}";
         std::cout << line;
     }
+    LoadID3v1(reader, v1);
     std::cout << "]},\"id3v1\":" << Compact(ID3v1Json(v1)) << "}\n";
 }
 
@@ -182,17 +190,15 @@ int Info(const Args& arguments) {
     TID3v2FrameReader reader;
     for (const std::string& file : args) {
         const int32_t result = reader.Open(FileNameToUnicode(file));
-        TID3v1Tag v1;
-        LoadID3v1(reader, v1);
         if (result == TAGWELL_ERROR_OPENING_FILE) {
             std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
             status = 1;
             continue;
         }
         if (json)
-            PrintJsonReport(file, reader, result, v1);
+            PrintJsonReport(file, reader, result);
         else
-            PrintText(file, reader, result, v1);
+            PrintText(file, reader, result);
     }
     return status;
 }
