@@ -1,3 +1,4 @@
+// Reading a tag one frame at a time, with the parsing of the whole-tag reader (Reading.cpp).
 #include "FrameReader.h"
 
 #include <algorithm>
