@@ -71,14 +71,14 @@ std::pair<double, double> InPlaceSaves(const fs::path& small, const fs::path& la
 }
 
 struct RewriteFigures {
-    double rewrite, cp, cpSync;
+    double rewrite, cp, cpSync, pairedRatio;
 };
 
 RewriteFigures Rewrite(const fs::path& file, const fs::path& folder) {
     const std::u16string name = Utf8ToUnicode(file.string());
     const std::string copy = (folder / "copy.bin").string();
-    std::vector<double> rewrite, cp, cpSync;
-    for (int i = 0; i < 5; ++i) {
+    std::vector<double> rewrite, cp, cpSync, ratio;
+    for (int i = 0; i < 9; ++i) {
         ID3v2RemoveTag(name);
         TID3v2Tag tag;
         Fill(tag, i);
@@ -94,8 +94,9 @@ RewriteFigures Rewrite(const fs::path& file, const fs::path& folder) {
                 std::abort();
         }));
         fs::remove(copy);
+        ratio.push_back(rewrite.back() / cpSync.back());
     }
-    return {Median(rewrite), Median(cp), Median(cpSync)};
+    return {Median(rewrite), Median(cp), Median(cpSync), Median(ratio)};
 }
 
 // A waveform-like cache: two bytes per block, a slowly varying envelope with some noise.
@@ -129,8 +130,8 @@ int main() {
     std::printf("rewrite, 100 MB file:        %8.1f ms\n", r.rewrite * 1e3);
     std::printf("cp, 100 MB file:             %8.1f ms\n", r.cp * 1e3);
     std::printf("cp + sync, 100 MB file:      %8.1f ms\n", r.cpSync * 1e3);
-    std::printf("rewrite / cp ratio: %.2f (goal <= 1.3); rewrite / (cp + sync): %.2f\n", r.rewrite / r.cp,
-                r.rewrite / r.cpSync);
+    std::printf("rewrite / cp ratio: %.2f (goal <= 1.3); rewrite / (cp + sync): %.2f, median of paired ratios %.2f\n",
+                r.rewrite / r.cp, r.rewrite / r.cpSync, r.pairedRatio);
 
     // (d) An edit that fits the old tag but changes more than one page (a new 64 KB picture of
     // the same size) is rewritten, since a longer in-place write can be torn by a crash: its cost

@@ -1,6 +1,8 @@
-// Whole-process cost of `tagwell info` on one small tagged file against a TagLib program printing
-// the same frames: what a user pays per call, start-up (the libraries loaded) included. Prints the
-// median CPU and wall time of each over paired runs and their ratio.
+// Whole-process cost of `tagwell info` against a TagLib program printing the same frames: on one
+// small tagged file (what a user pays per call, start-up included), and over a folder of 2,000
+// files with a 100 KB picture each, called with relative and with absolute names. Prints the
+// median CPU and wall time of each over paired runs and their ratio. Then `tagwell info --json`
+// on a tag of 200,000 empty frames: time and peak memory against the tag's size.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -20,13 +22,16 @@ namespace {
 
 struct Cost {
     double cpu = 0, wall = 0;
+    long peakKilobytes = 0;
 };
 
-// Runs the program with its output thrown away; CPU time from the kernel's account of the child.
-Cost RunOnce(const std::vector<std::string>& command) {
+// Runs the program with its output thrown away, in folder when one is given; CPU time and peak
+// memory from the kernel's account of the child.
+Cost RunOnce(const std::vector<std::string>& command, const std::string& folder = "") {
     const auto start = std::chrono::steady_clock::now();
     const pid_t pid = ::fork();
     if (pid == 0) {
+        if (!folder.empty() && ::chdir(folder.c_str()) != 0) ::_exit(126);
         const int null = ::open("/dev/null", O_WRONLY);
         ::dup2(null, 1);
         ::dup2(null, 2);
@@ -41,6 +46,7 @@ Cost RunOnce(const std::vector<std::string>& command) {
     ::wait4(pid, &status, 0, &usage);
     Cost cost;
     cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    cost.peakKilobytes = usage.ru_maxrss;
     cost.cpu = usage.ru_utime.tv_sec + usage.ru_stime.tv_sec + (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
     if (!WIFEXITED(status) || WEXITSTATUS(status) != 0) std::fprintf(stderr, "%s failed\n", command[0].c_str());
     return cost;
@@ -56,6 +62,44 @@ std::string Frame(const std::string& id, const std::string& text) {
     std::string frame = id;
     for (int shift : {24, 16, 8, 0}) frame.push_back(static_cast<char>((body.size() >> shift) & 0xFF));
     return frame + std::string(2, '\0') + body;
+}
+
+std::string SyncSafe(size_t n) {
+    std::string out;
+    for (int shift : {21, 14, 7, 0}) out.push_back(static_cast<char>((n >> shift) & 0x7F));
+    return out;
+}
+
+// Ten text frames and a 100 KB picture, in version 2.3, some padding and a little audio.
+std::string TaggedFile(int index) {
+    std::string frames;
+    for (const char* id : {"TIT2", "TPE1", "TALB", "TRCK", "TCON", "TCOM", "TYER", "TPE2", "TPUB", "TENC"})
+        frames += Frame(id, std::string("Text of ") + id + " number " + std::to_string(index));
+    std::string picture = "image/jpeg"s + '\0' + '\3' + "cover" + '\0';
+    for (int i = 0; i < 100 * 1024; ++i) picture.push_back(static_cast<char>((i * 7 + index) & 0x7F));
+    frames += "APIC";
+    for (int shift : {24, 16, 8, 0}) frames.push_back(static_cast<char>(((picture.size() + 1) >> shift) & 0xFF));
+    frames += std::string(2, '\0') + '\0' + picture;
+    return "ID3\3\0\0"s + SyncSafe(frames.size() + 1024) + frames + std::string(1024, '\0') +
+           std::string(20000, '\x55');
+}
+
+// Paired runs of a and b; prints the medians and the ratios a/b.
+void Compare(const char* label, const std::vector<std::string>& a, const std::vector<std::string>& b,
+             const std::string& folder, int runs) {
+    RunOnce(a, folder);
+    RunOnce(b, folder);
+    std::vector<double> cpuA, cpuB, wallA, wallB, cpuRatio, wallRatio;
+    for (int i = 0; i < runs; ++i) {
+        const Cost x = RunOnce(a, folder), y = RunOnce(b, folder);
+        cpuA.push_back(x.cpu), cpuB.push_back(y.cpu), wallA.push_back(x.wall), wallB.push_back(y.wall);
+        cpuRatio.push_back(x.cpu / std::max(y.cpu, 1e-6));
+        wallRatio.push_back(x.wall / y.wall);
+    }
+    std::printf("%s: tagwell cpu %.0f ms wall %.0f ms, TagLib cpu %.0f ms wall %.0f ms (medians of %d pairs)\n", label,
+                Median(cpuA) * 1e3, Median(wallA) * 1e3, Median(cpuB) * 1e3, Median(wallB) * 1e3, runs);
+    std::printf("  tagwell / TagLib: cpu %.2f, wall %.2f (medians of paired ratios; goal <= 0.50)\n", Median(cpuRatio),
+                Median(wallRatio));
 }
 
 }  // namespace
@@ -85,6 +129,39 @@ int main() {
                 Median(wallB) * 1e3);
     std::printf("tagwell / TagLib: cpu %.2f (of medians), wall %.2f (median of paired ratios)\n",
                 Median(cpuA) / std::max(Median(cpuB), 1e-6), Median(wallRatio));
+
+    // 2,000 tagged files, named relative to the folder and absolutely.
+    const fs::path folder = dir / "folder";
+    fs::create_directories(folder);
+    std::vector<std::string> relative{TAGWELL_PATH, "info"}, absolute{TAGWELL_PATH, "info"};
+    std::vector<std::string> relativeTagLib{TAGLIB_PROGRAM_PATH}, absoluteTagLib{TAGLIB_PROGRAM_PATH};
+    for (int i = 0; i < 2000; ++i) {
+        const std::string name = "song" + std::to_string(i) + ".mp3";
+        std::ofstream(folder / name, std::ios::binary) << TaggedFile(i);
+        relative.push_back(name), relativeTagLib.push_back(name);
+        absolute.push_back((folder / name).string()), absoluteTagLib.push_back((folder / name).string());
+    }
+    Compare("2,000 files with a 100 KB picture, relative names", relative, relativeTagLib, folder.string(), 11);
+    Compare("2,000 files with a 100 KB picture, absolute names", absolute, absoluteTagLib, "", 11);
+    fs::remove_all(folder);
+
+    // A tag of 200,000 empty frames: the listing's time and memory grow with the tag, by little.
+    const std::string many = (dir / "many.mp3").string();
+    std::string body;
+    for (int i = 0; i < 200000; ++i) body += "PRIV"s + std::string(6, '\0');
+    std::ofstream(many, std::ios::binary) << "ID3\3\0\0"s << SyncSafe(body.size()) << body << std::string(20000, '\x55');
+    const std::vector<std::string> listMany{TAGWELL_PATH, "info", "--json", many}, listOne{TAGWELL_PATH, "info", "--json", file};
+    std::vector<double> wall, peak, basePeak;
+    for (int i = 0; i < 5; ++i) {
+        const Cost c = RunOnce(listMany), base = RunOnce(listOne);
+        wall.push_back(c.wall), peak.push_back(static_cast<double>(c.peakKilobytes) * 1024);
+        basePeak.push_back(static_cast<double>(base.peakKilobytes) * 1024);
+    }
+    const double tagSize = static_cast<double>(body.size() + 10);
+    std::printf("info --json, 200,000 empty frames (%.1f MB tag): wall %.0f ms (goal < 1000), peak memory %.1f MB = %.2f x "
+                "the tag (goal <= 4), %.1f MB above a one-frame file's\n",
+                tagSize / 1e6, Median(wall) * 1e3, Median(peak) / 1e6, Median(peak) / tagSize,
+                (Median(peak) - Median(basePeak)) / 1e6);
     fs::remove_all(dir);
     return 0;
 }

@@ -277,13 +277,23 @@ public:
     // ---- end of frame content ----
 
 private:
+    friend class TID3v2FrameReader;
+
     void DecodeFlags();
     void DecodeSize();
     void EncodeFlags();
     void EncodeSize();
+    // Reads the ten-byte header: the marker, the version, the flags and the size.
+    int32_t ReadHeader(TStream& TagStream);
     bool ReadExtendedHeader(TStream& TagStream);
+    // Reads a frame identifier; one group of four bytes that is no identifier is skipped. False
+    // where the frame list ends.
+    static bool ReadFrameID(TStream& TagStream, TFrameID& FrameID);
     bool LoadFrame(TStream& TagStream);
-    void LoadFrameData(TStream& TagStream, int32_t FrameIndex);
+    // Reads the frame's header fields after the identifier, then its payload; with PayloadLength
+    // given, the payload is left in the stream, its length stored there and the stream left at
+    // its start.
+    void LoadFrameData(TStream& TagStream, TID3v2Frame& Frame, int64_t* PayloadLength = nullptr) const;
     int32_t WriteAllHeaders(TStream& TagStream);
     int32_t WriteAllFrames(TStream& TagStream);
     int32_t WritePadding(TStream& TagStream, uint32_t PaddingSize);

@@ -252,9 +252,9 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
     if (out < 0) return false;
     int64_t in = offset;
     int64_t left = count;
-    // The kernel copies between the files without a trip through this process's memory. Each
-    // copied piece is handed to the disk at once, so the flush that ends a replacement finds
-    // little left to write.
+    // The kernel copies between the files without a trip through this process's memory. The
+    // pieces are not handed to the disk one by one (sync_file_range): measured against cp and
+    // sync, the one flush that ends a replacement writes them faster on its own.
     constexpr int64_t kPiece = 8 << 20;
     while (left > 0) {
         loff_t inOff = in, outOff = out;
@@ -262,7 +262,6 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
                                             static_cast<size_t>(std::min<int64_t>(left, kPiece)), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
-        ::sync_file_range(target.Handle(), out, n, SYNC_FILE_RANGE_WRITE);
         in += n;
         out += n;
         left -= n;

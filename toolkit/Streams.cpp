@@ -162,7 +162,9 @@ bool TFileStream::Open(const std::string& path, TFileMode mode, unsigned permiss
         lastError_ = error;
         return false;
     }
-    ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
+    // Reading a regular file never blocks, so a file opened for reading keeps the flag (two
+    // system calls less for every file a listing reads); writes go without it.
+    if (mode != TFileMode::Read) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);
     size_ = st.st_size;
     position_ = 0;
     DropBuffer();
@@ -253,7 +255,10 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
         position_ += more;
         return done + more;
     }
-    const int64_t got = PreadAll(fd_, buffer_.get(), fill_, position_, lastError_);
+    // Not past the end the file had, so that a read near the end costs one call, not a second
+    // one that finds nothing; what was asked for is read in any case.
+    const int64_t want = std::max(rest, std::min(fill_, size_ - position_));
+    const int64_t got = PreadAll(fd_, buffer_.get(), want, position_, lastError_);
     if (got < 0) {
         DropBuffer();
         return done > 0 ? done : -1;

@@ -1,5 +1,7 @@
 // Reading a tag: the header, the optional extended header and the frames up to the first
 // position that holds no valid frame identifier. Payloads are copied as they stand.
+#include <algorithm>
+
 #include "FlagBits.h"
 #include "Tagwell.h"
 
@@ -91,13 +93,7 @@ int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) {
     try {
         Loaded = false;
         Clear();
-        if (!ID3v2ValidTag(TagStream)) return TAGWELL_ERROR;
-        if (!ReadField(TagStream, &MajorVersion, 1) || !ReadField(TagStream, &MinorVersion, 1)) return TAGWELL_ERROR;
-        if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
-        if (!ReadField(TagStream, &Flags, 1)) return TAGWELL_ERROR;
-        DecodeFlags();
-        if (!ReadField(TagStream, codedSize_.data(), 4)) return TAGWELL_ERROR;
-        DecodeSize();
+        if (const int32_t result = ReadHeader(TagStream); result != TAGWELL_SUCCESS) return result;
         if (MajorVersion == 3 && Unsynchronised) {
             // In version 2.3 unsynchronisation covers the whole tag body, frame headers included,
             // and frame sizes count the bytes before it. The body is decoded as a whole and parsed;
@@ -124,6 +120,17 @@ int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) {
     } catch (...) {
         return TAGWELL_ERROR;
     }
+}
+
+int32_t TID3v2Tag::ReadHeader(TStream& TagStream) {
+    if (!ID3v2ValidTag(TagStream)) return TAGWELL_ERROR;
+    if (!ReadField(TagStream, &MajorVersion, 1) || !ReadField(TagStream, &MinorVersion, 1)) return TAGWELL_ERROR;
+    if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
+    if (!ReadField(TagStream, &Flags, 1)) return TAGWELL_ERROR;
+    DecodeFlags();
+    if (!ReadField(TagStream, codedSize_.data(), 4)) return TAGWELL_ERROR;
+    DecodeSize();
+    return TAGWELL_SUCCESS;
 }
 
 bool TID3v2Tag::ReadExtendedHeader(TStream& TagStream) {
@@ -164,26 +171,33 @@ bool TID3v2Tag::ReadExtendedHeader(TStream& TagStream) {
     }
 }
 
+bool TID3v2Tag::ReadFrameID(TStream& TagStream, TFrameID& FrameID) {
+    FrameID = {};
+    if (TagStream.Read(FrameID.data(), 4) == 4 && ValidFrameID(FrameID)) return true;
+    // One group of four bytes that is no identifier is skipped; a second one ends the list.
+    FrameID = {};
+    return TagStream.Read(FrameID.data(), 4) == 4 && ValidFrameID(FrameID);
+}
+
 bool TID3v2Tag::LoadFrame(TStream& TagStream) {
     try {
         TFrameID id{};
-        if (TagStream.Read(id.data(), 4) != 4 || !ValidFrameID(id)) {
-            // One group of four bytes that is no identifier is skipped; a second one ends the list.
-            id = {};
-            if (TagStream.Read(id.data(), 4) != 4 || !ValidFrameID(id)) return false;
-        }
+        if (!ReadFrameID(TagStream, id)) return false;
         const int32_t index = AddFrame(id);
         if (index < 0) return false;
-        LoadFrameData(TagStream, index);
+        LoadFrameData(TagStream, *Frames[static_cast<size_t>(index)]);
         return true;
     } catch (...) {
         return false;
     }
 }
 
-void TID3v2Tag::LoadFrameData(TStream& TagStream, int32_t FrameIndex) {
+void TID3v2Tag::LoadFrameData(TStream& TagStream, TID3v2Frame& frame, int64_t* PayloadLength) const {
     try {
-        TID3v2Frame& frame = *Frames[static_cast<size_t>(FrameIndex)];
+        const auto takePayload = [&](int64_t length) {
+            if (PayloadLength) *PayloadLength = std::max<int64_t>(length, 0);
+            else if (length > 0) frame.Stream.CopyFrom(TagStream, length);
+        };
         uint8_t header[6]{};
         if (TagStream.Read(header, 6) < 0) return;
         frame.Flags = static_cast<uint16_t>((header[4] << 8) | header[5]);
@@ -199,7 +213,7 @@ void TID3v2Tag::LoadFrameData(TStream& TagStream, int32_t FrameIndex) {
                 frame.DataLengthIndicator = true;
                 payload = payload >= 4 ? payload - 4 : 0;
             }
-            frame.Stream.CopyFrom(TagStream, payload);
+            takePayload(payload);
         } else {
             UnSyncSafe(header, 4, frame.Size);
             int64_t payload = frame.Size;
@@ -217,7 +231,7 @@ void TID3v2Tag::LoadFrameData(TStream& TagStream, int32_t FrameIndex) {
                 UnSyncSafe(indicator, 4, frame.DataLengthIndicatorValue);
                 payload -= 4;
             }
-            if (payload > 0) frame.Stream.CopyFrom(TagStream, payload);
+            takePayload(payload);
         }
         frame.Stream.Seek(0, TSeekOrigin::Beginning);
     } catch (...) {

@@ -60,15 +60,21 @@ bool SaveOrComplain(TID3v2Tag& tag, const std::string& file) {
     return false;
 }
 
+std::array<std::pair<const char*, bool>, 8> FrameFlagList(const TID3v2Frame& frame) {
+    return {{{"tag_alter_preservation", frame.TagAlterPreservation},
+             {"file_alter_preservation", frame.FileAlterPreservation},
+             {"read_only", frame.ReadOnly},
+             {"compressed", frame.Compressed},
+             {"encrypted", frame.Encrypted},
+             {"grouping_identity", frame.GroupingIdentity},
+             {"unsynchronised", frame.Unsynchronised},
+             {"data_length_indicator", frame.DataLengthIndicator}}};
+}
+
 nlohmann::ordered_json FrameFlagsJson(const TID3v2Frame& frame) {
-    return {{"tag_alter_preservation", frame.TagAlterPreservation},
-            {"file_alter_preservation", frame.FileAlterPreservation},
-            {"read_only", frame.ReadOnly},
-            {"compressed", frame.Compressed},
-            {"encrypted", frame.Encrypted},
-            {"grouping_identity", frame.GroupingIdentity},
-            {"unsynchronised", frame.Unsynchronised},
-            {"data_length_indicator", frame.DataLengthIndicator}};
+    nlohmann::ordered_json flags = nlohmann::ordered_json::object();
+    for (const auto& [name, on] : FrameFlagList(frame)) flags[name] = on;
+    return flags;
 }
 
 }  // namespace tagwell::cli

@@ -1,7 +1,9 @@
 // Helpers shared by the commands that look at one frame or change a file's tags.
 #pragma once
 
+#include <array>
 #include <nlohmann/json.hpp>
+#include <utility>
 #include <string>
 
 #include "Tagwell.h"
@@ -35,6 +37,8 @@ int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, cons
 // Saves tag into file; prints the result code to stderr on failure.
 bool SaveOrComplain(TID3v2Tag& tag, const std::string& file);
 
+// The frame's flags by name, in the order they are shown.
+std::array<std::pair<const char*, bool>, 8> FrameFlagList(const TID3v2Frame& frame);
 // The frame's flags as a JSON object of booleans.
 nlohmann::ordered_json FrameFlagsJson(const TID3v2Frame& frame);
 

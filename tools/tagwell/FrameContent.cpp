@@ -20,7 +20,7 @@ bool Is(const TID3v2Frame& frame, const char* id) { return FrameIDToString(frame
 
 }  // namespace
 
-void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j) {
+void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j, int64_t unreadBytes) {
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
     if (Is(frame, "COMM") || Is(frame, "USLT")) {
         TLanguageID language{};
@@ -40,7 +40,7 @@ void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j) {
         std::string url(bytes.begin(), bytes.end());
         j["url"] = Latin1ToUtf8(url.substr(0, url.find('\0')));
     } else if (Is(frame, "APIC")) {
-        TMemoryStream image;
+        TSizeOnlyStream image;
         std::string mime;
         std::u16string description;
         int32_t type = 0;
@@ -49,7 +49,7 @@ void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j) {
             j["picture_type"] = type;
             j["picture_type_name"] = UnicodeToUtf8(APICType2Str(type));
             j["description"] = UnicodeToUtf8(description);
-            j["picture_size"] = image.Size();
+            j["picture_size"] = image.Size() + unreadBytes;
         }
     } else if (Is(frame, "TDRC")) {
         const TDateTime time = tag.GetRecordingTime(index);

@@ -1,6 +1,7 @@
 // The typed content of frames and the ID3v1 tag as the tool shows them (JSON and text lines).
 #pragma once
 
+#include <algorithm>
 #include <nlohmann/json.hpp>
 #include <string>
 
@@ -9,9 +10,32 @@
 
 namespace tagwell::cli {
 
+// A stream that keeps only the size of what is written to it: the picture's size is shown, its
+// bytes are not, so they are not copied.
+class TSizeOnlyStream final : public TStream {
+public:
+    int64_t Read(void*, int64_t) override { return 0; }
+    int64_t Write(const void*, int64_t count) override {
+        if (count <= 0) return 0;
+        position_ += count;
+        size_ = std::max(size_, position_);
+        return count;
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
+        const int64_t base = origin == TSeekOrigin::Current ? position_ : origin == TSeekOrigin::End ? size_ : 0;
+        if (base + offset < 0) return -1;
+        return position_ = base + offset;
+    }
+    int64_t Size() const override { return size_; }
+
+private:
+    int64_t position_ = 0, size_ = 0;
+};
+
 // Adds the decoded content of comment, lyrics, URL, picture, recording time, length and play
-// counter frames to the frame's JSON object.
-void AddFrameContent(TID3v2Tag& tag, int32_t index, nlohmann::ordered_json& frame);
+// counter frames to the frame's JSON object. unreadBytes: how many bytes at the end of the
+// frame's payload were left unread (of a picture, image bytes that count in its size).
+void AddFrameContent(TID3v2Tag& tag, int32_t index, nlohmann::ordered_json& frame, int64_t unreadBytes = 0);
 
 // The content added by AddFrameContent as the tail of a text line (empty when there is none).
 std::string FrameContentLine(const nlohmann::ordered_json& frame);

@@ -7,6 +7,7 @@
 #include "Commands.h"
 #include "Editing.h"
 #include "FrameContent.h"
+#include "FrameReader.h"
 #include "Tagmoor.h"
 #include "Tagwell.h"
 
@@ -20,8 +21,9 @@ std::string VersionString(const TID3v2Tag& tag) {
     return "2." + std::to_string(tag.MajorVersion) + "." + std::to_string(tag.MinorVersion);
 }
 
+// The frames are shown with their unsynchronisation removed, so the tag shows as plain.
 ordered_json HeaderFlags(const TID3v2Tag& tag) {
-    return {{"unsynchronisation", tag.Unsynchronised},
+    return {{"unsynchronisation", false},
             {"extended_header", tag.ExtendedHeader},
             {"experimental", tag.Experimental},
             {"footer", tag.FooterPresent}};
@@ -31,8 +33,10 @@ bool IsTextFrame(const TID3v2Frame& frame) { return frame.ID[0] == 'T' && FrameI
 
 // The members that describe the frame's content (text, comment, picture ...), none when the
 // content cannot be read.
-ordered_json FrameContentJson(TID3v2Tag& tag, int32_t index) {
-    const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
+ordered_json FrameContentJson(TID3v2FrameReader& reader) {
+    TID3v2Tag& tag = reader.Tag();
+    constexpr int32_t index = 0;
+    const TID3v2Frame& frame = reader.Frame();
     ordered_json j = ordered_json::object();
     if (frame.Encrypted) return j;
     // A compressed frame is shown as its decompressed content, like an unsynchronised one. The
@@ -40,33 +44,65 @@ ordered_json FrameContentJson(TID3v2Tag& tag, int32_t index) {
     // the frame's flags and size have been reported before this point, as they are in the file.
     if (frame.Compressed && !tag.Frames[static_cast<size_t>(index)]->DeCompress()) return j;
     if (IsTextFrame(frame)) j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
-    AddFrameContent(tag, index, j);
+    AddFrameContent(tag, index, j, reader.UnreadPayload());
     return j;
 }
 
-ordered_json FrameJson(TID3v2Tag& tag, int32_t index) {
-    const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
-    ordered_json j{{"id", FrameIDToString(frame.ID)}, {"size", frame.Size}, {"flags", FrameFlagsJson(frame)}};
-    ordered_json content = FrameContentJson(tag, index);
-    for (auto& [key, value] : content.items()) j[key] = std::move(value);
-    return j;
+// Whether the head of the picture frame (MIME type, picture type, description) was read whole:
+// then image bytes follow it in what was read.
+bool PictureHeadRead(TID3v2FrameReader& reader) {
+    TSizeOnlyStream image;
+    std::string mime;
+    std::u16string description;
+    int32_t type = 0;
+    return reader.Tag().GetUnicodeCoverPictureStream(0, image, mime, description, type) && image.Size() > 0;
 }
 
-// Loads the file's ID3v2 tag with unsynchronisation removed; returns the library's result code.
-int32_t LoadTag(const std::string& file, TID3v2Tag& tag) {
-    const int32_t result = tag.LoadFromFile(FileNameToUnicode(file));
-    if (result == TAGWELL_SUCCESS) tag.RemoveUnsynchronisationOnAllFrames();
-    return result;
+// Reads the next frame, with its unsynchronisation removed, as the reader's frame 0. Payloads are
+// read only as far as they are shown: of a picture its head, not the image, whose size is all
+// that is shown; every other payload is read whole.
+bool NextFrame(TID3v2FrameReader& reader) {
+    constexpr int64_t kShownHead = 2048;
+    if (!reader.Next(kShownHead)) return false;
+    TID3v2Frame& frame = reader.Frame();
+    if (reader.UnreadPayload() > 0 && (FrameIDToString(frame.ID) != "APIC" || !PictureHeadRead(reader)))
+        reader.ReadRestOfPayload();
+    if (frame.Unsynchronised) frame.RemoveUnsynchronisation();
+    return true;
 }
 
-std::string FlagNames(const ordered_json& flags) {
+// The file's ID3v1 tag, read through the reader's open file.
+void LoadID3v1(TID3v2FrameReader& reader, TID3v1Tag& v1) {
+    TFileStream& file = reader.File();
+    if (!file.IsOpen()) return;
+    const int64_t size = file.Size();
+    if (size >= ID3V1TAGSIZE && file.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) >= 0) v1.LoadFromStream(file);
+}
+
+template <typename Flags>
+std::string FlagNames(const Flags& flags) {
     std::string names;
-    for (const auto& [name, on] : flags.items())
-        if (on.get<bool>()) names += (names.empty() ? "" : ",") + name;
+    for (const auto& [name, on] : flags) {
+        if (!on) continue;
+        if (!names.empty()) names += ',';
+        names += name;
+    }
     return names.empty() ? "-" : names;
 }
 
-void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
+std::string FlagNames(const ordered_json& flags) {
+    std::vector<std::pair<std::string, bool>> list;
+    for (const auto& [name, on] : flags.items()) list.emplace_back(name, on.get<bool>());
+    return FlagNames(list);
+}
+
+// The ID3v1 tag is read after the frames are counted (text) or shown (JSON): near the file's
+// end, it would take the read buffer from the frame headers at the tag's start.
+void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result) {
+    TID3v2Tag& tag = reader.Tag();
+    const int32_t frames = result == TAGWELL_SUCCESS ? reader.CountFrames() : 0;
+    TID3v1Tag v1;
+    LoadID3v1(reader, v1);
     std::cout << file << "\n";
     PrintID3v1(v1);
     if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
@@ -78,12 +114,13 @@ void PrintText(const std::string& file, TID3v2Tag& tag, int32_t result, const TI
         return;
     }
     std::cout << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
-              << "  frames " << tag.FrameCount() << "\n";
-    for (int32_t i = 0; i < tag.FrameCount(); ++i) {
-        const ordered_json j = FrameJson(tag, i);
+              << "  frames " << frames << "\n";
+    while (NextFrame(reader)) {
+        const TID3v2Frame& frame = reader.Frame();
         char line[160];
-        std::snprintf(line, sizeof line, "  %-4s %9u  %s", j["id"].get<std::string>().c_str(),
-                      j["size"].get<unsigned>(), FlagNames(j["flags"]).c_str());
+        std::snprintf(line, sizeof line, "  %-4s %9u  %s", FrameIDToString(frame.ID).c_str(), frame.Size,
+                      FlagNames(FrameFlagList(frame)).c_str());
+        const ordered_json j = FrameContentJson(reader);
         std::cout << line;
         if (j.contains("text") && !j.contains("language")) std::cout << "  \"" << j["text"].get<std::string>() << "\"";
         std::cout << FrameContentLine(j) << "\n";
@@ -99,14 +136,17 @@ std::string Opened(const ordered_json& object) {
     return text;
 }
 
-// Writes the report as one line. The frames are written one by one as they are described, so a
-// tag of very many frames never has its whole description in memory.
-void PrintJsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, const TID3v1Tag& v1) {
+// Writes the report as one line. The frames are read and written one by one, so a tag of very
+// many frames never has its frames nor their description in memory.
+void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t result) {
+    TID3v2Tag& tag = reader.Tag();
+    TID3v1Tag v1;
     ordered_json report{{"file", file}};
     if (result != TAGWELL_SUCCESS) {
         report["id3v2"] = nullptr;
         report["error"] = result;
         if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) report["version"] = VersionString(tag);
+        LoadID3v1(reader, v1);
         report["id3v1"] = ID3v1Json(v1);
         std::cout << Compact(report) << "\n";
         return;
@@ -116,22 +156,23 @@ void PrintJsonReport(const std::string& file, TID3v2Tag& tag, int32_t result, co
     // The flags object has 256 forms: each is written once and reused.
     std::vector<std::string> flagTexts(256);
     std::string line;
-    for (int32_t i = 0; i < tag.FrameCount(); ++i) {
-        const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(i)];
+    for (bool first = true; NextFrame(reader); first = false) {
+        const TID3v2Frame& frame = reader.Frame();
         const bool flags[] = {frame.TagAlterPreservation, frame.FileAlterPreservation, frame.ReadOnly,
                               frame.Compressed,           frame.Encrypted,             frame.GroupingIdentity,
                               frame.Unsynchronised,       frame.DataLengthIndicator};
         size_t form = 0;
         for (const bool on : flags) form = form * 2 + on;
         if (flagTexts[form].empty()) flagTexts[form] = Compact(FrameFlagsJson(frame));
-        line.assign(i > 0 ? ",{\"id\":" : "{\"id\":");
+        line.assign(first ? "{\"id\":" : ",{\"id\":");
         line += Compact(FrameIDToString(frame.ID));
         line += ",\"size\":" + std::to_string(frame.Size) + ",\"flags\":" + flagTexts[form];
-        const ordered_json content = FrameContentJson(tag, i);
+        const ordered_json content = FrameContentJson(reader);
         if (!content.empty()) line += "," + Compact(content).substr(1);
         else line += "}";
         std::cout << line;
     }
+    LoadID3v1(reader, v1);
     std::cout << "]},\"id3v1\":" << Compact(ID3v1Json(v1)) << "}\n";
 }
 
@@ -145,20 +186,19 @@ int Info(const Args& arguments) {
         return 2;
     }
     int status = 0;
+    // One reader for all files: the memory of the frames is kept from file to file.
+    TID3v2FrameReader reader;
     for (const std::string& file : args) {
-        TID3v2Tag tag;
-        const int32_t result = LoadTag(file, tag);
-        TID3v1Tag v1;
-        v1.LoadFromFile(FileNameToUnicode(file));
+        const int32_t result = reader.Open(FileNameToUnicode(file));
         if (result == TAGWELL_ERROR_OPENING_FILE) {
             std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
             status = 1;
             continue;
         }
         if (json)
-            PrintJsonReport(file, tag, result, v1);
+            PrintJsonReport(file, reader, result);
         else
-            PrintText(file, tag, result, v1);
+            PrintText(file, reader, result);
     }
     return status;
 }
