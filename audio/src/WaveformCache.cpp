@@ -96,12 +96,12 @@ public:
     // One point per sample frame: the first channel's sample and the second's (the first again
     // for mono), until the stream ends or the cache is full.
     void FromSamples(uint32_t chans) {
+        const size_t secondChannel = chans > 1 ? 1 : 0;
         std::vector<float> samples(kFloatBlockValues);
         while (Decoding()) {
             const int64_t gotBytes = ChannelGetData(decoder_, samples.data(), kFloatBlockRequest);
             if (gotBytes <= 0) break;
             const size_t values = static_cast<size_t>(gotBytes) / sizeof(float);
-            const size_t secondChannel = chans > 1 ? 1 : 0;
             for (size_t frame = 0; frame + chans <= values; frame += chans) {
                 if (written_ + 1 >= cache_.size()) return;  // full
                 cache_[written_++] = SampleByte(samples[frame]);
@@ -117,7 +117,8 @@ public:
     void FromSpectra(uint32_t chans) {
         const uint32_t request = chans > 2 ? AUDIO_DATA_FFT512 : (AUDIO_DATA_FFT512 | AUDIO_DATA_FFT_INDIVIDUAL);
         // Where the second sum starts: the second channel's first bin in an interleaved stereo
-        // answer, the odd bins of a mixed one; a mono answer is summed from its even bins twice.
+        // answer, the odd bins of a mixed one; a mono point takes both values from the sum of
+        // the even bins.
         const size_t secondOffset = chans > 2 ? 1 : chans - 1;
         // Room for the largest answer: 256 bins per channel, and at least the 257 values summed.
         // Values past those delivered count as 0: every request fills the same leading part of
