@@ -148,10 +148,11 @@ int Info(const Args& arguments) {
     for (const std::string& file : args) {
         TID3v2Tag tag;
         const int32_t result = LoadTag(file, tag);
+        const std::string failure = FailureText(result);
         TID3v1Tag v1;
         v1.LoadFromFile(FileNameToUnicode(file));
         if (result == TAGWELL_ERROR_OPENING_FILE) {
-            std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
+            std::cerr << "tagwell: " << file << ": " << failure << "\n";
             status = 1;
             continue;
         }
