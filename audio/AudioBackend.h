@@ -6,7 +6,9 @@
 //
 // Handles are 32-bit, 0 meaning failure. Positions and lengths are bytes of the decoded stream:
 // sample frames x channels x 2 (16-bit samples) or x 4 (float samples, AUDIO_SAMPLE_FLOAT).
-// Functions never throw; failures are reported by the result (0, false or -1) and ErrorGetCode().
+// Functions never throw (they are noexcept; ComputeSampleCache excepted, which may run out of
+// memory); failures are reported by the result (0, false or -1)
+// and ErrorGetCode(), AUDIO_ERROR_UNKNOWN for an unexpected one (such as running out of memory).
 //
 // Threads: every function may be called from any thread. Playing channels are decoded a short
 // way ahead (about 190 ms at 44.1 kHz) on the engine's feeder thread; the output thread (the
@@ -119,38 +121,38 @@ struct AudioChannelInfo {
 using SYNCPROC = void(uint32_t sync, uint32_t channel, uint32_t data, void* user);
 
 // Engine.
-AUDIO_API bool Init(int device);
-AUDIO_API bool Free();       // stops output and frees every channel
-AUDIO_API bool Stop();       // stops every playing channel
-AUDIO_API uint32_t GetVersion();
-AUDIO_API int ErrorGetCode();  // error of the last call on this thread
+AUDIO_API bool Init(int device) noexcept;
+AUDIO_API bool Free() noexcept;       // stops output and frees every channel
+AUDIO_API bool Stop() noexcept;       // stops every playing channel
+AUDIO_API uint32_t GetVersion() noexcept;
+AUDIO_API int ErrorGetCode() noexcept;  // error of the last call on this thread
 
 // Channels. file is const char16_t* with AUDIO_UNICODE, else a UTF-8 const char*.
-AUDIO_API uint32_t StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags);
-AUDIO_API uint32_t MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t flags, uint32_t freq);
-AUDIO_API bool StreamFree(uint32_t handle);
-AUDIO_API bool MusicFree(uint32_t handle);
+AUDIO_API uint32_t StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags) noexcept;
+AUDIO_API uint32_t MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t flags, uint32_t freq) noexcept;
+AUDIO_API bool StreamFree(uint32_t handle) noexcept;
+AUDIO_API bool MusicFree(uint32_t handle) noexcept;
 
-AUDIO_API int64_t ChannelGetLength(uint32_t handle, uint32_t mode);    // -1 on error
-AUDIO_API int64_t ChannelGetPosition(uint32_t handle, uint32_t mode);  // -1 on error
-AUDIO_API bool ChannelSetPosition(uint32_t handle, int64_t pos, uint32_t mode);
-AUDIO_API double ChannelBytes2Seconds(uint32_t handle, int64_t pos);  // negative on error
-AUDIO_API bool ChannelGetInfo(uint32_t handle, AudioChannelInfo* info);
+AUDIO_API int64_t ChannelGetLength(uint32_t handle, uint32_t mode) noexcept;    // -1 on error
+AUDIO_API int64_t ChannelGetPosition(uint32_t handle, uint32_t mode) noexcept;  // -1 on error
+AUDIO_API bool ChannelSetPosition(uint32_t handle, int64_t pos, uint32_t mode) noexcept;
+AUDIO_API double ChannelBytes2Seconds(uint32_t handle, int64_t pos) noexcept;  // negative on error
+AUDIO_API bool ChannelGetInfo(uint32_t handle, AudioChannelInfo* info) noexcept;
 // Bytes delivered (consumed, for spectra); 0 when the channel is exhausted; -1 on an error.
-AUDIO_API int64_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length);
+AUDIO_API int64_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) noexcept;
 
-AUDIO_API uint32_t ChannelIsActive(uint32_t handle);
-AUDIO_API bool ChannelPlay(uint32_t handle, bool restart);
-AUDIO_API bool ChannelPause(uint32_t handle);
-AUDIO_API bool ChannelStop(uint32_t handle);
-AUDIO_API bool ChannelUpdate(uint32_t handle, uint32_t length);
-AUDIO_API bool ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value);
-AUDIO_API bool ChannelGetAttribute(uint32_t handle, uint32_t attrib, float* value);
-AUDIO_API bool ChannelSlideAttribute(uint32_t handle, uint32_t attrib, float value, uint32_t timeMs);
+AUDIO_API uint32_t ChannelIsActive(uint32_t handle) noexcept;
+AUDIO_API bool ChannelPlay(uint32_t handle, bool restart) noexcept;
+AUDIO_API bool ChannelPause(uint32_t handle) noexcept;
+AUDIO_API bool ChannelStop(uint32_t handle) noexcept;
+AUDIO_API bool ChannelUpdate(uint32_t handle, uint32_t length) noexcept;
+AUDIO_API bool ChannelSetAttribute(uint32_t handle, uint32_t attrib, float value) noexcept;
+AUDIO_API bool ChannelGetAttribute(uint32_t handle, uint32_t attrib, float* value) noexcept;
+AUDIO_API bool ChannelSlideAttribute(uint32_t handle, uint32_t attrib, float value, uint32_t timeMs) noexcept;
 // Returns the synchronisation handle, 0 on failure. A position synchronisation fires every time
 // playback reaches pos (in bytes), before any sample at or past pos is played.
-AUDIO_API uint32_t ChannelSetSync(uint32_t handle, uint32_t type, int64_t param, SYNCPROC* proc, void* user);
-AUDIO_API bool ChannelRemoveSync(uint32_t handle, uint32_t sync);
+AUDIO_API uint32_t ChannelSetSync(uint32_t handle, uint32_t type, int64_t param, SYNCPROC* proc, void* user) noexcept;
+AUDIO_API bool ChannelRemoveSync(uint32_t handle, uint32_t sync) noexcept;
 
 // Test hooks of the no-sound device.
 struct NoSoundHooks {
@@ -161,7 +163,7 @@ struct NoSoundHooks {
     double speed = 1.0;
 };
 // The capture hook must not call SetNoSoundHooks.
-AUDIO_API void SetNoSoundHooks(NoSoundHooks hooks);
+AUDIO_API void SetNoSoundHooks(NoSoundHooks hooks) noexcept;
 
 // How the output thread keeps up (any device). A pass is one output callback (one clock tick of
 // the no-sound device). Late: passes in which a playing channel's buffer ran dry (its decoding
@@ -175,7 +177,7 @@ struct AudioMixStats {
     double longestPassMs = 0;  // the longest pass
 };
 // reset: start counting afresh.
-AUDIO_API AudioMixStats GetMixStats(bool reset = false);
+AUDIO_API AudioMixStats GetMixStats(bool reset = false) noexcept;
 
 // ---------------------------------------------------------------------------------------------
 // Waveform cache: two bytes (first channel, second channel) for each block of 512 sample frames.

@@ -42,7 +42,7 @@ public:
     int32_t Find(std::u16string_view Seekpoint) const;
     // Adds every subsong of Subsongs with its start moved by TargetLength milliseconds (a start
     // that is no number becomes TargetLength). False when an error stopped it.
-    bool Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength);
+    bool Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength) noexcept;
 };
 
 }  // namespace quavex

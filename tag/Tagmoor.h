@@ -48,14 +48,14 @@ public:
 
     void Clear();
     // Reads the tag in the last 128 bytes of the file.
-    int32_t LoadFromFile(const std::u16string& FileName);
+    int32_t LoadFromFile(const std::u16string& FileName) noexcept;
     // Reads the 128-byte record at the stream's position.
-    int32_t LoadFromStream(TStream& TagStream);
+    int32_t LoadFromStream(TStream& TagStream) noexcept;
     // Writes the tag over the file's tag, or appends it when the file has none (creating the file
     // when it does not exist).
-    int32_t SaveToFile(const std::u16string& FileName);
+    int32_t SaveToFile(const std::u16string& FileName) noexcept;
     // Writes the record at the stream's position when a tag starts there, else at the end.
-    int32_t SaveToStream(TStream& TagStream);
+    int32_t SaveToStream(TStream& TagStream) noexcept;
 };
 
 // Removes the ID3v1 tag from the end of a file by writing the rest of it into a temporary file
@@ -64,7 +64,7 @@ public:
 // file or no tag), TAGMOOR_ERROR_OPENING_FILE, TAGMOOR_ERROR_WRITING_FILE, or the operating
 // system's error code (errno) when the copy could not be put in place of the file; on every
 // failure the file is unchanged.
-int32_t ID3v1RemoveTag(const std::u16string& FileName);
+int32_t ID3v1RemoveTag(const std::u16string& FileName) noexcept;
 
 // The 148 genre names, indexed by the genre number of the record.
 inline constexpr size_t ID3_GENRE_COUNT = 148;

@@ -1,7 +1,8 @@
 // Tagwell: ID3v2.3 and ID3v2.4 tags held as an ordered list of frames with raw payloads, with
 // reading, writing, unsynchronisation, compression, the tag CRC and typed payload accessors.
-// No operation lets an exception reach its caller: file and stream operations return a result
-// code, frame-list operations -1 or false, accessors an empty value or false.
+// No operation lets an exception reach its caller: the tag's operations are noexcept; file and
+// stream operations return a result code (ResultText names it), frame-list operations -1 or
+// false, accessors an empty value or false.
 #pragma once
 
 #include <array>
@@ -38,6 +39,20 @@ inline constexpr int32_t TAGWELL_ERROR_READING_FILE = 4;
 inline constexpr int32_t TAGWELL_ERROR_WRITING_FILE = 5;
 inline constexpr int32_t TAGWELL_ERROR_DOESNT_FIT = 6;
 inline constexpr int32_t TAGWELL_ERROR_NOT_SUPPORTED_VERSION = 7;
+inline constexpr std::array<int32_t, 9> TAGWELL_RESULTS{
+    TAGWELL_SUCCESS,           TAGWELL_ERROR_EMPTY_TAG,    TAGWELL_ERROR_EMPTY_FRAMES,
+    TAGWELL_ERROR_OPENING_FILE, TAGWELL_ERROR_READING_FILE, TAGWELL_ERROR_WRITING_FILE,
+    TAGWELL_ERROR_DOESNT_FIT,  TAGWELL_ERROR_NOT_SUPPORTED_VERSION, TAGWELL_ERROR};
+
+// What a result code means, as a short text for messages ("cannot open"); the ID3v1 codes
+// (TAGMOOR_*) share the values and texts. "unknown result" for any other value.
+const char* ResultText(int32_t Result) noexcept;
+
+// The system's error number (an errno value) behind the failure of this thread's last file
+// operation (loading or saving a file, removing a tag), taken where the failing call returned;
+// 0 when that operation failed for another reason or did not fail. Messages name it with
+// strerror: "song.mp3: cannot open: No such file or directory".
+int LastSystemError() noexcept;
 
 // The largest value a sync-safe 28-bit field can hold.
 inline constexpr uint32_t TAGWELL_MAX_SYNCSAFE = 0x0FFFFFFF;
@@ -98,10 +113,10 @@ public:
     void EncodeFlags3();
     void EncodeFlags4();
 
-    bool Compress();
-    bool DeCompress();
-    bool RemoveUnsynchronisation();
-    bool ApplyUnsynchronisation();
+    bool Compress() noexcept;
+    bool DeCompress() noexcept;
+    bool RemoveUnsynchronisation() noexcept;
+    bool ApplyUnsynchronisation() noexcept;
 };
 
 class TID3v2ExtendedHeader3 {
@@ -168,39 +183,39 @@ public:
     // Frame list.
     void Clear();
     void DeleteAllFrames();
-    int32_t AddFrame(const TFrameID& FrameID);
-    int32_t AddFrame(std::string_view FrameID);
+    int32_t AddFrame(const TFrameID& FrameID) noexcept;
+    int32_t AddFrame(std::string_view FrameID) noexcept;
     bool DeleteFrame(int32_t FrameIndex);
     int32_t FrameExists(const TFrameID& FrameID) const;
     int32_t FrameExists(std::string_view FrameID) const;
     int32_t FrameTypeCount(const TFrameID& FrameID) const;
 
     // Reading.
-    int32_t LoadFromFile(const std::u16string& FileName);
-    int32_t LoadFromStream(TStream& TagStream);
+    int32_t LoadFromFile(const std::u16string& FileName) noexcept;
+    int32_t LoadFromStream(TStream& TagStream) noexcept;
 
     // Writing.
-    int32_t SaveToFile(const std::u16string& FileName);
-    int32_t SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite);
-    int32_t CalculateTagSize(int32_t PaddingSize) const;
+    int32_t SaveToFile(const std::u16string& FileName) noexcept;
+    int32_t SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) noexcept;
+    int32_t CalculateTagSize(int32_t PaddingSize) const noexcept;
     int32_t CalculateTotalFramesSize() const;
     uint32_t FullFrameSize(uint32_t FrameIndex) const;
 
     // Unsynchronisation and CRC.
-    bool RemoveUnsynchronisationOnAllFrames();
-    bool ApplyUnsynchronisationOnAllFrames();
-    uint32_t CalculateTagCRC32();
+    bool RemoveUnsynchronisationOnAllFrames() noexcept;
+    bool ApplyUnsynchronisationOnAllFrames() noexcept;
+    uint32_t CalculateTagCRC32() noexcept;
 
     // Waveform cache frame.
     TID3v2SampleCache GetSampleCache(int32_t FrameIndex, bool ForceDecompression, uint8_t& Version,
-                                     int32_t& Channels);
-    bool SetSampleCache(int32_t FrameIndex, const TID3v2SampleCache& SESC, int32_t Channels);
+                                     int32_t& Channels) noexcept;
+    bool SetSampleCache(int32_t FrameIndex, const TID3v2SampleCache& SESC, int32_t Channels) noexcept;
 
     // Text frames.
-    std::u16string GetUnicodeText(int32_t FrameIndex);
-    std::u16string GetUnicodeText(std::string_view FrameID);
-    bool SetUnicodeText(int32_t FrameIndex, const std::u16string& Text);
-    bool SetUnicodeText(std::string_view FrameID, const std::u16string& Text);
+    std::u16string GetUnicodeText(int32_t FrameIndex) noexcept;
+    std::u16string GetUnicodeText(std::string_view FrameID) noexcept;
+    bool SetUnicodeText(int32_t FrameIndex, const std::u16string& Text) noexcept;
+    bool SetUnicodeText(std::string_view FrameID, const std::u16string& Text) noexcept;
 
     // ---- Frame content: comments and lyrics, URLs, pictures, times and counts, own frames ----
     // Each accessor comes by frame index and, where listed, by frame identifier: by identifier a
@@ -208,72 +223,72 @@ public:
     // one or appends a new frame. Getters give an empty result, setters false, on any failure.
 
     // Comment and lyrics frames (COMM, USLT): encoding, language, description, text.
-    std::u16string GetUnicodeContent(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description);
-    std::u16string GetUnicodeContent(std::string_view FrameID, TLanguageID& LanguageID, std::u16string& Description);
+    std::u16string GetUnicodeContent(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) noexcept;
+    std::u16string GetUnicodeContent(std::string_view FrameID, TLanguageID& LanguageID, std::u16string& Description) noexcept;
     bool SetUnicodeContent(int32_t FrameIndex, const std::u16string& Content, const TLanguageID& LanguageID,
-                           const std::u16string& Description);
+                           const std::u16string& Description) noexcept;
     bool SetUnicodeContent(std::string_view FrameID, const std::u16string& Content, const TLanguageID& LanguageID,
-                           const std::u16string& Description);
-    std::u16string GetUnicodeComment(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description);
-    std::u16string GetUnicodeComment(std::string_view FrameID, TLanguageID& LanguageID, std::u16string& Description);
+                           const std::u16string& Description) noexcept;
+    std::u16string GetUnicodeComment(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) noexcept;
+    std::u16string GetUnicodeComment(std::string_view FrameID, TLanguageID& LanguageID, std::u16string& Description) noexcept;
     bool SetUnicodeComment(int32_t FrameIndex, const std::u16string& Comment, const TLanguageID& LanguageID,
-                           const std::u16string& Description);
+                           const std::u16string& Description) noexcept;
     bool SetUnicodeComment(std::string_view FrameID, const std::u16string& Comment, const TLanguageID& LanguageID,
-                           const std::u16string& Description);
-    std::u16string GetUnicodeLyrics(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description);
-    std::u16string GetUnicodeLyrics(std::string_view FrameID, TLanguageID& LanguageID, std::u16string& Description);
+                           const std::u16string& Description) noexcept;
+    std::u16string GetUnicodeLyrics(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) noexcept;
+    std::u16string GetUnicodeLyrics(std::string_view FrameID, TLanguageID& LanguageID, std::u16string& Description) noexcept;
     bool SetUnicodeLyrics(int32_t FrameIndex, const std::u16string& Lyrics, const TLanguageID& LanguageID,
-                          const std::u16string& Description);
+                          const std::u16string& Description) noexcept;
     bool SetUnicodeLyrics(std::string_view FrameID, const std::u16string& Lyrics, const TLanguageID& LanguageID,
-                          const std::u16string& Description);
+                          const std::u16string& Description) noexcept;
 
     // User URL frames (WXXX): a description and an 8-bit URL.
-    std::string GetUnicodeURL(int32_t FrameIndex, std::u16string& Description);
-    std::string GetUnicodeURL(std::string_view FrameID, std::u16string& Description);
-    bool SetUnicodeURL(int32_t FrameIndex, const std::string& URL, const std::u16string& Description);
-    bool SetUnicodeURL(std::string_view FrameID, const std::string& URL, const std::u16string& Description);
+    std::string GetUnicodeURL(int32_t FrameIndex, std::u16string& Description) noexcept;
+    std::string GetUnicodeURL(std::string_view FrameID, std::u16string& Description) noexcept;
+    bool SetUnicodeURL(int32_t FrameIndex, const std::string& URL, const std::u16string& Description) noexcept;
+    bool SetUnicodeURL(std::string_view FrameID, const std::string& URL, const std::u16string& Description) noexcept;
 
     // Attached pictures (APIC). The getter appends the image bytes to PictureStream (the caller
     // passes an empty stream) and leaves it positioned at 0.
     bool GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& PictureStream, std::string& MIMEType,
-                                      std::u16string& Description, int32_t& CoverType);
+                                      std::u16string& Description, int32_t& CoverType) noexcept;
     bool GetUnicodeCoverPictureStream(std::string_view FrameID, TStream& PictureStream, std::string& MIMEType,
-                                      std::u16string& Description, int32_t& CoverType);
+                                      std::u16string& Description, int32_t& CoverType) noexcept;
     bool SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::u16string& Description,
-                                          TStream& PictureStream, const std::string& MIMEType, int32_t CoverType);
+                                          TStream& PictureStream, const std::string& MIMEType, int32_t CoverType) noexcept;
     bool SetUnicodeCoverPictureFromStream(std::string_view FrameID, const std::u16string& Description,
-                                          TStream& PictureStream, const std::string& MIMEType, int32_t CoverType);
+                                          TStream& PictureStream, const std::string& MIMEType, int32_t CoverType) noexcept;
     bool SetUnicodeCoverPictureFromFile(int32_t FrameIndex, const std::u16string& Description,
                                         const std::u16string& PictureFileName, const std::string& MIMEType,
-                                        int32_t CoverType);
+                                        int32_t CoverType) noexcept;
     bool SetUnicodeCoverPictureFromFile(std::string_view FrameID, const std::u16string& Description,
                                         const std::u16string& PictureFileName, const std::string& MIMEType,
-                                        int32_t CoverType);
+                                        int32_t CoverType) noexcept;
 
     // Recording time (TDRC), length (TLEN) and play counter (PCNT).
-    TDateTime GetRecordingTime(int32_t FrameIndex);
-    TDateTime GetRecordingTime(std::string_view FrameID);
-    bool SetRecordingTime(int32_t FrameIndex, TDateTime DateTime);
-    bool SetRecordingTime(std::string_view FrameID, TDateTime DateTime);
-    bool SetTLEN(int32_t FrameIndex, int32_t TLEN);
-    bool SetTLEN(std::string_view FrameID, int32_t TLEN);
-    uint32_t GetPlayCount(int32_t FrameIndex);
-    uint32_t GetPlayCount(std::string_view FrameID);
-    bool SetPlayCount(int32_t FrameIndex, uint32_t PlayCount);
-    bool SetPlayCount(std::string_view FrameID, uint32_t PlayCount);
+    TDateTime GetRecordingTime(int32_t FrameIndex) noexcept;
+    TDateTime GetRecordingTime(std::string_view FrameID) noexcept;
+    bool SetRecordingTime(int32_t FrameIndex, TDateTime DateTime) noexcept;
+    bool SetRecordingTime(std::string_view FrameID, TDateTime DateTime) noexcept;
+    bool SetTLEN(int32_t FrameIndex, int32_t TLEN) noexcept;
+    bool SetTLEN(std::string_view FrameID, int32_t TLEN) noexcept;
+    uint32_t GetPlayCount(int32_t FrameIndex) noexcept;
+    uint32_t GetPlayCount(std::string_view FrameID) noexcept;
+    bool SetPlayCount(int32_t FrameIndex, uint32_t PlayCount) noexcept;
+    bool SetPlayCount(std::string_view FrameID, uint32_t PlayCount) noexcept;
 
     // The library's own small frames: a bit rate, a signed 64-bit value as text, album colours.
-    double GetSEBR(int32_t FrameIndex);
-    double GetSEBR(std::string_view FrameID);
-    std::u16string GetSEBRString(int32_t FrameIndex);
-    bool SetSEBR(int32_t FrameIndex, double BitRate);
-    bool SetSEBR(std::string_view FrameID, double BitRate);
-    int64_t GetSEFC(int32_t FrameIndex);
-    bool SetSEFC(int32_t FrameIndex, int64_t SEFC);
-    bool GetAlbumColors(int32_t FrameIndex, uint32_t& TitleColor, uint32_t& TextColor);
-    bool GetAlbumColors(std::string_view FrameID, uint32_t& TitleColor, uint32_t& TextColor);
-    bool SetAlbumColors(int32_t FrameIndex, uint32_t TitleColor, uint32_t TextColor);
-    bool SetAlbumColors(std::string_view FrameID, uint32_t TitleColor, uint32_t TextColor);
+    double GetSEBR(int32_t FrameIndex) noexcept;
+    double GetSEBR(std::string_view FrameID) noexcept;
+    std::u16string GetSEBRString(int32_t FrameIndex) noexcept;
+    bool SetSEBR(int32_t FrameIndex, double BitRate) noexcept;
+    bool SetSEBR(std::string_view FrameID, double BitRate) noexcept;
+    int64_t GetSEFC(int32_t FrameIndex) noexcept;
+    bool SetSEFC(int32_t FrameIndex, int64_t SEFC) noexcept;
+    bool GetAlbumColors(int32_t FrameIndex, uint32_t& TitleColor, uint32_t& TextColor) noexcept;
+    bool GetAlbumColors(std::string_view FrameID, uint32_t& TitleColor, uint32_t& TextColor) noexcept;
+    bool SetAlbumColors(int32_t FrameIndex, uint32_t TitleColor, uint32_t TextColor) noexcept;
+    bool SetAlbumColors(std::string_view FrameID, uint32_t TitleColor, uint32_t TextColor) noexcept;
     // ---- end of frame content ----
 
 private:
@@ -321,15 +336,15 @@ uint32_t ReverseBytes(uint32_t Value);
 uint16_t Swap16(uint16_t Value);
 TFrameID ToFrameID(std::string_view FrameID);
 std::string FrameIDToString(const TFrameID& FrameID);
-int32_t ID3v2RemoveTag(const std::u16string& FileName);
+int32_t ID3v2RemoveTag(const std::u16string& FileName) noexcept;
 
-bool RemoveUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead);
-bool ApplyUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead);
-bool RemoveUnsynchronisationOnStream(TMemoryStream& Stream);
-bool ApplyUnsynchronisationOnStream(TMemoryStream& Stream);
+bool RemoveUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead) noexcept;
+bool ApplyUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead) noexcept;
+bool RemoveUnsynchronisationOnStream(TMemoryStream& Stream) noexcept;
+bool ApplyUnsynchronisationOnStream(TMemoryStream& Stream) noexcept;
 
-void CalcCRC32(const uint8_t* P, uint32_t ByteCount, uint32_t& CRCValue);
-bool CalculateStreamCRC32(TMemoryStream& Stream, uint32_t& CRCValue);
+void CalcCRC32(const uint8_t* P, uint32_t ByteCount, uint32_t& CRCValue) noexcept;
+bool CalculateStreamCRC32(TMemoryStream& Stream, uint32_t& CRCValue) noexcept;
 
 // ---- Frame content helpers ----
 // A language code from its first three bytes (missing bytes are zero).

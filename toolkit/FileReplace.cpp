@@ -1,4 +1,5 @@
 #include "FileReplace.h"
+#include "ErrorBoundary.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -180,12 +181,8 @@ TReplaceOutcome WriteAndRename(const TFolder& folder, const std::string& target,
     if (owner && ::fchown(temp.Handle(), owner->st_uid, owner->st_gid) != 0 &&
         (::fstat(temp.Handle(), &copy) != 0 || copy.st_uid != owner->st_uid || copy.st_gid != owner->st_gid))
         return abandon(EPERM, TStage::Refused);
-    bool written = false;
-    try {
-        written = write(temp);
-    } catch (...) {
-        written = false;
-    }
+    // A writer that throws abandons the replacement like one that returns false.
+    const bool written = quavex::Guard(false, [&] { return write(temp); });
     if (!written) return abandon(temp.LastError() ? temp.LastError() : -1, TStage::Writing);
     // The creation mode was filtered by the umask, and writing may have cleared set-id bits:
     // give the copy exactly the bits wanted.

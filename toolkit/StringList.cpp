@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include "FileReplace.h"
+#include "ErrorBoundary.h"
 
 namespace tagwell {
 
@@ -93,8 +94,8 @@ std::u16string DecodeTextFile(std::string_view bytes) {
     return AnsiToUnicode(bytes);
 }
 
-bool TStringList::LoadFromFile(const std::string& path, int64_t maxBytes) {
-    try {
+bool TStringList::LoadFromFile(const std::string& path, int64_t maxBytes) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TFileStream file;
         if (!file.Open(path, TFileMode::Read)) return false;
         const int64_t size = file.Size();
@@ -103,13 +104,11 @@ bool TStringList::LoadFromFile(const std::string& path, int64_t maxBytes) {
         if (!file.ReadExact(bytes.data(), size)) return false;
         SetText(DecodeTextFile(bytes));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TStringList::SaveToFile(const std::string& path, TTextFileEncoding encoding) const {
-    try {
+bool TStringList::SaveToFile(const std::string& path, TTextFileEncoding encoding) const noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         const std::u16string text = Text();
         std::string bytes;
         switch (encoding) {
@@ -138,9 +137,7 @@ bool TStringList::SaveToFile(const std::string& path, TTextFileEncoding encoding
             return false;
         }
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 }  // namespace tagwell

@@ -74,9 +74,9 @@ public:
 
     // Reads a text file (see DecodeTextFile); false when it cannot be read (the list is then
     // unchanged). Files above maxBytes are refused.
-    bool LoadFromFile(const std::string& path, int64_t maxBytes = int64_t{1} << 30);
+    bool LoadFromFile(const std::string& path, int64_t maxBytes = int64_t{1} << 30) noexcept;
     // Writes Text() to a new or truncated file; false when it cannot be written completely.
-    bool SaveToFile(const std::string& path, TTextFileEncoding encoding) const;
+    bool SaveToFile(const std::string& path, TTextFileEncoding encoding) const noexcept;
 
     const std::vector<std::u16string>& Items() const { return items_; }
     auto begin() const { return items_.begin(); }

@@ -78,47 +78,55 @@ bool FreeChannel(uint32_t handle, bool music) {
 
 }  // namespace
 
-uint32_t StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags) {
-    std::string path;
-    if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return 0;
-    if (!Readable(path)) {
-        SetError(AUDIO_ERROR_FILEOPEN);
-        return 0;
-    }
-    std::unique_ptr<detail::Decoder> decoder = detail::OpenSndfileDecoder(path);
-    if (!decoder) decoder = detail::OpenMpegDecoder(path, (flags & AUDIO_STREAM_PRESCAN) != 0);
-    if (!decoder) {
-        SetError(AUDIO_ERROR_FORMAT);
-        return 0;
-    }
-    const uint32_t kept = AUDIO_UNICODE | AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN | AUDIO_SAMPLE_FLOAT;
-    return AddChannel(std::move(decoder), flags & kept, false);
+uint32_t StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags) noexcept {
+    return detail::Api<uint32_t>(0, [&]() -> uint32_t {
+        std::string path;
+        if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return 0;
+        if (!Readable(path)) {
+            SetError(AUDIO_ERROR_FILEOPEN);
+            return 0;
+        }
+        std::unique_ptr<detail::Decoder> decoder = detail::OpenSndfileDecoder(path);
+        if (!decoder) decoder = detail::OpenMpegDecoder(path, (flags & AUDIO_STREAM_PRESCAN) != 0);
+        if (!decoder) {
+            SetError(AUDIO_ERROR_FORMAT);
+            return 0;
+        }
+        const uint32_t kept = AUDIO_UNICODE | AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN | AUDIO_SAMPLE_FLOAT;
+        return AddChannel(std::move(decoder), flags & kept, false);
+    });
 }
 
-uint32_t MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t flags, uint32_t freq) {
-    std::string path;
-    if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return 0;
-    if (!Readable(path)) {
-        SetError(AUDIO_ERROR_FILEOPEN);
-        return 0;
-    }
-    const uint32_t rate = freq == 0 ? kMusicRate : freq;
-    if (rate < 1000 || rate > 384000) {
-        SetError(AUDIO_ERROR_ILLPARAM);
-        return 0;
-    }
-    std::unique_ptr<detail::Decoder> decoder = detail::OpenModuleDecoder(path, rate);
-    if (!decoder) {
-        SetError(AUDIO_ERROR_FORMAT);
-        return 0;
-    }
-    const uint32_t kept = AUDIO_UNICODE | AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN | AUDIO_SAMPLE_FLOAT |
-                          AUDIO_MUSIC_STOPBACK;
-    return AddChannel(std::move(decoder), flags & kept, true);
+uint32_t MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t flags, uint32_t freq) noexcept {
+    return detail::Api<uint32_t>(0, [&]() -> uint32_t {
+        std::string path;
+        if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return 0;
+        if (!Readable(path)) {
+            SetError(AUDIO_ERROR_FILEOPEN);
+            return 0;
+        }
+        const uint32_t rate = freq == 0 ? kMusicRate : freq;
+        if (rate < 1000 || rate > 384000) {
+            SetError(AUDIO_ERROR_ILLPARAM);
+            return 0;
+        }
+        std::unique_ptr<detail::Decoder> decoder = detail::OpenModuleDecoder(path, rate);
+        if (!decoder) {
+            SetError(AUDIO_ERROR_FORMAT);
+            return 0;
+        }
+        const uint32_t kept = AUDIO_UNICODE | AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN | AUDIO_SAMPLE_FLOAT |
+                              AUDIO_MUSIC_STOPBACK;
+        return AddChannel(std::move(decoder), flags & kept, true);
+    });
 }
 
-bool StreamFree(uint32_t handle) { return FreeChannel(handle, false); }
-bool MusicFree(uint32_t handle) { return FreeChannel(handle, true); }
+bool StreamFree(uint32_t handle) noexcept {
+    return detail::Api(false, [&] { return FreeChannel(handle, false); });
+}
+bool MusicFree(uint32_t handle) noexcept {
+    return detail::Api(false, [&] { return FreeChannel(handle, true); });
+}
 
 namespace {
 // The channel behind handle for a position in bytes, the only mode this layer counts in; null
@@ -133,65 +141,75 @@ std::shared_ptr<Channel> FindForBytes(uint32_t handle, uint32_t mode) {
 }
 }  // namespace
 
-int64_t ChannelGetLength(uint32_t handle, uint32_t mode) {
-    const auto channel = FindForBytes(handle, mode);
-    if (!channel) return -1;
-    std::lock_guard lock(channel->mutex);
-    const int64_t frames = channel->LengthFrames();
-    if (frames < 0) {
-        SetError(AUDIO_ERROR_UNKNOWN);
-        return -1;
-    }
-    SetError(AUDIO_OK);
-    return frames * channel->BytesPerFrame();
+int64_t ChannelGetLength(uint32_t handle, uint32_t mode) noexcept {
+    return detail::Api<int64_t>(-1, [&]() -> int64_t {
+        const auto channel = FindForBytes(handle, mode);
+        if (!channel) return -1;
+        std::lock_guard lock(channel->mutex);
+        const int64_t frames = channel->LengthFrames();
+        if (frames < 0) {
+            SetError(AUDIO_ERROR_UNKNOWN);
+            return -1;
+        }
+        SetError(AUDIO_OK);
+        return frames * channel->BytesPerFrame();
+    });
 }
 
-int64_t ChannelGetPosition(uint32_t handle, uint32_t mode) {
-    const auto channel = FindForBytes(handle, mode);
-    if (!channel) return -1;
-    SetError(AUDIO_OK);
-    if (!channel->DecodeOnly()) return channel->PositionFrames() * channel->BytesPerFrame();  // no lock
-    std::lock_guard lock(channel->mutex);
-    return channel->PositionFrames() * channel->BytesPerFrame();
+int64_t ChannelGetPosition(uint32_t handle, uint32_t mode) noexcept {
+    return detail::Api<int64_t>(-1, [&]() -> int64_t {
+        const auto channel = FindForBytes(handle, mode);
+        if (!channel) return -1;
+        SetError(AUDIO_OK);
+        if (!channel->DecodeOnly()) return channel->PositionFrames() * channel->BytesPerFrame();  // no lock
+        std::lock_guard lock(channel->mutex);
+        return channel->PositionFrames() * channel->BytesPerFrame();
+    });
 }
 
-bool ChannelSetPosition(uint32_t handle, int64_t pos, uint32_t mode) {
-    const auto channel = FindForBytes(handle, mode);
-    if (!channel) return false;
-    std::lock_guard lock(channel->mutex);
-    if (pos < 0 || !channel->SetPositionFrames(pos / channel->BytesPerFrame())) {
-        SetError(AUDIO_ERROR_POSITION);
-        return false;
-    }
-    SetError(AUDIO_OK);
-    return true;
+bool ChannelSetPosition(uint32_t handle, int64_t pos, uint32_t mode) noexcept {
+    return detail::Api<bool>(false, [&]() -> bool {
+        const auto channel = FindForBytes(handle, mode);
+        if (!channel) return false;
+        std::lock_guard lock(channel->mutex);
+        if (pos < 0 || !channel->SetPositionFrames(pos / channel->BytesPerFrame())) {
+            SetError(AUDIO_ERROR_POSITION);
+            return false;
+        }
+        SetError(AUDIO_OK);
+        return true;
+    });
 }
 
-double ChannelBytes2Seconds(uint32_t handle, int64_t pos) {
-    const auto channel = Engine::Instance().Find(handle);
-    if (!channel) return -1;
-    if (pos < 0) {
-        SetError(AUDIO_ERROR_ILLPARAM);
-        return -1;
-    }
-    SetError(AUDIO_OK);
-    return static_cast<double>(pos) / channel->BytesPerFrame() / channel->rate;
+double ChannelBytes2Seconds(uint32_t handle, int64_t pos) noexcept {
+    return detail::Api<double>(-1.0, [&]() -> double {
+        const auto channel = Engine::Instance().Find(handle);
+        if (!channel) return -1;
+        if (pos < 0) {
+            SetError(AUDIO_ERROR_ILLPARAM);
+            return -1;
+        }
+        SetError(AUDIO_OK);
+        return static_cast<double>(pos) / channel->BytesPerFrame() / channel->rate;
+    });
 }
 
-bool ChannelGetInfo(uint32_t handle, AudioChannelInfo* info) {
-    const auto channel = Engine::Instance().Find(handle);
-    if (!channel) return false;
-    if (!info) {
-        SetError(AUDIO_ERROR_ILLPARAM);
-        return false;
-    }
-    info->freq = channel->rate;
-    info->chans = channel->chans;
-    info->flags = channel->flags;
-    info->ctype = channel->Source().Type();
-    info->origres = channel->Source().SourceBits();
-    SetError(AUDIO_OK);
-    return true;
+bool ChannelGetInfo(uint32_t handle, AudioChannelInfo* info) noexcept {
+    return detail::Api<bool>(false, [&]() -> bool {
+        const auto channel = Engine::Instance().Find(handle);
+        if (!channel) return false;
+        if (!info) {
+            SetError(AUDIO_ERROR_ILLPARAM);
+            return false;
+        }
+        info->freq = channel->rate;
+        info->chans = channel->chans;
+        info->flags = channel->flags;
+        info->ctype = channel->Source().Type();
+        info->origres = channel->Source().SourceBits();
+        SetError(AUDIO_OK);
+        return true;
+    });
 }
 
 }  // namespace audio

@@ -98,18 +98,20 @@ int64_t Samples(Channel& channel, void* buffer, uint32_t request) {
 
 }  // namespace
 
-int64_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) {
-    const auto channel = Engine::Instance().Find(handle);
-    if (!channel) return -1;
-    if (!buffer) {
-        SetError(AUDIO_ERROR_ILLPARAM);
-        return -1;
-    }
-    // A playing channel's history is read under its own short lock only.
-    std::unique_lock<std::recursive_mutex> lock;
-    if (channel->DecodeOnly()) lock = std::unique_lock(channel->mutex);
-    if (length & kFftFlag) return Spectra(*channel, buffer, length);
-    return Samples(*channel, buffer, length);
+int64_t ChannelGetData(uint32_t handle, void* buffer, uint32_t length) noexcept {
+    return detail::Api<int64_t>(-1, [&]() -> int64_t {
+        const auto channel = Engine::Instance().Find(handle);
+        if (!channel) return -1;
+        if (!buffer) {
+            SetError(AUDIO_ERROR_ILLPARAM);
+            return -1;
+        }
+        // A playing channel's history is read under its own short lock only.
+        std::unique_lock<std::recursive_mutex> lock;
+        if (channel->DecodeOnly()) lock = std::unique_lock(channel->mutex);
+        if (length & kFftFlag) return Spectra(*channel, buffer, length);
+        return Samples(*channel, buffer, length);
+    });
 }
 
 }  // namespace audio

@@ -10,7 +10,7 @@ namespace {
 thread_local int lastError = AUDIO_OK;
 }
 
-void SetError(int code) { lastError = code; }
+void SetError(int code) noexcept { lastError = code; }
 
 Engine& Engine::Instance() {
     static Engine engine;
@@ -85,92 +85,102 @@ std::vector<std::shared_ptr<Channel>> Engine::PlayingChannels() {
 using detail::Engine;
 using detail::SetError;
 
-bool Init(int device) {
-    Engine& engine = Engine::Instance();
-    std::unique_lock lock(engine.mutex);
-    if (engine.initialised) {
-        SetError(AUDIO_ERROR_ALREADY);
-        return false;
-    }
-    lock.unlock();  // the output's thread takes the engine's lock
-    std::unique_ptr<detail::Output> output;
-    if (device == AUDIO_DEVICE_NOSOUND)
-        output = detail::StartNoSoundOutput();
-    else if (device == AUDIO_DEVICE_DEFAULT || device > 0)
-        output = detail::StartPortAudioOutput(device < 0 ? -1 : device - 1);
-    if (!output) {
-        SetError(AUDIO_ERROR_DEVICE);
-        return false;
-    }
-    lock.lock();
-    if (engine.initialised) {  // another thread was quicker
-        lock.unlock();
-        output.reset();
-        SetError(AUDIO_ERROR_ALREADY);
-        return false;
-    }
-    engine.output = std::move(output);
-    engine.feeder = std::make_unique<detail::Feeder>();
-    engine.initialised = true;
-    SetError(AUDIO_OK);
-    return true;
-}
-
-bool Free() {
-    Engine& engine = Engine::Instance();
-    std::unique_ptr<detail::Output> output;
-    std::unique_ptr<detail::Feeder> feeder;
-    std::map<uint32_t, std::shared_ptr<detail::Channel>> channels;
-    {
-        std::lock_guard lock(engine.mutex);
-        if (!engine.initialised) {
-            SetError(AUDIO_ERROR_INIT);
+bool Init(int device) noexcept {
+    return detail::Api<bool>(false, [&]() -> bool {
+        Engine& engine = Engine::Instance();
+        std::unique_lock lock(engine.mutex);
+        if (engine.initialised) {
+            SetError(AUDIO_ERROR_ALREADY);
             return false;
         }
-        engine.initialised = false;
-        output = std::move(engine.output);
-        feeder = std::move(engine.feeder);
-        channels.swap(engine.channels);
-    }
-    output.reset();  // stops the output, which may still be mixing a channel
-    feeder.reset();  // joins the feeder, which may still be feeding one
-    engine.ClearMixed();
-    channels.clear();
-    SetError(AUDIO_OK);
-    return true;
-}
-
-bool Stop() {
-    Engine& engine = Engine::Instance();
-    {
-        std::lock_guard lock(engine.mutex);
-        if (!engine.initialised) {
-            SetError(AUDIO_ERROR_INIT);
+        lock.unlock();  // the output's thread takes the engine's lock
+        std::unique_ptr<detail::Output> output;
+        if (device == AUDIO_DEVICE_NOSOUND)
+            output = detail::StartNoSoundOutput();
+        else if (device == AUDIO_DEVICE_DEFAULT || device > 0)
+            output = detail::StartPortAudioOutput(device < 0 ? -1 : device - 1);
+        if (!output) {
+            SetError(AUDIO_ERROR_DEVICE);
             return false;
         }
-    }
-    for (const auto& channel : engine.PlayingChannels()) {
-        uint32_t playing = AUDIO_ACTIVE_PLAYING;
-        channel->state.compare_exchange_strong(playing, AUDIO_ACTIVE_PAUSED);
-    }
-    SetError(AUDIO_OK);
-    return true;
+        lock.lock();
+        if (engine.initialised) {  // another thread was quicker
+            lock.unlock();
+            output.reset();
+            SetError(AUDIO_ERROR_ALREADY);
+            return false;
+        }
+        engine.output = std::move(output);
+        engine.feeder = std::make_unique<detail::Feeder>();
+        engine.initialised = true;
+        SetError(AUDIO_OK);
+        return true;
+    });
 }
 
-uint32_t GetVersion() { return AUDIO_VERSION; }
+bool Free() noexcept {
+    return detail::Api<bool>(false, [&]() -> bool {
+        Engine& engine = Engine::Instance();
+        std::unique_ptr<detail::Output> output;
+        std::unique_ptr<detail::Feeder> feeder;
+        std::map<uint32_t, std::shared_ptr<detail::Channel>> channels;
+        {
+            std::lock_guard lock(engine.mutex);
+            if (!engine.initialised) {
+                SetError(AUDIO_ERROR_INIT);
+                return false;
+            }
+            engine.initialised = false;
+            output = std::move(engine.output);
+            feeder = std::move(engine.feeder);
+            channels.swap(engine.channels);
+        }
+        output.reset();  // stops the output, which may still be mixing a channel
+        feeder.reset();  // joins the feeder, which may still be feeding one
+        engine.ClearMixed();
+        channels.clear();
+        SetError(AUDIO_OK);
+        return true;
+    });
+}
 
-int ErrorGetCode() { return detail::lastError; }
+bool Stop() noexcept {
+    return detail::Api<bool>(false, [&]() -> bool {
+        Engine& engine = Engine::Instance();
+        {
+            std::lock_guard lock(engine.mutex);
+            if (!engine.initialised) {
+                SetError(AUDIO_ERROR_INIT);
+                return false;
+            }
+        }
+        for (const auto& channel : engine.PlayingChannels()) {
+            uint32_t playing = AUDIO_ACTIVE_PLAYING;
+            channel->state.compare_exchange_strong(playing, AUDIO_ACTIVE_PAUSED);
+        }
+        SetError(AUDIO_OK);
+        return true;
+    });
+}
 
-void SetNoSoundHooks(NoSoundHooks hooks) { Engine::Instance().SetHooks(std::move(hooks)); }
+uint32_t GetVersion() noexcept { return AUDIO_VERSION; }
 
-AudioMixStats GetMixStats(bool reset) {
-    Engine& engine = Engine::Instance();
-    AudioMixStats stats;
-    stats.passes = reset ? engine.passes.exchange(0) : engine.passes.load();
-    stats.late = reset ? engine.late.exchange(0) : engine.late.load();
-    stats.missed = reset ? engine.missed.exchange(0) : engine.missed.load();
-    stats.longestPassMs = static_cast<double>(reset ? engine.longestPassNs.exchange(0) : engine.longestPassNs.load()) / 1e6;
-    return stats;
+int ErrorGetCode() noexcept { return detail::lastError; }
+
+void SetNoSoundHooks(NoSoundHooks hooks) noexcept {
+    detail::Api([&] { Engine::Instance().SetHooks(std::move(hooks)); });
+}
+
+AudioMixStats GetMixStats(bool reset) noexcept {
+    return detail::Api<AudioMixStats>(AudioMixStats{}, [&]() -> AudioMixStats {
+        Engine& engine = Engine::Instance();
+        AudioMixStats stats;
+        stats.passes = reset ? engine.passes.exchange(0) : engine.passes.load();
+        stats.late = reset ? engine.late.exchange(0) : engine.late.load();
+        stats.missed = reset ? engine.missed.exchange(0) : engine.missed.load();
+        stats.longestPassMs = static_cast<double>(reset ? engine.longestPassNs.exchange(0) : engine.longestPassNs.load()) / 1e6;
+        return stats;
+    });
 }
 
 }  // namespace audio

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Channel.h"
+#include "ErrorBoundary.h"
 #include "Feeder.h"
 #include "Output.h"
 #include "SpinLock.h"
@@ -51,6 +52,17 @@ private:
     uint32_t next_ = 0x10000;
 };
 
-void SetError(int code);
+void SetError(int code) noexcept;
+
+// The error boundary of the public functions: runs body and returns its result; an exception
+// that leaves body sets AUDIO_ERROR_UNKNOWN and gives failure.
+template <class Result, class Body>
+Result Api(Result failure, Body&& body) noexcept {
+    return quavex::Guard(failure, std::forward<Body>(body), [] { SetError(AUDIO_ERROR_UNKNOWN); });
+}
+template <class Body>
+void Api(Body&& body) noexcept {
+    if (!quavex::Guard(std::forward<Body>(body))) SetError(AUDIO_ERROR_UNKNOWN);
+}
 
 }  // namespace audio::detail

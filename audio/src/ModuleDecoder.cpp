@@ -11,6 +11,7 @@
 
 #include "AudioBackend.h"
 #include "Decoder.h"
+#include "ErrorBoundary.h"
 
 namespace audio::detail {
 namespace {
@@ -58,8 +59,10 @@ public:
     uint32_t SourceBits() const override { return 0; }
     int64_t LengthFrames() const override { return length_; }
 
+    // libopenmpt reports failures with exceptions, a decoder with its results: the conversion
+    // happens here, where the library is called.
     int64_t Read(float* out, int64_t frames) override {
-        try {
+        return quavex::Guard(int64_t{0}, [&] {
             int64_t got = 0;
             while (got < frames) {
                 const size_t n = module_->read_interleaved_stereo(static_cast<int32_t>(rate_),
@@ -68,18 +71,14 @@ public:
                 got += static_cast<int64_t>(n);
             }
             return got;
-        } catch (...) {
-            return 0;
-        }
+        });
     }
 
     bool Seek(int64_t frame) override {
-        try {
+        return quavex::Guard(false, [&] {
             module_->set_position_seconds(static_cast<double>(frame) / rate_);
             return true;
-        } catch (...) {
-            return false;
-        }
+        });
     }
 
 private:
@@ -91,7 +90,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, uint32_t rate) {
-    try {
+    return quavex::Guard<std::unique_ptr<Decoder>>(nullptr, [&]() -> std::unique_ptr<Decoder> {
         FILE* f = std::fopen(path.c_str(), "rb");
         if (!f) return nullptr;
         std::vector<uint8_t> header(openmpt::probe_file_header_get_recommended_size());
@@ -110,9 +109,7 @@ std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, uint32_t rat
         if (!IsPlayedType(module->get_metadata("type"))) return nullptr;
         module->set_repeat_count(0);
         return std::make_unique<ModuleDecoder>(std::move(module), rate);
-    } catch (...) {
-        return nullptr;
-    }
+    });
 }
 
 }  // namespace audio::detail

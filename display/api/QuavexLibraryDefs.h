@@ -48,6 +48,13 @@ extern "C" {
 #define QUAVEX_EXPORT
 #endif
 
+/* No export lets an exception out: to C++ callers they are noexcept. */
+#ifdef __cplusplus
+#define QUAVEX_NOEXCEPT noexcept
+#else
+#define QUAVEX_NOEXCEPT
+#endif
+
 /* The file name a host loads. */
 #define QUAVEX_LIBRARY_FILE "libQuavexLibrary.so"
 
@@ -180,29 +187,29 @@ typedef QuavexBool (*QUAVEX_FN_AddSubsong)(TQuavexHandle Handle, int32_t Index, 
 typedef QuavexBool (*QUAVEX_FN_SetActiveIndex)(TQuavexHandle Handle, int32_t Index);
 
 /* The exports themselves, for hosts that link the library directly. */
-QUAVEX_EXPORT TQuavexHandle Quavex_Create(QuavexWindow ParentWindow);
-QUAVEX_EXPORT int32_t Quavex_Open(TQuavexHandle Handle, QuavexText FileName, int32_t Index, uint32_t BASSFlags);
-QUAVEX_EXPORT int32_t Quavex_Render(TQuavexHandle Handle, int32_t Index);
-QUAVEX_EXPORT int32_t Quavex_Free(TQuavexHandle Handle);
-QUAVEX_EXPORT int32_t Quavex_Close(TQuavexHandle Handle, uint32_t Index);
-QUAVEX_EXPORT int32_t Quavex_SetSettings(TQuavexHandle Handle, const TQuavexSettings* Settings);
-QUAVEX_EXPORT int32_t Quavex_GetSettings(TQuavexHandle Handle, TQuavexSettings* Settings);
-QUAVEX_EXPORT int32_t Quavex_GetSelectionPosition(TQuavexHandle Handle, int32_t Index, int64_t* StartPos, int64_t* EndPos);
-QUAVEX_EXPORT int32_t Quavex_StreamSaveWAV(TQuavexHandle Handle, QuavexText OutFileName, int64_t StartPos, int64_t EndPos);
-QUAVEX_EXPORT int32_t Quavex_StreamSaveWAV32(TQuavexHandle Handle, QuavexText OutFileName, int64_t StartPos, int64_t EndPos);
-QUAVEX_EXPORT int32_t Quavex_Clear(TQuavexHandle Handle);
-QUAVEX_EXPORT int32_t Quavex_Zoom(TQuavexHandle Handle);
-QUAVEX_EXPORT int32_t Quavex_ShowAll(TQuavexHandle Handle);
-QUAVEX_EXPORT int32_t Quavex_SelectAll(TQuavexHandle Handle);
-QUAVEX_EXPORT int32_t Quavex_PlaySelection(TQuavexHandle Handle);
-QUAVEX_EXPORT int64_t Quavex_GetStreamLength(TQuavexHandle Handle, int32_t Index);
-QUAVEX_EXPORT QuavexBool Quavex_ReAlign(TQuavexHandle Handle, QuavexWindow ParentWindow);
-QUAVEX_EXPORT int32_t Quavex_GetProgress(TQuavexHandle Handle);
-QUAVEX_EXPORT QuavexBool Quavex_Play(TQuavexHandle Handle, int32_t Index, int64_t StartPos, int64_t EndPos, QuavexBool FadeIn);
-QUAVEX_EXPORT QuavexBool Quavex_Pause(TQuavexHandle Handle, int32_t Index);
-QUAVEX_EXPORT uint32_t Quavex_GetBASSChannel(TQuavexHandle Handle, int32_t Index);
-QUAVEX_EXPORT QuavexBool Quavex_AddSubsong(TQuavexHandle Handle, int32_t Index, QuavexText Artist, QuavexText Title, QuavexText AlbumTitle);
-QUAVEX_EXPORT QuavexBool Quavex_SetActiveIndex(TQuavexHandle Handle, int32_t Index);
+QUAVEX_EXPORT TQuavexHandle Quavex_Create(QuavexWindow ParentWindow) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_Open(TQuavexHandle Handle, QuavexText FileName, int32_t Index, uint32_t BASSFlags) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_Render(TQuavexHandle Handle, int32_t Index) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_Free(TQuavexHandle Handle) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_Close(TQuavexHandle Handle, uint32_t Index) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_SetSettings(TQuavexHandle Handle, const TQuavexSettings* Settings) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_GetSettings(TQuavexHandle Handle, TQuavexSettings* Settings) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_GetSelectionPosition(TQuavexHandle Handle, int32_t Index, int64_t* StartPos, int64_t* EndPos) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_StreamSaveWAV(TQuavexHandle Handle, QuavexText OutFileName, int64_t StartPos, int64_t EndPos) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_StreamSaveWAV32(TQuavexHandle Handle, QuavexText OutFileName, int64_t StartPos, int64_t EndPos) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_Clear(TQuavexHandle Handle) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_Zoom(TQuavexHandle Handle) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_ShowAll(TQuavexHandle Handle) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_SelectAll(TQuavexHandle Handle) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_PlaySelection(TQuavexHandle Handle) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int64_t Quavex_GetStreamLength(TQuavexHandle Handle, int32_t Index) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT QuavexBool Quavex_ReAlign(TQuavexHandle Handle, QuavexWindow ParentWindow) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT int32_t Quavex_GetProgress(TQuavexHandle Handle) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT QuavexBool Quavex_Play(TQuavexHandle Handle, int32_t Index, int64_t StartPos, int64_t EndPos, QuavexBool FadeIn) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT QuavexBool Quavex_Pause(TQuavexHandle Handle, int32_t Index) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT uint32_t Quavex_GetBASSChannel(TQuavexHandle Handle, int32_t Index) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT QuavexBool Quavex_AddSubsong(TQuavexHandle Handle, int32_t Index, QuavexText Artist, QuavexText Title, QuavexText AlbumTitle) QUAVEX_NOEXCEPT;
+QUAVEX_EXPORT QuavexBool Quavex_SetActiveIndex(TQuavexHandle Handle, int32_t Index) QUAVEX_NOEXCEPT;
 
 /* The 23 names in binding order. */
 #define QUAVEX_EXPORT_COUNT 23

@@ -1,4 +1,5 @@
 #include "CacheThread.h"
+#include "ErrorBoundary.h"
 
 #include <utility>
 
@@ -58,7 +59,7 @@ void TSampleCacheThread::ComputeCache() {
     audio::SampleCacheOptions options;
     options.releaseSuppliedDecoder = true;  // the thread releases a host's decoder too
     options.keepPartialOnCancel = false;
-    try {
+    const bool computed = quavex::Guard([&] {
         audio::SampleCacheResult result =
             audio::ComputeSampleCache(FFileName, FChannel, progress, &terminated_, options);
         if (terminated_.load() || result.cancelled) {
@@ -66,10 +67,9 @@ void TSampleCacheThread::ComputeCache() {
             return;
         }
         FSESCPacket->SESC = std::move(result.cache);
-    } catch (...) {
-        // Out of memory while decoding: deliver what the packet holds (nothing).
-        if (FSESCPacket) FSESCPacket->SESC.clear();
-    }
+    });
+    // Out of memory while decoding: deliver what the packet holds (nothing).
+    if (!computed && FSESCPacket) FSESCPacket->SESC.clear();
 }
 
 }  // namespace quavex

@@ -9,6 +9,7 @@
 #include "CacheWindow.h"
 #include "Quavex.h"
 #include "TagStrings.h"
+#include "ErrorBoundary.h"
 
 namespace quavex {
 
@@ -96,7 +97,7 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         options.releaseSuppliedDecoder = false;  // the host's decoder stays the host's
         options.keepPartialOnCancel = true;      // the cache is filled in place
         audio::SampleCacheResult result;
-        try {
+        const bool computed = quavex::Guard([&] {
             result = audio::ComputeSampleCache(
                 name, channel,
                 [this](int percent) {
@@ -105,7 +106,8 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
                     QCoreApplication::processEvents();
                 },
                 &bCancel, options);
-        } catch (...) {
+        });
+        if (!computed) {
             bProgress = 0;
             MessageDlg(u"Error: Exception Sampling Stream: " + name, TDialogKind::Error, dbOK);
             return;
@@ -133,7 +135,7 @@ bool TQuavex::CacheWndProc(QEvent* Message) {
     const bool current = FSampleCacheThread && FSampleCacheThread->Serial() == message.Thread;
     // Errors in here (a host's event handler failing) are swallowed: they must not leave Qt's
     // event delivery.
-    try {
+    quavex::Guard([&] {
         switch (type) {
         case WM_CACHEPROGRESS:
             if (current) bProgress = message.Percent;
@@ -148,8 +150,7 @@ bool TQuavex::CacheWndProc(QEvent* Message) {
             }
             break;
         }
-    } catch (...) {
-    }
+    });
     return true;
 }
 

@@ -1,6 +1,7 @@
 // Stream slots: opening, closing, finding a stream and creating its playback channel.
 #include "AudioBackend.h"
 #include "Quavex.h"
+#include "ErrorBoundary.h"
 
 namespace quavex {
 
@@ -18,15 +19,14 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
         item.SampleRotationMatrix = MatrixRotationX(1.5707963705f);
     }
     // 4. The tags; load results are not examined, errors leave whatever objects exist.
-    try {
+    quavex::Guard([&] {
         item.ID3v1Tag = std::make_unique<tagwell::TID3v1Tag>();
         item.ID3v1Tag->LoadFromFile(FileName);
         item.ID3v2Tag = std::make_unique<tagwell::TID3v2Tag>();
         item.ID3v2Tag->LoadFromFile(FileName);
         item.ID3v2TagNeedsUnsynchronisation = item.ID3v2Tag->Unsynchronised;
         item.ID3v2Tag->RemoveUnsynchronisationOnAllFrames();
-    } catch (...) {
-    }
+    });
     // 5.
     item.Gfx_Pos = 300;
     item.Zoom = 1.0;
@@ -37,10 +37,9 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
     item.Subsongs = std::make_unique<TSubsongSeeks>();
     item.BASSFlags = BASSFlags;
     // 7.
-    try {
+    quavex::Guard([&] {
         StreamLoadSubsongs(Index);
-    } catch (...) {
-    }
+    });
     // 8.
     ++bStreams.Items;
     // 9.
@@ -58,7 +57,7 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
 void TQuavex::StreamClose(uint32_t Index) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
-    try {
+    quavex::Guard([&] {
         // 1. The playback channel (a stream or tracker music; one of the two calls applies).
         if (item->Channel != 0 && !audio::StreamFree(item->Channel)) audio::MusicFree(item->Channel);
         // 2.
@@ -108,8 +107,7 @@ void TQuavex::StreamClose(uint32_t Index) {
         item->StartupAnimAngle = 0.0f;
         item->Rendering = false;
         item->User = 0;
-    } catch (...) {
-    }
+    });
     // 7.
     if (bStreams.Items > 0) --bStreams.Items;
     // 8.

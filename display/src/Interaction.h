@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "Quavex.h"
+#include "ErrorBoundary.h"
 
 namespace quavex {
 
@@ -44,10 +45,7 @@ inline int16_t WheelDeltaOf(const QWheelEvent* event) {
 // controls never do with their pointer events.
 template <class Work>
 void Guarded(QEvent* event, Work&& work) {
-    try {
-        work();
-    } catch (...) {
-    }
+    quavex::Guard(std::forward<Work>(work));
     event->accept();
 }
 

@@ -7,11 +7,12 @@
 #include "Interaction.h"
 #include "InteractionKeys.h"
 #include "Quavex.h"
+#include "ErrorBoundary.h"
 
 namespace quavex {
 
 bool TQuavex::ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code) {
-    try {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         Code = VirtualKeyFromQt(event->key(), event->modifiers());
         // 1. The host may change the key.
         if (FOnKeyDown) FOnKeyDown(ParentSender(), Code);
@@ -46,9 +47,7 @@ bool TQuavex::ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code) {
         }
         // 5. The scroll bar's own keys.
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 void TQuavex::ScrollBarWheel(QWheelEvent* event) {

@@ -6,6 +6,7 @@
 #include "AudioBackend.h"
 #include "PlaybackShared.h"
 #include "Quavex.h"
+#include "ErrorBoundary.h"
 
 namespace quavex {
 
@@ -22,12 +23,11 @@ TQuavex::PlaybackShared& TQuavex::Playback() {
 }
 
 void TQuavex::SelectionEndSync(uint32_t Handle, uint32_t Channel, uint32_t, void* User) {
-    try {
+    quavex::Guard([&] {
         // The board was made on the window thread before the synchronisation was set.
         auto* self = static_cast<TQuavex*>(User);
         if (self && self->playbackShared_) self->playbackShared_->Board.SelectionEnd(Handle, Channel);
-    } catch (...) {
-    }
+    });
 }
 
 void TQuavex::CollectSelectionSync(int64_t Index) {

@@ -7,6 +7,7 @@
 #include "Quavex.h"
 #include "render/Render.h"
 #include "render/Surface.h"
+#include "ErrorBoundary.h"
 
 namespace quavex {
 
@@ -145,10 +146,9 @@ void TQuavex::D3DFree(bool Force)
     if (!anyDevice || Force) {
         // Also called from the destructor: a failing handler must not escape from there.
         if (FOnD3DDestroy) {
-            try {
+            quavex::Guard([&] {
                 FOnD3DDestroy(this);
-            } catch (...) {
-            }
+            });
         }
         g_pD3D.reset();
     }

@@ -3,6 +3,7 @@
 #include "AudioBackend.h"
 #include "Quavex.h"
 #include "render/Render.h"
+#include "ErrorBoundary.h"
 
 #include <memory>
 #include <type_traits>
@@ -19,16 +20,6 @@ using render::BLEND_SRCCOLOR;
 using render::BLENDOP_ADD;
 using render::PrimitiveType;
 using render::RenderState;
-
-// Runs one drawing group; a group that fails does not stop the frame.
-template <class F>
-void Guarded(F&& group)
-{
-    try {
-        group();
-    } catch (...) {
-    }
-}
 
 // Appends the bytes of value to key.
 template <class T>
@@ -90,7 +81,7 @@ void TQuavex::Render()
     if (!item || !item->g_pd3dDevice)
         return;
     item->Rendering = true;
-    try {
+    quavex::Guard([&] {
         UpdateSelection(false);
         item->VertexCount_Subsongs = dShowSubsongs ? BuildSubsongsBuffer(bActiveIndex, dActiveFrame) : 0;
 
@@ -113,8 +104,7 @@ void TQuavex::Render()
         if (dShowCursor)
             UpdatePlaybackCursor(bActiveIndex);
         RenderFrame(bActiveIndex);
-    } catch (...) {
-    }
+    });
     item->Rendering = false;
 }
 
@@ -137,10 +127,9 @@ bool TQuavex::RenderFrame(int64_t Index)
     if (device.BeginScene()) {
         device.SetFVF(render::FVF_XYZ_DIFFUSE);
         if (FBeforeD3DRender) {
-            try {
+            quavex::Guard([&] {
                 FBeforeD3DRender(this, static_cast<uint32_t>(Index));
-            } catch (...) {
-            }
+            });
         }
         device.SetFVF(render::FVF_XYZ_DIFFUSE);
 
@@ -165,13 +154,14 @@ bool TQuavex::RenderFrame(int64_t Index)
         const TSampleDisplayType builtAs = slot < FSampleBuiltAs.size() ? FSampleBuiltAs[slot] : dSampleLines;
         const auto drawUnder = [&] {
             device.SetTransform(render::TransformState::World, previousWorld);
-            Guarded([&] {
+            // Each drawing group runs guarded: a group that fails does not stop the frame.
+            quavex::Guard([&] {
                 device.SetStreamSource(item->VertexBuffer_Coords);
                 device.DrawPrimitive(PrimitiveType::LineList, 6, 1);
             });
             device.SetTransform(render::TransformState::World, world);
 
-            Guarded([&] {
+            quavex::Guard([&] {
                 if (item->VertexCount_Subsongs > 0) {
                     device.SetStreamSource(item->VertexBuffer_Subsongs);
                     device.DrawPrimitive(PrimitiveType::LineList, 0,
@@ -179,7 +169,7 @@ bool TQuavex::RenderFrame(int64_t Index)
                 }
             });
 
-            Guarded([&] {
+            quavex::Guard([&] {
                 if (item->VertexCount_Sample > 0) {
                     device.SetStreamSource(item->VertexBuffer_Sample);
                     device.DrawPrimitive(builtAs == sdLines ? PrimitiveType::LineList : PrimitiveType::TriangleList,
@@ -197,7 +187,7 @@ bool TQuavex::RenderFrame(int64_t Index)
             }
         }
 
-        Guarded([&] {
+        quavex::Guard([&] {
             if (!FShowSelection)
                 return;
             device.SetRenderState(RenderState::AlphaBlendEnable, 1);
@@ -218,7 +208,7 @@ bool TQuavex::RenderFrame(int64_t Index)
             device.DrawPrimitive(PrimitiveType::LineList, 0, 1);
         });
 
-        Guarded([&] {
+        quavex::Guard([&] {
             if (dSolidCursor) {
                 device.SetRenderState(RenderState::AlphaBlendEnable, 0);
                 device.SetStreamSource(item->VertexBuffer_Cursor);
@@ -238,7 +228,7 @@ bool TQuavex::RenderFrame(int64_t Index)
             }
         });
 
-        Guarded([&] {
+        quavex::Guard([&] {
             if (!dSampleFFT)
                 return;
             SetFFTTransform(Index);
@@ -250,10 +240,9 @@ bool TQuavex::RenderFrame(int64_t Index)
         // Guarded like the handler before drawing: a handler that throws must not leave the
         // device inside a scene, which would refuse every later frame.
         if (FAfterD3DRender) {
-            try {
+            quavex::Guard([&] {
                 FAfterD3DRender(this, static_cast<uint32_t>(Index));
-            } catch (...) {
-            }
+            });
         }
         device.EndScene();
     }

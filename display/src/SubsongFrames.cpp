@@ -2,6 +2,7 @@
 #include <array>
 
 #include "Subsongs.h"
+#include "ErrorBoundary.h"
 
 namespace quavex {
 
@@ -40,15 +41,13 @@ bool LoadSubsongFrames(TID3v2Tag& Tag, TSubsongSeeks& Subsongs) {
     // Each list on its own: a failure leaves that list as it was and the others still load.
     for (const FrameList& f : kFrames) {
         TStringList& list = Subsongs.*f.list;
-        try {
+        quavex::Guard([&] {
             list.SetText(GetFrameText(Tag, f.id));
-        } catch (...) {
-        }
+        });
         if (f.list == &TSubsongSeeks::Seeks) continue;
-        try {
+        quavex::Guard([&] {
             FitTo(list, Subsongs.Seeks.Count());
-        } catch (...) {
-        }
+        });
     }
     return true;
 }

@@ -6,6 +6,7 @@
 
 #include "TagStrings.h"
 #include "TextHelpers.h"
+#include "ErrorBoundary.h"
 
 namespace quavex {
 
@@ -54,8 +55,8 @@ int32_t TSubsongSeeks::Find(std::u16string_view Seekpoint) const {
     return -1;
 }
 
-bool TSubsongSeeks::Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength) {
-    try {
+bool TSubsongSeeks::Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         // A copy, so that appending a list to itself reads only the entries it had.
         const TSubsongSeeks source = Subsongs;
         auto entry = [](const TStringList& list, int32_t i) {
@@ -73,9 +74,7 @@ bool TSubsongSeeks::Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength)
                 entry(source.AlbumTitles, i));
         }
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 }  // namespace quavex

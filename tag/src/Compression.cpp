@@ -7,6 +7,7 @@
 #include <zlib.h>
 
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
 
 namespace tagwell {
 
@@ -59,8 +60,8 @@ bool Inflate(const std::vector<uint8_t>& in, size_t limit, uint32_t sizeHint, st
 
 }  // namespace
 
-bool TID3v2Frame::Compress() {
-    try {
+bool TID3v2Frame::Compress() noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         if (Stream.Size() == 0) return false;
         std::vector<uint8_t> scratch;
         const std::vector<uint8_t>& plain = PlainPayload(*this, scratch);
@@ -77,13 +78,11 @@ bool TID3v2Frame::Compress() {
         DataLengthIndicator = true;
         Unsynchronised = false;
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TID3v2Frame::DeCompress() {
-    try {
+bool TID3v2Frame::DeCompress() noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         if (Stream.Size() < 5) return false;
         std::vector<uint8_t> scratch;
         const std::vector<uint8_t>& plain = PlainPayload(*this, scratch);
@@ -95,9 +94,7 @@ bool TID3v2Frame::DeCompress() {
         DataLengthIndicator = false;
         Unsynchronised = false;
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 }  // namespace tagwell

@@ -7,6 +7,7 @@
 
 #include "Payload.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
 
 namespace tagwell {
 
@@ -24,10 +25,10 @@ size_t SkipToByteOrderMark(const std::vector<uint8_t>& bytes, size_t pos) {
 
 }  // namespace
 
-std::u16string TID3v2Tag::GetUnicodeContent(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) {
+std::u16string TID3v2Tag::GetUnicodeContent(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) noexcept {
     LanguageID = {};
     Description.clear();
-    try {
+    return quavex::Guard<std::u16string>({}, [&]() -> std::u16string {
         const std::vector<uint8_t>* payload = NonEmptyPayload(FrameAt(FrameIndex));
         if (!payload) return {};
         const std::vector<uint8_t>& bytes = *payload;
@@ -45,19 +46,17 @@ std::u16string TID3v2Tag::GetUnicodeContent(int32_t FrameIndex, TLanguageID& Lan
         const size_t rest = bytes.size() - pos;
         if (encoding == 2) return DecodeUnits(bytes.data() + pos, rest, true);
         return DecodeText(encoding, bytes.data() + pos, rest);
-    } catch (...) {
-        return {};
-    }
+    });
 }
 
 std::u16string TID3v2Tag::GetUnicodeContent(std::string_view FrameID, TLanguageID& LanguageID,
-                                            std::u16string& Description) {
+                                            std::u16string& Description) noexcept {
     return GetUnicodeContent(FrameForGetting(*this, FrameID), LanguageID, Description);
 }
 
 bool TID3v2Tag::SetUnicodeContent(int32_t FrameIndex, const std::u16string& Content, const TLanguageID& LanguageID,
-                                  const std::u16string& Description) {
-    try {
+                                  const std::u16string& Description) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         std::vector<uint8_t> payload = ByteThenText(1, std::string_view(LanguageID.data(), LanguageID.size()));
@@ -65,46 +64,44 @@ bool TID3v2Tag::SetUnicodeContent(int32_t FrameIndex, const std::u16string& Cont
         AppendUnicodeText(payload, Content);
         ReplacePayload(*frame, std::move(payload));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TID3v2Tag::SetUnicodeContent(std::string_view FrameID, const std::u16string& Content,
-                                  const TLanguageID& LanguageID, const std::u16string& Description) {
+                                  const TLanguageID& LanguageID, const std::u16string& Description) noexcept {
     const int32_t index = FrameForSetting(*this, FrameID);
     return index >= 0 && SetUnicodeContent(index, Content, LanguageID, Description);
 }
 
 // The comment and lyrics names do exactly what the content methods do.
-std::u16string TID3v2Tag::GetUnicodeComment(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) {
+std::u16string TID3v2Tag::GetUnicodeComment(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) noexcept {
     return GetUnicodeContent(FrameIndex, LanguageID, Description);
 }
 std::u16string TID3v2Tag::GetUnicodeComment(std::string_view FrameID, TLanguageID& LanguageID,
-                                            std::u16string& Description) {
+                                            std::u16string& Description) noexcept {
     return GetUnicodeContent(FrameID, LanguageID, Description);
 }
 bool TID3v2Tag::SetUnicodeComment(int32_t FrameIndex, const std::u16string& Comment, const TLanguageID& LanguageID,
-                                  const std::u16string& Description) {
+                                  const std::u16string& Description) noexcept {
     return SetUnicodeContent(FrameIndex, Comment, LanguageID, Description);
 }
 bool TID3v2Tag::SetUnicodeComment(std::string_view FrameID, const std::u16string& Comment,
-                                  const TLanguageID& LanguageID, const std::u16string& Description) {
+                                  const TLanguageID& LanguageID, const std::u16string& Description) noexcept {
     return SetUnicodeContent(FrameID, Comment, LanguageID, Description);
 }
-std::u16string TID3v2Tag::GetUnicodeLyrics(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) {
+std::u16string TID3v2Tag::GetUnicodeLyrics(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) noexcept {
     return GetUnicodeContent(FrameIndex, LanguageID, Description);
 }
 std::u16string TID3v2Tag::GetUnicodeLyrics(std::string_view FrameID, TLanguageID& LanguageID,
-                                           std::u16string& Description) {
+                                           std::u16string& Description) noexcept {
     return GetUnicodeContent(FrameID, LanguageID, Description);
 }
 bool TID3v2Tag::SetUnicodeLyrics(int32_t FrameIndex, const std::u16string& Lyrics, const TLanguageID& LanguageID,
-                                 const std::u16string& Description) {
+                                 const std::u16string& Description) noexcept {
     return SetUnicodeContent(FrameIndex, Lyrics, LanguageID, Description);
 }
 bool TID3v2Tag::SetUnicodeLyrics(std::string_view FrameID, const std::u16string& Lyrics, const TLanguageID& LanguageID,
-                                 const std::u16string& Description) {
+                                 const std::u16string& Description) noexcept {
     return SetUnicodeContent(FrameID, Lyrics, LanguageID, Description);
 }
 

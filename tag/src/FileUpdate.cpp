@@ -10,6 +10,8 @@
 
 #include "FileReplace.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
+#include "Results.h"
 
 namespace tagwell {
 
@@ -69,8 +71,9 @@ TChangedSpan ChangedSpan(TFileStream& file, const TMemoryStream& newTag) {
 
 }  // namespace
 
-int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
-    try {
+int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
+    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+        ClearSystemError();
         if (FrameCount() == 0) return TAGWELL_ERROR_EMPTY_TAG;
         if (CalculateTotalFramesSize() == 0) return TAGWELL_ERROR_EMPTY_FRAMES;
         if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
@@ -81,14 +84,14 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
         if (exists && !S_ISREG(st.st_mode)) return TAGWELL_ERROR;
         TFileStream file;
         if (exists) {
-            if (!OpenForReplace(file, path)) return TAGWELL_ERROR;
+            if (!OpenForReplace(file, path)) return Failed(TAGWELL_ERROR, file.LastError());
         } else if (!file.Open(path, TFileMode::CreateNew, 0666)) {
-            return TAGWELL_ERROR;
+            return Failed(TAGWELL_ERROR, file.LastError());
         }
 
         const int64_t writeTagTotalSize = CalculateTagSize(0);
         const int64_t tagSizeInExistingStream = ExistingTagSize(file);
-        if (tagSizeInExistingStream < 0) return TAGWELL_ERROR_READING_FILE;
+        if (tagSizeInExistingStream < 0) return Failed(TAGWELL_ERROR_READING_FILE, file.LastError());
         // A size field that reaches past the end of the file is damage: an in-place write would
         // pad over the audio, a rewrite would drop it.
         if (tagSizeInExistingStream > file.Size()) return TAGWELL_ERROR_READING_FILE;
@@ -107,14 +110,15 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
             // kill and leave a tag that is neither old nor new. A wider change goes through the
             // atomic rewrite below.
             const TChangedSpan span = ChangedSpan(file, newTag);
-            if (span.first < 0) return TAGWELL_ERROR_READING_FILE;
-            if (span.first == span.last) return file.Close() ? TAGWELL_SUCCESS : TAGWELL_ERROR_WRITING_FILE;
+            if (span.first < 0) return Failed(TAGWELL_ERROR_READING_FILE, file.LastError());
+            if (span.first == span.last)
+                return file.Close() ? TAGWELL_SUCCESS : Failed(TAGWELL_ERROR_WRITING_FILE, file.LastError());
             if (span.first / kPageSize == (span.last - 1) / kPageSize) {
                 if (file.Seek(span.first, TSeekOrigin::Beginning) != span.first ||
                     !file.WriteExact(newTag.Memory() + span.first, span.last - span.first))
-                    return TAGWELL_ERROR_WRITING_FILE;
-                if (::fdatasync(file.Handle()) != 0) return TAGWELL_ERROR_WRITING_FILE;
-                return file.Close() ? TAGWELL_SUCCESS : TAGWELL_ERROR_WRITING_FILE;
+                    return Failed(TAGWELL_ERROR_WRITING_FILE, file.LastError());
+                if (::fdatasync(file.Handle()) != 0) return Failed(TAGWELL_ERROR_WRITING_FILE, errno);
+                return file.Close() ? TAGWELL_SUCCESS : Failed(TAGWELL_ERROR_WRITING_FILE, file.LastError());
             }
         }
 
@@ -135,32 +139,33 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) {
         using TStage = TReplaceOutcome::TStage;
         switch (outcome.Stage) {
             case TStage::Done: return TAGWELL_SUCCESS;
-            case TStage::Refused: return TAGWELL_ERROR_WRITING_FILE;
+            case TStage::Refused: return Failed(TAGWELL_ERROR_WRITING_FILE, outcome.Error);
             case TStage::Preparing:
-            case TStage::CreatingTemporary: return TAGWELL_ERROR;
-            case TStage::Writing: return result != TAGWELL_SUCCESS ? result : TAGWELL_ERROR_WRITING_FILE;
-            case TStage::Committing: return TAGWELL_ERROR_WRITING_FILE;
+            case TStage::CreatingTemporary: return Failed(TAGWELL_ERROR, outcome.Error);
+            case TStage::Writing:
+                return Failed(result != TAGWELL_SUCCESS ? result : TAGWELL_ERROR_WRITING_FILE, outcome.Error);
+            case TStage::Committing: return Failed(TAGWELL_ERROR_WRITING_FILE, outcome.Error);
         }
         return TAGWELL_ERROR;
-    } catch (...) {
-        return TAGWELL_ERROR;
-    }
+    });
 }
 
-int32_t ID3v2RemoveTag(const std::u16string& FileName) {
-    try {
+int32_t ID3v2RemoveTag(const std::u16string& FileName) noexcept {
+    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+        ClearSystemError();
         const std::string path = FileSystemName(FileName);
         struct stat st {};
-        if (::stat(path.c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return TAGWELL_ERROR;
+        if (::stat(path.c_str(), &st) != 0) return Failed(TAGWELL_ERROR, errno);
+        if (!S_ISREG(st.st_mode)) return TAGWELL_ERROR;
         TFileStream file;
         if (!OpenForReplace(file, path)) {
             // A file this process may not write: say whether there is a tag to remove at all.
             TFileStream reader;
             if (reader.Open(path, TFileMode::Read) && ExistingTagSize(reader) == 0) return TAGWELL_ERROR_EMPTY_TAG;
-            return TAGWELL_ERROR_OPENING_FILE;
+            return Failed(TAGWELL_ERROR_OPENING_FILE, file.LastError());
         }
         const int64_t tagLength = ExistingTagSize(file);
-        if (tagLength < 0) return TAGWELL_ERROR;
+        if (tagLength < 0) return Failed(TAGWELL_ERROR, file.LastError());
         if (tagLength == 0) return TAGWELL_ERROR_EMPTY_TAG;
         // A size field that reaches past the end of the file is damage, not a tag to cut off:
         // removing it would leave an empty file.
@@ -172,16 +177,14 @@ int32_t ID3v2RemoveTag(const std::u16string& FileName) {
         using TStage = TReplaceOutcome::TStage;
         switch (outcome.Stage) {
             case TStage::Done: return TAGWELL_SUCCESS;
-            case TStage::Refused: return TAGWELL_ERROR_WRITING_FILE;
-            case TStage::CreatingTemporary: return TAGWELL_ERROR_OPENING_FILE;
-            case TStage::Committing: return outcome.Error > 0 ? outcome.Error : TAGWELL_ERROR;
+            case TStage::Refused: return Failed(TAGWELL_ERROR_WRITING_FILE, outcome.Error);
+            case TStage::CreatingTemporary: return Failed(TAGWELL_ERROR_OPENING_FILE, outcome.Error);
+            case TStage::Committing: return Failed(outcome.Error > 0 ? outcome.Error : TAGWELL_ERROR, outcome.Error);
             case TStage::Preparing:
-            case TStage::Writing: return TAGWELL_ERROR;
+            case TStage::Writing: return Failed(TAGWELL_ERROR, outcome.Error);
         }
         return TAGWELL_ERROR;
-    } catch (...) {
-        return TAGWELL_ERROR;
-    }
+    });
 }
 
 }  // namespace tagwell

@@ -5,6 +5,8 @@
 #include "FileReplace.h"
 #include "Tagmoor.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
+#include "Results.h"
 
 namespace tagwell {
 
@@ -28,16 +30,17 @@ bool EndsWithTag(TFileStream& file) {
 
 }  // namespace
 
-int32_t ID3v1RemoveTag(const std::u16string& FileName) {
-    try {
+int32_t ID3v1RemoveTag(const std::u16string& FileName) noexcept {
+    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
+        ClearSystemError();
         const std::string path = FileSystemName(FileName);
         TFileStream source;
         if (!OpenForReplace(source, path)) {
-            if (source.LastError() == ENOENT) return TAGMOOR_ERROR;
+            if (source.LastError() == ENOENT) return Failed(TAGMOOR_ERROR, ENOENT);
             // A file this process may not write: say whether there is a tag to remove at all.
             TFileStream reader;
             if (reader.Open(path, TFileMode::Read) && !EndsWithTag(reader)) return TAGMOOR_ERROR;
-            return TAGMOOR_ERROR_OPENING_FILE;
+            return Failed(TAGMOOR_ERROR_OPENING_FILE, source.LastError());
         }
         if (!EndsWithTag(source)) return TAGMOOR_ERROR;
         const int64_t size = source.Size();
@@ -50,13 +53,12 @@ int32_t ID3v1RemoveTag(const std::u16string& FileName) {
             return !copyFailed;
         });
         if (outcome.Ok()) return TAGMOOR_SUCCESS;
+        Failed(TAGMOOR_ERROR, outcome.Error);
         if (outcome.Stage == TReplaceOutcome::TStage::Refused) return TAGMOOR_ERROR_WRITING_FILE;
         if (!started) return TAGMOOR_ERROR_OPENING_FILE;
         if (copyFailed) return TAGMOOR_ERROR_WRITING_FILE;
         return outcome.Error > 0 ? outcome.Error : TAGMOOR_ERROR;
-    } catch (...) {
-        return TAGMOOR_ERROR;
-    }
+    });
 }
 
 }  // namespace tagwell

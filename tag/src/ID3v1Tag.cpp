@@ -6,6 +6,8 @@
 
 #include "Tagmoor.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
+#include "Results.h"
 
 namespace tagwell {
 
@@ -41,24 +43,25 @@ void TID3v1Tag::Clear() {
     Track = 0;
 }
 
-int32_t TID3v1Tag::LoadFromFile(const std::u16string& Name) {
-    try {
+int32_t TID3v1Tag::LoadFromFile(const std::u16string& Name) noexcept {
+    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
+        ClearSystemError();
         Clear();
         TFileStream file;
-        if (!file.Open(FileSystemName(Name), TFileMode::Read)) return TAGMOOR_ERROR_OPENING_FILE;
+        if (!file.Open(FileSystemName(Name), TFileMode::Read))
+            return Failed(TAGMOOR_ERROR_OPENING_FILE, file.LastError());
         const int64_t size = file.Size();
-        if (size < 0) return TAGMOOR_ERROR_READING_FILE;
-        if (size < ID3V1TAGSIZE || file.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) < 0) return TAGMOOR_ERROR;
+        if (size < 0) return Failed(TAGMOOR_ERROR_READING_FILE, file.LastError());
+        if (size < ID3V1TAGSIZE || file.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) < 0)
+            return Failed(TAGMOOR_ERROR, file.LastError());
         const int32_t result = LoadFromStream(file);
         if (result == TAGMOOR_SUCCESS) FileName = Name;
-        return result;
-    } catch (...) {
-        return TAGMOOR_ERROR;
-    }
+        return result == TAGMOOR_SUCCESS ? result : Failed(result, file.LastError());
+    });
 }
 
-int32_t TID3v1Tag::LoadFromStream(TStream& TagStream) {
-    try {
+int32_t TID3v1Tag::LoadFromStream(TStream& TagStream) noexcept {
+    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
         Loaded = false;
         TID3v1TagData data{};
         if (!TagStream.ReadExact(data.data(), ID3V1TAGSIZE)) {
@@ -77,27 +80,27 @@ int32_t TID3v1Tag::LoadFromStream(TStream& TagStream) {
         Track = Revision1 ? data[kComment + 29] : 0;
         Loaded = true;
         return TAGMOOR_SUCCESS;
-    } catch (...) {
-        Clear();
-        return TAGMOOR_ERROR;
-    }
+    }, [&] { Clear(); });
 }
 
-int32_t TID3v1Tag::SaveToFile(const std::u16string& Name) {
-    try {
+int32_t TID3v1Tag::SaveToFile(const std::u16string& Name) noexcept {
+    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
+        ClearSystemError();
         const std::string path = FileSystemName(Name);
         TFileStream file;
         bool created = false;
         if (!file.Open(path, TFileMode::ReadWrite)) {
-            if (file.LastError() != ENOENT || !file.Open(path, TFileMode::CreateNew)) return TAGMOOR_ERROR_OPENING_FILE;
+            if (file.LastError() != ENOENT || !file.Open(path, TFileMode::CreateNew))
+                return Failed(TAGMOOR_ERROR_OPENING_FILE, file.LastError());
             created = true;
         }
         const int64_t size = file.Size();
         if (size < 0 || file.Seek(std::max<int64_t>(0, size - ID3V1TAGSIZE), TSeekOrigin::Beginning) < 0)
-            return TAGMOOR_ERROR;
+            return Failed(TAGMOOR_ERROR, file.LastError());
         int32_t result = SaveToStream(file);
         if (result == TAGMOOR_SUCCESS && !file.Sync()) result = TAGMOOR_ERROR_WRITING_FILE;
         if (result != TAGMOOR_SUCCESS) {
+            Failed(result, file.LastError());
             // A failed append (a full disk) would leave "TAG" and a few bytes at the end, which
             // later saves keep as audio: cut the file back to its old length.
             if (created) {
@@ -107,16 +110,14 @@ int32_t TID3v1Tag::SaveToFile(const std::u16string& Name) {
             }
             file.Truncate(size);
         }
-        if (!file.Close() && result == TAGMOOR_SUCCESS) result = TAGMOOR_ERROR_WRITING_FILE;
+        if (!file.Close() && result == TAGMOOR_SUCCESS) result = Failed(TAGMOOR_ERROR_WRITING_FILE, file.LastError());
         if (result == TAGMOOR_SUCCESS) FileName = Name;
         return result;
-    } catch (...) {
-        return TAGMOOR_ERROR;
-    }
+    });
 }
 
-int32_t TID3v1Tag::SaveToStream(TStream& TagStream) {
-    try {
+int32_t TID3v1Tag::SaveToStream(TStream& TagStream) noexcept {
+    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
         const int64_t start = TagStream.Position();
         TID3v1TagData existing{};
         const int64_t got = TagStream.Read(existing.data(), ID3V1TAGSIZE);
@@ -139,9 +140,7 @@ int32_t TID3v1Tag::SaveToStream(TStream& TagStream) {
         if (data[kComment + 28] == 0) data[kComment + 29] = Track;
         if (!TagStream.WriteExact(data.data(), ID3V1TAGSIZE)) return TAGMOOR_ERROR_WRITING_FILE;
         return TAGMOOR_SUCCESS;
-    } catch (...) {
-        return TAGMOOR_ERROR;
-    }
+    });
 }
 
 }  // namespace tagwell

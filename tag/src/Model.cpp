@@ -1,5 +1,6 @@
 // The tag and frame model: the frame list and the small module helpers.
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
 
 #include <algorithm>
 
@@ -25,18 +26,16 @@ void TID3v2Tag::Clear() {
 
 void TID3v2Tag::DeleteAllFrames() { Frames.clear(); }
 
-int32_t TID3v2Tag::AddFrame(const TFrameID& FrameID) {
-    try {
+int32_t TID3v2Tag::AddFrame(const TFrameID& FrameID) noexcept {
+    return quavex::Guard<int32_t>(-1, [&]() -> int32_t {
         auto frame = std::make_unique<TID3v2Frame>();
         frame->ID = FrameID;
         Frames.push_back(std::move(frame));
         return FrameCount() - 1;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
-int32_t TID3v2Tag::AddFrame(std::string_view FrameID) { return AddFrame(ToFrameID(FrameID)); }
+int32_t TID3v2Tag::AddFrame(std::string_view FrameID) noexcept { return AddFrame(ToFrameID(FrameID)); }
 
 bool TID3v2Tag::DeleteFrame(int32_t FrameIndex) {
     if (FrameIndex < 0 || FrameIndex >= FrameCount()) return false;

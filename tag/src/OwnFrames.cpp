@@ -8,6 +8,7 @@
 #include "DecimalText.h"
 #include "Payload.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
 
 namespace tagwell {
 
@@ -44,8 +45,8 @@ double DecodeBitRateField(const std::array<uint8_t, kBitRateField>& field) {
 
 }  // namespace
 
-double TID3v2Tag::GetSEBR(int32_t FrameIndex) {
-    try {
+double TID3v2Tag::GetSEBR(int32_t FrameIndex) noexcept {
+    return quavex::Guard<double>(0, [&]() -> double {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return 0;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -53,15 +54,13 @@ double TID3v2Tag::GetSEBR(int32_t FrameIndex) {
         std::array<uint8_t, kBitRateField> field{};
         std::memcpy(field.data(), bytes.data(), std::min(bytes.size(), field.size()));
         return DecodeBitRateField(field);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
-double TID3v2Tag::GetSEBR(std::string_view FrameID) { return GetSEBR(FrameForGetting(*this, FrameID)); }
+double TID3v2Tag::GetSEBR(std::string_view FrameID) noexcept { return GetSEBR(FrameForGetting(*this, FrameID)); }
 
-std::u16string TID3v2Tag::GetSEBRString(int32_t FrameIndex) {
-    try {
+std::u16string TID3v2Tag::GetSEBRString(int32_t FrameIndex) noexcept {
+    return quavex::Guard<std::u16string>({}, [&]() -> std::u16string {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() <= static_cast<int64_t>(kBitRateField)) return {};
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -70,13 +69,11 @@ std::u16string TID3v2Tag::GetSEBRString(int32_t FrameIndex) {
         std::u16string text;
         for (size_t i = kBitRateField; i < bytes.size(); ++i) text.push_back(bytes[i]);
         return text;
-    } catch (...) {
-        return {};
-    }
+    });
 }
 
-bool TID3v2Tag::SetSEBR(int32_t FrameIndex, double BitRate) {
-    try {
+bool TID3v2Tag::SetSEBR(int32_t FrameIndex, double BitRate) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         uint64_t bits = 0;
@@ -85,18 +82,16 @@ bool TID3v2Tag::SetSEBR(int32_t FrameIndex, double BitRate) {
         for (size_t i = 0; i < 8; ++i) payload[i] = static_cast<uint8_t>(bits >> (8 * i));
         ReplacePayload(*frame, std::move(payload));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TID3v2Tag::SetSEBR(std::string_view FrameID, double BitRate) {
+bool TID3v2Tag::SetSEBR(std::string_view FrameID, double BitRate) noexcept {
     const int32_t index = FrameForSetting(*this, FrameID);
     return index >= 0 && SetSEBR(index, BitRate);
 }
 
-int64_t TID3v2Tag::GetSEFC(int32_t FrameIndex) {
-    try {
+int64_t TID3v2Tag::GetSEFC(int32_t FrameIndex) noexcept {
+    return quavex::Guard<int64_t>(-1, [&]() -> int64_t {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return -1;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -104,25 +99,21 @@ int64_t TID3v2Tag::GetSEFC(int32_t FrameIndex) {
         if (bytes[0] != 0) return -1;
         int64_t value = 0;
         return ParseDecimal(ReadZeroTerminated(bytes, 1), value) ? value : 0;
-    } catch (...) {
-        return -1;
-    }
+    });
 }
 
-bool TID3v2Tag::SetSEFC(int32_t FrameIndex, int64_t SEFC) {
-    try {
+bool TID3v2Tag::SetSEFC(int32_t FrameIndex, int64_t SEFC) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         ReplacePayload(*frame, ByteThenText(0, std::to_string(SEFC)));
         frame->Stream.Seek(0, TSeekOrigin::End);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TID3v2Tag::GetAlbumColors(int32_t FrameIndex, uint32_t& TitleColor, uint32_t& TextColor) {
-    try {
+bool TID3v2Tag::GetAlbumColors(int32_t FrameIndex, uint32_t& TitleColor, uint32_t& TextColor) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return false;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -137,17 +128,15 @@ bool TID3v2Tag::GetAlbumColors(int32_t FrameIndex, uint32_t& TitleColor, uint32_
         TitleColor = colors[0];
         TextColor = colors[1];
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TID3v2Tag::GetAlbumColors(std::string_view FrameID, uint32_t& TitleColor, uint32_t& TextColor) {
+bool TID3v2Tag::GetAlbumColors(std::string_view FrameID, uint32_t& TitleColor, uint32_t& TextColor) noexcept {
     return GetAlbumColors(FrameForGetting(*this, FrameID), TitleColor, TextColor);
 }
 
-bool TID3v2Tag::SetAlbumColors(int32_t FrameIndex, uint32_t TitleColor, uint32_t TextColor) {
-    try {
+bool TID3v2Tag::SetAlbumColors(int32_t FrameIndex, uint32_t TitleColor, uint32_t TextColor) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         std::vector<uint8_t> payload(8);
@@ -158,12 +147,10 @@ bool TID3v2Tag::SetAlbumColors(int32_t FrameIndex, uint32_t TitleColor, uint32_t
         ReplacePayload(*frame, std::move(payload));
         frame->Stream.Seek(0, TSeekOrigin::End);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TID3v2Tag::SetAlbumColors(std::string_view FrameID, uint32_t TitleColor, uint32_t TextColor) {
+bool TID3v2Tag::SetAlbumColors(std::string_view FrameID, uint32_t TitleColor, uint32_t TextColor) noexcept {
     const int32_t index = FrameForSetting(*this, FrameID);
     return index >= 0 && SetAlbumColors(index, TitleColor, TextColor);
 }

@@ -5,15 +5,16 @@
 
 #include "Payload.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
 
 namespace tagwell {
 
 bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& PictureStream, std::string& MIMEType,
-                                             std::u16string& Description, int32_t& CoverType) {
+                                             std::u16string& Description, int32_t& CoverType) noexcept {
     MIMEType.clear();
     Description.clear();
     CoverType = 0;
-    try {
+    return quavex::Guard(false, [&] {
         const std::vector<uint8_t>* payload = NonEmptyPayload(FrameAt(FrameIndex));
         if (!payload) return false;
         const std::vector<uint8_t>& bytes = *payload;
@@ -22,31 +23,29 @@ bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& Pictur
         size_t pos = std::min(bytes.size(), 1 + mime.size() + 1);
         if (pos < bytes.size()) CoverType = bytes[pos++];
         std::u16string description = ReadTerminatedString(encoding, bytes, pos);
-        try {
+        // The picture goes into the caller's stream, which may fail in its own way: a failed copy
+        // of the image bytes leaves the other outputs valid.
+        quavex::Guard([&] {
             PictureStream.Seek(0, TSeekOrigin::Beginning);
             if (pos < bytes.size()) PictureStream.Write(bytes.data() + pos, static_cast<int64_t>(bytes.size() - pos));
             PictureStream.Seek(0, TSeekOrigin::Beginning);
-        } catch (...) {
-            // A failed copy of the image bytes leaves the other outputs valid.
-        }
+        });
         MIMEType = std::move(mime);
         Description = std::move(description);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TID3v2Tag::GetUnicodeCoverPictureStream(std::string_view FrameID, TStream& PictureStream, std::string& MIMEType,
-                                             std::u16string& Description, int32_t& CoverType) {
+                                             std::u16string& Description, int32_t& CoverType) noexcept {
     return GetUnicodeCoverPictureStream(FrameForGetting(*this, FrameID), PictureStream, MIMEType, Description,
                                         CoverType);
 }
 
 bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::u16string& Description,
                                                  TStream& PictureStream, const std::string& MIMEType,
-                                                 int32_t CoverType) {
-    try {
+                                                 int32_t CoverType) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         const int64_t imageSize = PictureStream.Size();
@@ -68,43 +67,37 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::
         }
         ReplacePayload(*frame, std::move(payload));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TID3v2Tag::SetUnicodeCoverPictureFromStream(std::string_view FrameID, const std::u16string& Description,
                                                  TStream& PictureStream, const std::string& MIMEType,
-                                                 int32_t CoverType) {
+                                                 int32_t CoverType) noexcept {
     const int32_t index = FrameForSetting(*this, FrameID);
     return index >= 0 && SetUnicodeCoverPictureFromStream(index, Description, PictureStream, MIMEType, CoverType);
 }
 
 bool TID3v2Tag::SetUnicodeCoverPictureFromFile(int32_t FrameIndex, const std::u16string& Description,
                                                const std::u16string& PictureFileName, const std::string& MIMEType,
-                                               int32_t CoverType) {
-    try {
+                                               int32_t CoverType) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         if (!FrameAt(FrameIndex)) return false;
         TFileStream file;
         if (!file.Open(FileSystemName(PictureFileName), TFileMode::Read)) return false;
         return SetUnicodeCoverPictureFromStream(FrameIndex, Description, file, MIMEType, CoverType);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 bool TID3v2Tag::SetUnicodeCoverPictureFromFile(std::string_view FrameID, const std::u16string& Description,
                                                const std::u16string& PictureFileName, const std::string& MIMEType,
-                                               int32_t CoverType) {
+                                               int32_t CoverType) noexcept {
     // Open the picture first, so that a missing file adds no empty frame: on purpose, a picture
     // that cannot be read leaves the tag as it was (false, and no frame added).
-    try {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TFileStream file;
         if (!file.Open(FileSystemName(PictureFileName), TFileMode::Read)) return false;
         return SetUnicodeCoverPictureFromStream(FrameID, Description, file, MIMEType, CoverType);
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 std::u16string APICType2Str(int32_t PictureType) {

@@ -4,6 +4,8 @@
 
 #include "FlagBits.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
+#include "Results.h"
 
 namespace tagwell {
 
@@ -76,21 +78,21 @@ void TID3v2Tag::DecodeFlags() {
 
 void TID3v2Tag::DecodeSize() { UnSyncSafe(codedSize_.data(), 4, Size); }
 
-int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) {
-    try {
+int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) noexcept {
+    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+        ClearSystemError();
         Clear();
         TFileStream file;
-        if (!file.Open(FileSystemName(FileName), TFileMode::Read)) return TAGWELL_ERROR_OPENING_FILE;
+        if (!file.Open(FileSystemName(FileName), TFileMode::Read))
+            return Failed(TAGWELL_ERROR_OPENING_FILE, file.LastError());
         const int32_t result = LoadFromStream(file);
         if (result == TAGWELL_SUCCESS || result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) this->FileName = FileName;
-        return result;
-    } catch (...) {
-        return TAGWELL_ERROR;
-    }
+        return result == TAGWELL_SUCCESS ? result : Failed(result, file.LastError());
+    });
 }
 
-int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) {
-    try {
+int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) noexcept {
+    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         Loaded = false;
         Clear();
         if (const int32_t result = ReadHeader(TagStream); result != TAGWELL_SUCCESS) return result;
@@ -117,9 +119,7 @@ int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) {
         }
         Loaded = true;
         return TAGWELL_SUCCESS;
-    } catch (...) {
-        return TAGWELL_ERROR;
-    }
+    });
 }
 
 int32_t TID3v2Tag::ReadHeader(TStream& TagStream) {
@@ -134,41 +134,37 @@ int32_t TID3v2Tag::ReadHeader(TStream& TagStream) {
 }
 
 bool TID3v2Tag::ReadExtendedHeader(TStream& TagStream) {
-    try {
-        TFrameID probe{};
-        const int64_t got = TagStream.Read(probe.data(), 4);
-        if (got < 0) return false;
-        if (got == 4 && ValidFrameID(probe)) {
-            ExtendedHeader = false;
-            TagStream.Seek(-4, TSeekOrigin::Current);
-            return true;
-        }
-        if (TagStream.Seek(-got, TSeekOrigin::Current) < 0) return false;
-        if (MajorVersion == 3) {
-            auto& h = ExtendedHeader3;
-            if (!TagStream.ReadExact(h.CodedSize.data(), 4)) return false;
-            h.DecodeExtendedHeaderSize();
-            uint8_t flags[2]{};
-            if (!TagStream.ReadExact(flags, 2)) return false;
-            h.Flags = static_cast<uint16_t>((flags[0] << 8) | flags[1]);
-            h.DecodeExtendedHeaderFlags();
-            // Read from the decoded body when the tag is unsynchronised.
-            if (h.Size > 2) h.Data.CopyFrom(TagStream, h.Size - 2);
-        } else {
-            auto& h = ExtendedHeader4;
-            if (!TagStream.ReadExact(h.CodedSize.data(), 4)) return false;
-            h.DecodeExtendedHeaderSize();
-            if (!TagStream.ReadExact(&h.FlagBytes, 1) || !TagStream.ReadExact(&h.Flags, 1)) return false;
-            h.DecodeExtendedHeaderFlags();
-            h.CalculateExtendedFlagsDataSize();
-            h.ExtendedFlagsData.assign(h.ExtendedFlagsDataSize, 0);
-            if (!TagStream.ReadExact(h.ExtendedFlagsData.data(), h.ExtendedFlagsDataSize)) return false;
-            h.DecodeExtendedHeaderFlagData();
-        }
+    TFrameID probe{};
+    const int64_t got = TagStream.Read(probe.data(), 4);
+    if (got < 0) return false;
+    if (got == 4 && ValidFrameID(probe)) {
+        ExtendedHeader = false;
+        TagStream.Seek(-4, TSeekOrigin::Current);
         return true;
-    } catch (...) {
-        return false;
     }
+    if (TagStream.Seek(-got, TSeekOrigin::Current) < 0) return false;
+    if (MajorVersion == 3) {
+        auto& h = ExtendedHeader3;
+        if (!TagStream.ReadExact(h.CodedSize.data(), 4)) return false;
+        h.DecodeExtendedHeaderSize();
+        uint8_t flags[2]{};
+        if (!TagStream.ReadExact(flags, 2)) return false;
+        h.Flags = static_cast<uint16_t>((flags[0] << 8) | flags[1]);
+        h.DecodeExtendedHeaderFlags();
+        // Read from the decoded body when the tag is unsynchronised.
+        if (h.Size > 2) h.Data.CopyFrom(TagStream, h.Size - 2);
+    } else {
+        auto& h = ExtendedHeader4;
+        if (!TagStream.ReadExact(h.CodedSize.data(), 4)) return false;
+        h.DecodeExtendedHeaderSize();
+        if (!TagStream.ReadExact(&h.FlagBytes, 1) || !TagStream.ReadExact(&h.Flags, 1)) return false;
+        h.DecodeExtendedHeaderFlags();
+        h.CalculateExtendedFlagsDataSize();
+        h.ExtendedFlagsData.assign(h.ExtendedFlagsDataSize, 0);
+        if (!TagStream.ReadExact(h.ExtendedFlagsData.data(), h.ExtendedFlagsDataSize)) return false;
+        h.DecodeExtendedHeaderFlagData();
+    }
+    return true;
 }
 
 bool TID3v2Tag::ReadFrameID(TStream& TagStream, TFrameID& FrameID) {
@@ -180,62 +176,55 @@ bool TID3v2Tag::ReadFrameID(TStream& TagStream, TFrameID& FrameID) {
 }
 
 bool TID3v2Tag::LoadFrame(TStream& TagStream) {
-    try {
-        TFrameID id{};
-        if (!ReadFrameID(TagStream, id)) return false;
-        const int32_t index = AddFrame(id);
-        if (index < 0) return false;
-        LoadFrameData(TagStream, *Frames[static_cast<size_t>(index)]);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    TFrameID id{};
+    if (!ReadFrameID(TagStream, id)) return false;
+    const int32_t index = AddFrame(id);
+    if (index < 0) return false;
+    LoadFrameData(TagStream, *Frames[static_cast<size_t>(index)]);
+    return true;
 }
 
 void TID3v2Tag::LoadFrameData(TStream& TagStream, TID3v2Frame& frame, int64_t* PayloadLength) const {
-    try {
-        const auto takePayload = [&](int64_t length) {
-            if (PayloadLength) *PayloadLength = std::max<int64_t>(length, 0);
-            else if (length > 0) frame.Stream.CopyFrom(TagStream, length);
-        };
-        uint8_t header[6]{};
-        if (TagStream.Read(header, 6) < 0) return;
-        frame.Flags = static_cast<uint16_t>((header[4] << 8) | header[5]);
-        uint8_t indicator[4]{};
-        if (MajorVersion == 3) {
-            frame.Size = BigEndian32(header);
-            frame.DecodeFlags3();
-            frame.Unsynchronised = Unsynchronised;
-            uint32_t payload = frame.Size;
-            if (frame.Compressed) {
-                if (TagStream.Read(indicator, 4) < 0) return;
-                UnSyncSafe(indicator, 4, frame.DataLengthIndicatorValue);
-                frame.DataLengthIndicator = true;
-                payload = payload >= 4 ? payload - 4 : 0;
-            }
-            takePayload(payload);
-        } else {
-            UnSyncSafe(header, 4, frame.Size);
-            int64_t payload = frame.Size;
-            frame.DecodeFlags4();
-            if (frame.GroupingIdentity) {
-                if (TagStream.Read(&frame.GroupIdentifier, 1) < 0) return;
-                --payload;
-            }
-            if (frame.Encrypted) {
-                if (TagStream.Read(&frame.EncryptionMethod, 1) < 0) return;
-                --payload;
-            }
-            if (frame.DataLengthIndicator) {
-                if (TagStream.Read(indicator, 4) < 0) return;
-                UnSyncSafe(indicator, 4, frame.DataLengthIndicatorValue);
-                payload -= 4;
-            }
-            takePayload(payload);
+    const auto takePayload = [&](int64_t length) {
+        if (PayloadLength) *PayloadLength = std::max<int64_t>(length, 0);
+        else if (length > 0) frame.Stream.CopyFrom(TagStream, length);
+    };
+    uint8_t header[6]{};
+    if (TagStream.Read(header, 6) < 0) return;
+    frame.Flags = static_cast<uint16_t>((header[4] << 8) | header[5]);
+    uint8_t indicator[4]{};
+    if (MajorVersion == 3) {
+        frame.Size = BigEndian32(header);
+        frame.DecodeFlags3();
+        frame.Unsynchronised = Unsynchronised;
+        uint32_t payload = frame.Size;
+        if (frame.Compressed) {
+            if (TagStream.Read(indicator, 4) < 0) return;
+            UnSyncSafe(indicator, 4, frame.DataLengthIndicatorValue);
+            frame.DataLengthIndicator = true;
+            payload = payload >= 4 ? payload - 4 : 0;
         }
-        frame.Stream.Seek(0, TSeekOrigin::Beginning);
-    } catch (...) {
+        takePayload(payload);
+    } else {
+        UnSyncSafe(header, 4, frame.Size);
+        int64_t payload = frame.Size;
+        frame.DecodeFlags4();
+        if (frame.GroupingIdentity) {
+            if (TagStream.Read(&frame.GroupIdentifier, 1) < 0) return;
+            --payload;
+        }
+        if (frame.Encrypted) {
+            if (TagStream.Read(&frame.EncryptionMethod, 1) < 0) return;
+            --payload;
+        }
+        if (frame.DataLengthIndicator) {
+            if (TagStream.Read(indicator, 4) < 0) return;
+            UnSyncSafe(indicator, 4, frame.DataLengthIndicatorValue);
+            payload -= 4;
+        }
+        takePayload(payload);
     }
+    frame.Stream.Seek(0, TSeekOrigin::Beginning);
 }
 
 }  // namespace tagwell

@@ -3,6 +3,7 @@
 // without any header, are still read.
 #include "Payload.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
 
 namespace tagwell {
 
@@ -13,10 +14,11 @@ uint32_t LittleEndian32(const uint8_t* b) {
 }  // namespace
 
 TID3v2SampleCache TID3v2Tag::GetSampleCache(int32_t FrameIndex, bool ForceDecompression, uint8_t& Version,
-                                            int32_t& Channels) {
+                                            int32_t& Channels) noexcept {
     TID3v2Frame* frame = FrameAt(FrameIndex);
     if (!frame || frame->Stream.Size() == 0) return {};
-    try {
+    const auto rewind = [&] { frame->Stream.Seek(0, TSeekOrigin::Beginning); };
+    return quavex::Guard<TID3v2SampleCache>({}, [&]() -> TID3v2SampleCache {
         Version = 1;
         Channels = 2;
         if (frame->Unsynchronised) frame->RemoveUnsynchronisation();
@@ -40,16 +42,13 @@ TID3v2SampleCache TID3v2Tag::GetSampleCache(int32_t FrameIndex, bool ForceDecomp
             }
         }
         return TID3v2SampleCache(p.begin() + static_cast<std::ptrdiff_t>(start), p.end());
-    } catch (...) {
-        frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        return {};
-    }
+    }, rewind);
 }
 
-bool TID3v2Tag::SetSampleCache(int32_t FrameIndex, const TID3v2SampleCache& SESC, int32_t Channels) {
+bool TID3v2Tag::SetSampleCache(int32_t FrameIndex, const TID3v2SampleCache& SESC, int32_t Channels) noexcept {
     TID3v2Frame* frame = FrameAt(FrameIndex);
     if (!frame) return false;
-    try {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         const auto channels = static_cast<uint32_t>(Channels);
         std::vector<uint8_t> payload{0x55, 0x55, 0x55, 0x55, TAGWELL_SESC_VERSION2, 4, 0, 0, 0,
                                      uint8_t(channels), uint8_t(channels >> 8), uint8_t(channels >> 16),
@@ -60,9 +59,7 @@ bool TID3v2Tag::SetSampleCache(int32_t FrameIndex, const TID3v2SampleCache& SESC
         frame->DataLengthIndicator = false;
         frame->Compress();
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
 }  // namespace tagwell

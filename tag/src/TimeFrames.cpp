@@ -4,6 +4,7 @@
 #include "DecimalText.h"
 #include "Payload.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
 
 namespace tagwell {
 
@@ -45,8 +46,8 @@ TDateTime ID3v2TDRCDecodeTime(const std::u16string& DateTime) {
     return EncodeDateTime(c);  // throws EConvertError for an impossible date or time
 }
 
-TDateTime TID3v2Tag::GetRecordingTime(int32_t FrameIndex) {
-    try {
+TDateTime TID3v2Tag::GetRecordingTime(int32_t FrameIndex) noexcept {
+    return quavex::Guard<TDateTime>(0, [&]() -> TDateTime {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return 0;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -59,50 +60,44 @@ TDateTime TID3v2Tag::GetRecordingTime(int32_t FrameIndex) {
                                         ? DecodeText(bytes[0], bytes.data() + 1, bytes.size() - 1)
                                         : DecodeText(0, bytes.data(), bytes.size());
         return ID3v2TDRCDecodeTime(text);
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
-TDateTime TID3v2Tag::GetRecordingTime(std::string_view FrameID) {
+TDateTime TID3v2Tag::GetRecordingTime(std::string_view FrameID) noexcept {
     return GetRecordingTime(FrameForGetting(*this, FrameID));
 }
 
-bool TID3v2Tag::SetRecordingTime(int32_t FrameIndex, TDateTime DateTime) {
-    try {
+bool TID3v2Tag::SetRecordingTime(int32_t FrameIndex, TDateTime DateTime) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         // The standard form: encoding byte 0, then the time text without a terminator.
         ReplacePayload(*frame, ByteThenText(0, UnicodeToAnsi(ID3v2TDRCEncodeTime(DateTime))));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TID3v2Tag::SetRecordingTime(std::string_view FrameID, TDateTime DateTime) {
+bool TID3v2Tag::SetRecordingTime(std::string_view FrameID, TDateTime DateTime) noexcept {
     const int32_t index = FrameForSetting(*this, FrameID);
     return index >= 0 && SetRecordingTime(index, DateTime);
 }
 
-bool TID3v2Tag::SetTLEN(int32_t FrameIndex, int32_t TLEN) {
-    try {
+bool TID3v2Tag::SetTLEN(int32_t FrameIndex, int32_t TLEN) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         ReplacePayload(*frame, ByteThenText(0, std::to_string(TLEN)));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TID3v2Tag::SetTLEN(std::string_view FrameID, int32_t TLEN) {
+bool TID3v2Tag::SetTLEN(std::string_view FrameID, int32_t TLEN) noexcept {
     const int32_t index = FrameForSetting(*this, FrameID);
     return index >= 0 && SetTLEN(index, TLEN);
 }
 
-uint32_t TID3v2Tag::GetPlayCount(int32_t FrameIndex) {
-    try {
+uint32_t TID3v2Tag::GetPlayCount(int32_t FrameIndex) noexcept {
+    return quavex::Guard<uint32_t>(0, [&]() -> uint32_t {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return 0;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -110,27 +105,23 @@ uint32_t TID3v2Tag::GetPlayCount(int32_t FrameIndex) {
         uint32_t count = 0;
         for (const uint8_t byte : frame->Stream.Bytes()) count = (count << 8) | byte;
         return count;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
-uint32_t TID3v2Tag::GetPlayCount(std::string_view FrameID) { return GetPlayCount(FrameForGetting(*this, FrameID)); }
+uint32_t TID3v2Tag::GetPlayCount(std::string_view FrameID) noexcept { return GetPlayCount(FrameForGetting(*this, FrameID)); }
 
-bool TID3v2Tag::SetPlayCount(int32_t FrameIndex, uint32_t PlayCount) {
-    try {
+bool TID3v2Tag::SetPlayCount(int32_t FrameIndex, uint32_t PlayCount) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         ReplacePayload(*frame, {static_cast<uint8_t>(PlayCount >> 24), static_cast<uint8_t>(PlayCount >> 16),
                                 static_cast<uint8_t>(PlayCount >> 8), static_cast<uint8_t>(PlayCount)});
         frame->Stream.Seek(0, TSeekOrigin::End);
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TID3v2Tag::SetPlayCount(std::string_view FrameID, uint32_t PlayCount) {
+bool TID3v2Tag::SetPlayCount(std::string_view FrameID, uint32_t PlayCount) noexcept {
     const int32_t index = FrameForSetting(*this, FrameID);
     return index >= 0 && SetPlayCount(index, PlayCount);
 }

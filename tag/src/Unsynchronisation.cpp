@@ -2,6 +2,7 @@
 // with its three top bits set, so that no false MPEG sync appears inside a tag.
 #include "Tagwell.h"
 #include "UnsyncBytes.h"
+#include "ErrorBoundary.h"
 
 #include <algorithm>
 
@@ -52,16 +53,12 @@ size_t ApplyBlock(const uint8_t* in, size_t n, uint8_t* out, bool& previousFF) {
 
 template <typename Scheme>
 bool OnStream(TMemoryStream& stream, Scheme scheme) {
-    try {
-        TMemoryStream result;
-        stream.Seek(0, TSeekOrigin::Beginning);
-        if (!scheme(stream, result, static_cast<int32_t>(std::min<int64_t>(stream.Size(), INT32_MAX)))) return false;
-        stream.Assign(std::move(result.Bytes()));
-        stream.Seek(0, TSeekOrigin::End);
-        return true;
-    } catch (...) {
-        return false;
-    }
+    TMemoryStream result;
+    stream.Seek(0, TSeekOrigin::Beginning);
+    if (!scheme(stream, result, static_cast<int32_t>(std::min<int64_t>(stream.Size(), INT32_MAX)))) return false;
+    stream.Assign(std::move(result.Bytes()));
+    stream.Seek(0, TSeekOrigin::End);
+    return true;
 }
 }  // namespace
 
@@ -83,56 +80,52 @@ void AppendUnsynchronised(const uint8_t* data, size_t size, std::vector<uint8_t>
     }
 }
 
-bool RemoveUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead) {
-    return RunScheme(Source, Dest, BytesToRead, kRemoveBlock, RemoveBlock);
+bool RemoveUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead) noexcept {
+    return quavex::Guard(false, [&] { return RunScheme(Source, Dest, BytesToRead, kRemoveBlock, RemoveBlock); });
 }
 
-bool ApplyUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead) {
-    return RunScheme(Source, Dest, BytesToRead, kApplyBlock, ApplyBlock);
+bool ApplyUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead) noexcept {
+    return quavex::Guard(false, [&] { return RunScheme(Source, Dest, BytesToRead, kApplyBlock, ApplyBlock); });
 }
 
-bool RemoveUnsynchronisationOnStream(TMemoryStream& Stream) { return OnStream(Stream, RemoveUnsynchronisationScheme); }
+bool RemoveUnsynchronisationOnStream(TMemoryStream& Stream) noexcept {
+    return quavex::Guard(false, [&] { return OnStream(Stream, RemoveUnsynchronisationScheme); });
+}
 
-bool ApplyUnsynchronisationOnStream(TMemoryStream& Stream) { return OnStream(Stream, ApplyUnsynchronisationScheme); }
+bool ApplyUnsynchronisationOnStream(TMemoryStream& Stream) noexcept {
+    return quavex::Guard(false, [&] { return OnStream(Stream, ApplyUnsynchronisationScheme); });
+}
 
-bool TID3v2Frame::RemoveUnsynchronisation() {
+bool TID3v2Frame::RemoveUnsynchronisation() noexcept {
     const bool ok = RemoveUnsynchronisationOnStream(Stream);
     if (ok) Unsynchronised = false;
     return ok;
 }
 
-bool TID3v2Frame::ApplyUnsynchronisation() {
+bool TID3v2Frame::ApplyUnsynchronisation() noexcept {
     const bool ok = ApplyUnsynchronisationOnStream(Stream);
     if (ok) Unsynchronised = true;
     return ok;
 }
 
-bool TID3v2Tag::RemoveUnsynchronisationOnAllFrames() {
-    try {
-        // Every frame flagged unsynchronised is brought to plain form. In version 2.3 the flags
-        // follow the header's after loading; a frame unsynchronised on its own is included too,
-        // so that no payload stays transformed once the tag reads as plain. This holds on purpose
-        // even when the version 2.3 header's flag is clear (a tag edited frame by frame in memory).
-        if (MajorVersion != 3 && MajorVersion != 4) return true;
-        for (auto& frame : Frames)
-            if (frame->Unsynchronised && !frame->RemoveUnsynchronisation()) return false;
-        Unsynchronised = false;
-        return true;
-    } catch (...) {
-        return false;
-    }
+bool TID3v2Tag::RemoveUnsynchronisationOnAllFrames() noexcept {
+    // Every frame flagged unsynchronised is brought to plain form. In version 2.3 the flags
+    // follow the header's after loading; a frame unsynchronised on its own is included too,
+    // so that no payload stays transformed once the tag reads as plain. This holds on purpose
+    // even when the version 2.3 header's flag is clear (a tag edited frame by frame in memory).
+    if (MajorVersion != 3 && MajorVersion != 4) return true;
+    for (auto& frame : Frames)
+        if (frame->Unsynchronised && !frame->RemoveUnsynchronisation()) return false;
+    Unsynchronised = false;
+    return true;
 }
 
-bool TID3v2Tag::ApplyUnsynchronisationOnAllFrames() {
-    try {
-        if (MajorVersion != 3 && MajorVersion != 4) return true;
-        for (auto& frame : Frames)
-            if (!frame->Unsynchronised && !frame->ApplyUnsynchronisation()) return false;
-        Unsynchronised = true;
-        return true;
-    } catch (...) {
-        return false;
-    }
+bool TID3v2Tag::ApplyUnsynchronisationOnAllFrames() noexcept {
+    if (MajorVersion != 3 && MajorVersion != 4) return true;
+    for (auto& frame : Frames)
+        if (!frame->Unsynchronised && !frame->ApplyUnsynchronisation()) return false;
+    Unsynchronised = true;
+    return true;
 }
 
 bool TID3v2Tag::RemoveUnsynchronisationOnExtendedHeaderData() {

@@ -5,29 +5,28 @@
 
 #include "Payload.h"
 #include "Tagwell.h"
+#include "ErrorBoundary.h"
 
 namespace tagwell {
 
-std::string TID3v2Tag::GetUnicodeURL(int32_t FrameIndex, std::u16string& Description) {
+std::string TID3v2Tag::GetUnicodeURL(int32_t FrameIndex, std::u16string& Description) noexcept {
     Description.clear();
-    try {
+    return quavex::Guard<std::string>({}, [&]() -> std::string {
         const std::vector<uint8_t>* payload = NonEmptyPayload(FrameAt(FrameIndex));
         if (!payload) return {};
         const std::vector<uint8_t>& bytes = *payload;
         size_t pos = 1;
         Description = ReadTerminatedString(bytes[0], bytes, pos);
         return ReadZeroTerminated(bytes, pos);
-    } catch (...) {
-        return {};
-    }
+    });
 }
 
-std::string TID3v2Tag::GetUnicodeURL(std::string_view FrameID, std::u16string& Description) {
+std::string TID3v2Tag::GetUnicodeURL(std::string_view FrameID, std::u16string& Description) noexcept {
     return GetUnicodeURL(FrameForGetting(*this, FrameID), Description);
 }
 
-bool TID3v2Tag::SetUnicodeURL(int32_t FrameIndex, const std::string& URL, const std::u16string& Description) {
-    try {
+bool TID3v2Tag::SetUnicodeURL(int32_t FrameIndex, const std::string& URL, const std::u16string& Description) noexcept {
+    return quavex::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         std::vector<uint8_t> payload{1};
@@ -37,12 +36,10 @@ bool TID3v2Tag::SetUnicodeURL(int32_t FrameIndex, const std::string& URL, const 
         std::copy(URL.begin(), URL.end(), payload.begin() + static_cast<std::ptrdiff_t>(header));
         ReplacePayload(*frame, std::move(payload));
         return true;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-bool TID3v2Tag::SetUnicodeURL(std::string_view FrameID, const std::string& URL, const std::u16string& Description) {
+bool TID3v2Tag::SetUnicodeURL(std::string_view FrameID, const std::string& URL, const std::u16string& Description) noexcept {
     const int32_t index = FrameForSetting(*this, FrameID);
     return index >= 0 && SetUnicodeURL(index, URL, Description);
 }

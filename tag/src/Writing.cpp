@@ -6,6 +6,7 @@
 #include "FlagBits.h"
 #include "Tagwell.h"
 #include "UnsyncBytes.h"
+#include "ErrorBoundary.h"
 
 namespace tagwell {
 
@@ -138,13 +139,11 @@ uint32_t TID3v2Tag::FullFrameSize(uint32_t FrameIndex) const {
     return static_cast<uint32_t>(std::min<int64_t>(WrittenFrameSize(*Frames[FrameIndex]), UINT32_MAX));
 }
 
-int32_t TID3v2Tag::CalculateTagSize(int32_t PaddingSize) const {
-    try {
+int32_t TID3v2Tag::CalculateTagSize(int32_t PaddingSize) const noexcept {
+    return quavex::Guard<int32_t>(INT32_MAX, [&]() -> int32_t {
         const int64_t total = 10 + static_cast<int64_t>(BuildFrameArea().size()) + std::max(PaddingSize, 0);
         return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
-    } catch (...) {
-        return INT32_MAX;
-    }
+    });
 }
 
 void TID3v2Tag::EncodeFlags() {
@@ -165,36 +164,28 @@ int32_t TID3v2Tag::WriteAllHeaders(TStream& TagStream) {
 }
 
 int32_t TID3v2Tag::WriteAllFrames(TStream& TagStream) {
-    try {
-        for (auto& f : Frames) {
-            if (MajorVersion == 3) f->EncodeFlags3();
-            else f->EncodeFlags4();
-        }
-        const std::vector<uint8_t> area = BuildFrameArea();
-        return TagStream.WriteExact(area.data(), static_cast<int64_t>(area.size())) ? TAGWELL_SUCCESS
-                                                                                     : TAGWELL_ERROR_WRITING_FILE;
-    } catch (...) {
-        return TAGWELL_ERROR_WRITING_FILE;
+    for (auto& f : Frames) {
+        if (MajorVersion == 3) f->EncodeFlags3();
+        else f->EncodeFlags4();
     }
+    const std::vector<uint8_t> area = BuildFrameArea();
+    return TagStream.WriteExact(area.data(), static_cast<int64_t>(area.size())) ? TAGWELL_SUCCESS
+                                                                                 : TAGWELL_ERROR_WRITING_FILE;
 }
 
 int32_t TID3v2Tag::WritePadding(TStream& TagStream, uint32_t PaddingSize) {
-    try {
-        const std::vector<uint8_t> zeros(std::min<uint32_t>(PaddingSize, 1u << 16), 0);
-        uint32_t left = PaddingSize;
-        while (left > 0) {
-            const uint32_t n = std::min<uint32_t>(left, static_cast<uint32_t>(zeros.size()));
-            if (!TagStream.WriteExact(zeros.data(), n)) return TAGWELL_ERROR_WRITING_FILE;
-            left -= n;
-        }
-        return TAGWELL_SUCCESS;
-    } catch (...) {
-        return TAGWELL_ERROR_WRITING_FILE;
+    const std::vector<uint8_t> zeros(std::min<uint32_t>(PaddingSize, 1u << 16), 0);
+    uint32_t left = PaddingSize;
+    while (left > 0) {
+        const uint32_t n = std::min<uint32_t>(left, static_cast<uint32_t>(zeros.size()));
+        if (!TagStream.WriteExact(zeros.data(), n)) return TAGWELL_ERROR_WRITING_FILE;
+        left -= n;
     }
+    return TAGWELL_SUCCESS;
 }
 
-int32_t TID3v2Tag::SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) {
-    try {
+int32_t TID3v2Tag::SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) noexcept {
+    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
         const auto padding = static_cast<uint32_t>(std::max(PaddingSizeToWrite, 0));
         for (auto& f : Frames) {
@@ -228,9 +219,7 @@ int32_t TID3v2Tag::SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) 
         }
         return TagStream.WriteExact(tag.data(), static_cast<int64_t>(tag.size())) ? TAGWELL_SUCCESS
                                                                                    : TAGWELL_ERROR_WRITING_FILE;
-    } catch (...) {
-        return TAGWELL_ERROR;
-    }
+    });
 }
 
 }  // namespace tagwell

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstring>
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
@@ -27,11 +28,17 @@ TEditLock::~TEditLock() {
     if (fd_ >= 0) ::close(fd_);
 }
 
+std::string FailureText(int32_t result) {
+    std::string text = ResultText(result);
+    if (const int error = LastSystemError(); error != 0) text += std::string(": ") + std::strerror(error);
+    return text;
+}
+
 bool LoadTagOrComplain(const std::string& file, TID3v2Tag& tag) {
     const int32_t result = tag.LoadFromFile(FileNameToUnicode(file));
     if (result == TAGWELL_SUCCESS) return true;
     if (result == TAGWELL_ERROR_OPENING_FILE)
-        std::cerr << "tagwell: " << file << ": cannot open (result " << result << ")\n";
+        std::cerr << "tagwell: " << file << ": " << FailureText(result) << "\n";
     else if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION)
         std::cerr << "tagwell: " << file << ": ID3v2." << int(tag.MajorVersion) << " tag not supported\n";
     else
@@ -56,7 +63,7 @@ int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, cons
 bool SaveOrComplain(TID3v2Tag& tag, const std::string& file) {
     const int32_t result = tag.SaveToFile(FileNameToUnicode(file));
     if (result == TAGWELL_SUCCESS) return true;
-    std::cerr << "tagwell: " << file << ": cannot save the ID3v2 tag (result " << result << ")\n";
+    std::cerr << "tagwell: " << file << ": cannot save the ID3v2 tag: " << FailureText(result) << "\n";
     return false;
 }
 

@@ -26,6 +26,11 @@ private:
     int fd_ = -1;
 };
 
+// The reason of a failed file operation of the tag libraries, for a message: the result code's
+// text, followed by the system's reason when there is one ("cannot open: No such file or
+// directory"). Call it right after the operation that returned result.
+std::string FailureText(int32_t result);
+
 // Loads the ID3v2 tag of file as it stands (frames keep their unsynchronisation). Prints the
 // reason to stderr and returns false when the file cannot be opened or holds no usable tag.
 bool LoadTagOrComplain(const std::string& file, TID3v2Tag& tag);
@@ -34,7 +39,7 @@ bool LoadTagOrComplain(const std::string& file, TID3v2Tag& tag);
 // Prints the reason to stderr and returns -1 when there is no such frame.
 int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, const std::string& spec);
 
-// Saves tag into file; prints the result code to stderr on failure.
+// Saves tag into file; prints the reason to stderr on failure.
 bool SaveOrComplain(TID3v2Tag& tag, const std::string& file);
 
 // The frame's flags by name, in the order they are shown.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include "Commands.h"
+#include "Editing.h"
 #include "FrameContent.h"
 #include "Tagwell.h"
 
@@ -25,7 +26,7 @@ int ExtractPictures(const Args& args) {
     TID3v2Tag tag;
     const int32_t result = tag.LoadFromFile(FileNameToUnicode(file));
     if (result != TAGWELL_SUCCESS) {
-        std::cerr << "tagwell: " << file << ": no readable ID3v2 tag (result " << result << ")\n";
+        std::cerr << "tagwell: " << file << ": no readable ID3v2 tag: " << FailureText(result) << "\n";
         return 1;
     }
     tag.RemoveUnsynchronisationOnAllFrames();

@@ -1,5 +1,7 @@
 // tagwell remove: takes the ID3v2 tag (default), the ID3v1 tag (--v1) or both (--all) out of a
 // file. A tag that is not there is reported and is no error.
+#include <cerrno>
+#include <cstring>
 #include <iostream>
 #include <sys/stat.h>
 
@@ -22,7 +24,7 @@ int Remove(const Args& arguments) {
     const std::string& file = args[0];
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-        std::cerr << "tagwell: " << file << ": cannot open\n";
+        std::cerr << "tagwell: " << file << ": cannot open: " << std::strerror(errno) << "\n";
         return 1;
     }
     const TEditLock lock(file);
@@ -34,7 +36,7 @@ int Remove(const Args& arguments) {
         } else if (result == TAGMOOR_ERROR) {
             std::cout << file << ": no ID3v1 tag\n";
         } else {
-            std::cerr << "tagwell: " << file << ": cannot remove the ID3v1 tag (result " << result << ")\n";
+            std::cerr << "tagwell: " << file << ": cannot remove the ID3v1 tag: " << FailureText(result) << "\n";
             status = 1;
         }
     }
@@ -45,7 +47,7 @@ int Remove(const Args& arguments) {
         } else if (result == TAGWELL_ERROR_EMPTY_TAG) {
             std::cout << file << ": no ID3v2 tag\n";
         } else {
-            std::cerr << "tagwell: " << file << ": cannot remove the ID3v2 tag (result " << result << ")\n";
+            std::cerr << "tagwell: " << file << ": cannot remove the ID3v2 tag: " << FailureText(result) << "\n";
             status = 1;
         }
     }

@@ -179,7 +179,7 @@ int Set(const Args& args) {
     if (id3v1Edits.empty()) return 0;
     const int32_t saved = v1.SaveToFile(FileNameToUnicode(file));
     if (saved != TAGMOOR_SUCCESS) {
-        std::cerr << "tagwell: " << file << ": cannot save the ID3v1 tag (result " << saved << ")"
+        std::cerr << "tagwell: " << file << ": cannot save the ID3v1 tag: " << FailureText(saved)
                   << (edits.empty() ? "" : "; the ID3v2 tag was saved") << "\n";
         return 1;
     }
@@ -215,7 +215,7 @@ int SetID3v2(const std::string& file, const SetSettings& settings, const std::ve
 int PrepareID3v1(const std::string& file, const std::vector<SetEdit>& edits, TID3v1Tag& tag) {
     const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
     if (loaded == TAGMOOR_ERROR_OPENING_FILE || loaded == TAGMOOR_ERROR_READING_FILE) {
-        std::cerr << "tagwell: " << file << ": cannot read the ID3v1 tag (result " << loaded << ")\n";
+        std::cerr << "tagwell: " << file << ": cannot read the ID3v1 tag: " << FailureText(loaded) << "\n";
         return 1;
     }
     for (const auto& edit : edits) {

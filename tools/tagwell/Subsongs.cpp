@@ -123,7 +123,7 @@ int Subsongs(const Args& arguments) {
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(fileName);
     if (loaded == TAGWELL_ERROR_OPENING_FILE) {
-        std::cerr << "tagwell: " << file << ": cannot open (result " << loaded << ")\n";
+        std::cerr << "tagwell: " << file << ": " << FailureText(loaded) << "\n";
         return 1;
     }
     const bool needsUnsynchronisation = tag.Unsynchronised;

@@ -73,7 +73,7 @@ int StoreWaveform(const std::string& file, const TID3v2SampleCache& cache) {
     if (loaded == TAGWELL_SUCCESS) {
         tag.RemoveUnsynchronisationOnAllFrames();
     } else if (loaded != TAGWELL_ERROR || StartsWithTag(file)) {
-        std::cerr << file << ": the tag cannot be read, nothing stored (error code: " << loaded << ")\n";
+        std::cerr << file << ": the tag cannot be read, nothing stored: " << FailureText(loaded) << "\n";
         return 1;
     }
     int32_t index = tag.FrameExists("SESC");
@@ -85,7 +85,7 @@ int StoreWaveform(const std::string& file, const TID3v2SampleCache& cache) {
     if (tag.Unsynchronised) tag.ApplyUnsynchronisationOnAllFrames();
     const int32_t saved = tag.SaveToFile(name);
     if (saved != TAGWELL_SUCCESS) {
-        std::cerr << file << ": saving the tag failed (error code: " << saved << ")\n";
+        std::cerr << file << ": saving the tag failed: " << FailureText(saved) << "\n";
         return 1;
     }
     std::printf("%s: waveform stored in frame SESC\n", file.c_str());

@@ -1,4 +1,4 @@
-// The 23 exported functions. Each one catches every exception, accepts only live handles (see
+// The 23 exported functions. Each one is an error boundary (Guard), accepts only live handles (see
 // Registry.h) and slot numbers inside the component's stream list, and answers with its failure
 // value otherwise: status 1, Boolean false, number 0, nil handle.
 #include <cmath>
@@ -6,6 +6,7 @@
 #include <string>
 
 #include "AudioBackend.h"
+#include "ErrorBoundary.h"
 #include "Hosts.h"
 #include "QuavexLibraryDefs.h"
 #include "Registry.h"
@@ -17,15 +18,7 @@ using namespace quavexlib;
 
 namespace {
 
-// Runs Work and turns any exception into Failure.
-template <typename R, typename Work>
-R Guarded(R Failure, Work&& work) noexcept {
-    try {
-        return work();
-    } catch (...) {
-        return Failure;
-    }
-}
+using quavex::Guard;
 
 // The component of a live handle. A host without a Qt event loop gets its window events
 // handled here first.
@@ -48,7 +41,7 @@ constexpr QuavexBool Bool(bool value) { return value ? QUAVEX_TRUE : QUAVEX_FALS
 // Runs Action on the component of a live handle; status result.
 template <typename Action>
 int32_t Status(TQuavexHandle Handle, Action&& action) noexcept {
-    return Guarded<int32_t>(QUAVEX_FAILED, [&]() -> int32_t {
+    return Guard<int32_t>(QUAVEX_FAILED, [&]() -> int32_t {
         TQuavex* component = Live(Handle);
         if (!component) return QUAVEX_FAILED;
         return action(*component);
@@ -59,15 +52,15 @@ int32_t Status(TQuavexHandle Handle, Action&& action) noexcept {
 
 extern "C" {
 
-QUAVEX_EXPORT TQuavexHandle Quavex_Create(QuavexWindow ParentWindow) {
-    return Guarded<TQuavexHandle>(nullptr, [&]() -> TQuavexHandle {
+QUAVEX_EXPORT TQuavexHandle Quavex_Create(QuavexWindow ParentWindow) noexcept {
+    return Guard<TQuavexHandle>(nullptr, [&]() -> TQuavexHandle {
         PumpEvents();
         std::unique_ptr<THostedComponent> hosted = CreateHosted(ParentWindow);
         return hosted ? Register(std::move(hosted)) : nullptr;
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_Open(TQuavexHandle Handle, QuavexText FileName, int32_t Index, uint32_t BASSFlags) {
+QUAVEX_EXPORT int32_t Quavex_Open(TQuavexHandle Handle, QuavexText FileName, int32_t Index, uint32_t BASSFlags) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         if (!Slot(c, Index)) return QUAVEX_FAILED;
         // Opening reports no failure: a file that cannot be read shows as an empty stream.
@@ -76,7 +69,7 @@ QUAVEX_EXPORT int32_t Quavex_Open(TQuavexHandle Handle, QuavexText FileName, int
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_Render(TQuavexHandle Handle, int32_t Index) {
+QUAVEX_EXPORT int32_t Quavex_Render(TQuavexHandle Handle, int32_t Index) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         if (!Slot(c, Index)) return QUAVEX_FAILED;
         c.SetActiveIndex(Index);
@@ -85,8 +78,8 @@ QUAVEX_EXPORT int32_t Quavex_Render(TQuavexHandle Handle, int32_t Index) {
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_Free(TQuavexHandle Handle) {
-    return Guarded<int32_t>(QUAVEX_FAILED, [&]() -> int32_t {
+QUAVEX_EXPORT int32_t Quavex_Free(TQuavexHandle Handle) noexcept {
+    return Guard<int32_t>(QUAVEX_FAILED, [&]() -> int32_t {
         if (!LookupHosted(Handle)) return QUAVEX_FAILED;
         // Out of the registry first, so that nothing reaches the component while it goes.
         Unregister(Handle).reset();
@@ -95,7 +88,7 @@ QUAVEX_EXPORT int32_t Quavex_Free(TQuavexHandle Handle) {
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_Close(TQuavexHandle Handle, uint32_t Index) {
+QUAVEX_EXPORT int32_t Quavex_Close(TQuavexHandle Handle, uint32_t Index) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         if (!Slot(c, Index)) return QUAVEX_FAILED;
         c.StreamClose(Index);
@@ -103,7 +96,7 @@ QUAVEX_EXPORT int32_t Quavex_Close(TQuavexHandle Handle, uint32_t Index) {
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_SetSettings(TQuavexHandle Handle, const TQuavexSettings* Settings) {
+QUAVEX_EXPORT int32_t Quavex_SetSettings(TQuavexHandle Handle, const TQuavexSettings* Settings) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         if (!Settings) return QUAVEX_FAILED;
         // The whole record is copied first, then applied field by field.
@@ -113,7 +106,7 @@ QUAVEX_EXPORT int32_t Quavex_SetSettings(TQuavexHandle Handle, const TQuavexSett
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_GetSettings(TQuavexHandle Handle, TQuavexSettings* Settings) {
+QUAVEX_EXPORT int32_t Quavex_GetSettings(TQuavexHandle Handle, TQuavexSettings* Settings) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         if (!Settings) return QUAVEX_FAILED;
         ReadSettings(c, *Settings);
@@ -122,7 +115,7 @@ QUAVEX_EXPORT int32_t Quavex_GetSettings(TQuavexHandle Handle, TQuavexSettings* 
 }
 
 QUAVEX_EXPORT int32_t Quavex_GetSelectionPosition(TQuavexHandle Handle, int32_t Index, int64_t* StartPos,
-                                                  int64_t* EndPos) {
+                                                  int64_t* EndPos) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         const TBassStreamItem* item = Slot(c, Index);
         if (!item || !StartPos || !EndPos) return QUAVEX_FAILED;
@@ -133,64 +126,64 @@ QUAVEX_EXPORT int32_t Quavex_GetSelectionPosition(TQuavexHandle Handle, int32_t 
 }
 
 QUAVEX_EXPORT int32_t Quavex_StreamSaveWAV(TQuavexHandle Handle, QuavexText OutFileName, int64_t StartPos,
-                                           int64_t EndPos) {
+                                           int64_t EndPos) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         return c.StreamSaveWAV(0, Text(OutFileName), StartPos, EndPos) ? QUAVEX_DONE : QUAVEX_FAILED;
     });
 }
 
 QUAVEX_EXPORT int32_t Quavex_StreamSaveWAV32(TQuavexHandle Handle, QuavexText OutFileName, int64_t StartPos,
-                                             int64_t EndPos) {
+                                             int64_t EndPos) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         return c.StreamSaveWAV32(0, Text(OutFileName), StartPos, EndPos) ? QUAVEX_DONE : QUAVEX_FAILED;
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_Clear(TQuavexHandle Handle) {
+QUAVEX_EXPORT int32_t Quavex_Clear(TQuavexHandle Handle) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         c.Clear();
         return QUAVEX_DONE;
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_Zoom(TQuavexHandle Handle) {
+QUAVEX_EXPORT int32_t Quavex_Zoom(TQuavexHandle Handle) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         c.Zoom();
         return QUAVEX_DONE;
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_ShowAll(TQuavexHandle Handle) {
+QUAVEX_EXPORT int32_t Quavex_ShowAll(TQuavexHandle Handle) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         c.ShowAll();
         return QUAVEX_DONE;
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_SelectAll(TQuavexHandle Handle) {
+QUAVEX_EXPORT int32_t Quavex_SelectAll(TQuavexHandle Handle) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         c.SelectAll();
         return QUAVEX_DONE;
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_PlaySelection(TQuavexHandle Handle) {
+QUAVEX_EXPORT int32_t Quavex_PlaySelection(TQuavexHandle Handle) noexcept {
     return Status(Handle, [&](TQuavex& c) {
         c.PlaySelection();
         return QUAVEX_DONE;
     });
 }
 
-QUAVEX_EXPORT int64_t Quavex_GetStreamLength(TQuavexHandle Handle, int32_t Index) {
-    return Guarded<int64_t>(0, [&]() -> int64_t {
+QUAVEX_EXPORT int64_t Quavex_GetStreamLength(TQuavexHandle Handle, int32_t Index) noexcept {
+    return Guard<int64_t>(0, [&]() -> int64_t {
         TQuavex* c = Live(Handle);
         const TBassStreamItem* item = c ? Slot(*c, Index) : nullptr;
         return item ? item->Length : 0;
     });
 }
 
-QUAVEX_EXPORT QuavexBool Quavex_ReAlign(TQuavexHandle Handle, QuavexWindow ParentWindow) {
-    return Guarded<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
+QUAVEX_EXPORT QuavexBool Quavex_ReAlign(TQuavexHandle Handle, QuavexWindow ParentWindow) noexcept {
+    return Guard<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
         PumpEvents();
         THostedComponent* hosted = LookupHosted(Handle);
         if (!hosted || !AlignToHost(*hosted, ParentWindow)) return QUAVEX_FALSE;
@@ -204,32 +197,32 @@ QUAVEX_EXPORT QuavexBool Quavex_ReAlign(TQuavexHandle Handle, QuavexWindow Paren
     });
 }
 
-QUAVEX_EXPORT int32_t Quavex_GetProgress(TQuavexHandle Handle) {
-    return Guarded<int32_t>(0, [&]() -> int32_t {
+QUAVEX_EXPORT int32_t Quavex_GetProgress(TQuavexHandle Handle) noexcept {
+    return Guard<int32_t>(0, [&]() -> int32_t {
         TQuavex* c = Live(Handle);
         return c ? c->Progress() : 0;
     });
 }
 
 QUAVEX_EXPORT QuavexBool Quavex_Play(TQuavexHandle Handle, int32_t Index, int64_t StartPos, int64_t EndPos,
-                                     QuavexBool FadeIn) {
-    return Guarded<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
+                                     QuavexBool FadeIn) noexcept {
+    return Guard<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
         TQuavex* c = Live(Handle);
         if (!c || !Slot(*c, Index)) return QUAVEX_FALSE;
         return Bool(c->PlayStream(Index, StartPos, EndPos, FadeIn != 0));
     });
 }
 
-QUAVEX_EXPORT QuavexBool Quavex_Pause(TQuavexHandle Handle, int32_t Index) {
-    return Guarded<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
+QUAVEX_EXPORT QuavexBool Quavex_Pause(TQuavexHandle Handle, int32_t Index) noexcept {
+    return Guard<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
         TQuavex* c = Live(Handle);
         if (!c || !Slot(*c, Index)) return QUAVEX_FALSE;
         return Bool(c->PauseStream(Index));
     });
 }
 
-QUAVEX_EXPORT uint32_t Quavex_GetBASSChannel(TQuavexHandle Handle, int32_t Index) {
-    return Guarded<uint32_t>(0, [&]() -> uint32_t {
+QUAVEX_EXPORT uint32_t Quavex_GetBASSChannel(TQuavexHandle Handle, int32_t Index) noexcept {
+    return Guard<uint32_t>(0, [&]() -> uint32_t {
         TQuavex* c = Live(Handle);
         const TBassStreamItem* item = c ? Slot(*c, Index) : nullptr;
         return item ? item->Channel : 0;
@@ -237,8 +230,8 @@ QUAVEX_EXPORT uint32_t Quavex_GetBASSChannel(TQuavexHandle Handle, int32_t Index
 }
 
 QUAVEX_EXPORT QuavexBool Quavex_AddSubsong(TQuavexHandle Handle, int32_t Index, QuavexText Artist, QuavexText Title,
-                                           QuavexText AlbumTitle) {
-    return Guarded<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
+                                           QuavexText AlbumTitle) noexcept {
+    return Guard<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
         TQuavex* c = Live(Handle);
         TBassStreamItem* item = c ? Slot(*c, Index) : nullptr;
         if (!item) return QUAVEX_FALSE;
@@ -257,8 +250,8 @@ QUAVEX_EXPORT QuavexBool Quavex_AddSubsong(TQuavexHandle Handle, int32_t Index, 
     });
 }
 
-QUAVEX_EXPORT QuavexBool Quavex_SetActiveIndex(TQuavexHandle Handle, int32_t Index) {
-    return Guarded<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
+QUAVEX_EXPORT QuavexBool Quavex_SetActiveIndex(TQuavexHandle Handle, int32_t Index) noexcept {
+    return Guard<QuavexBool>(QUAVEX_FALSE, [&]() -> QuavexBool {
         TQuavex* c = Live(Handle);
         // -1 (no active stream) is a valid value; any other index must name a slot.
         if (!c || (Index != -1 && !Slot(*c, Index))) return QUAVEX_FALSE;
