@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "FrameReader.h"
-#include "TempDir.h"
+#include "TempFolder.h"
 #include "Tagwell.h"
 
 namespace {
@@ -97,7 +97,7 @@ void WriteFile(const std::filesystem::path& path, const std::string& bytes) {
 }
 
 TEST(FrameReader, ReadsEveryFrameAsTheWholeTagReaderDoes) {
-    tagtest::TempDir dir;
+    testsupport::TempDir dir;
     std::mt19937 random(17);
     TID3v2FrameReader reader;  // one reader for every file, as a listing uses it
     for (int round = 0; round < 300; ++round) {
@@ -146,7 +146,7 @@ size_t AllocationsReading(TID3v2FrameReader& reader, const std::filesystem::path
 }
 
 TEST(FrameReader, ReadsManyFramesWithoutAnAllocationPerFrame) {
-    tagtest::TempDir dir;
+    testsupport::TempDir dir;
     TID3v2FrameReader reader;
     const size_t few = AllocationsReading(reader, dir / "few.mp3", 100);
     const size_t many = AllocationsReading(reader, dir / "many.mp3", 100000);
@@ -154,7 +154,7 @@ TEST(FrameReader, ReadsManyFramesWithoutAnAllocationPerFrame) {
 }
 
 TEST(FrameReader, AllocatesNoMoreThanTheFileHoldsForCraftedSizes) {
-    tagtest::TempDir dir;
+    testsupport::TempDir dir;
     // Frames that claim the largest sizes in a small file, one after the other.
     std::string body;
     for (int i = 0; i < 50; ++i) body += std::string("GEOB") + BigEndian(0x7FFFFFFF) + std::string(2, '\0') + std::string(100, 'x');
