@@ -22,7 +22,7 @@ public:
     // open until the next Open or the reader's end.
     int32_t Open(const std::u16string& FileName);
     // The number of frames of the tag opened last, counted from the frame headers without
-    // reading any payload. Call it before Next: reading starts over from the first frame.
+    // reading any payload. Next then starts over from the first frame.
     int32_t CountFrames();
     // Reads the next frame into Frame(), exactly as TID3v2Tag::LoadFromFile reads it into its
     // frame list; false after the last frame or without an open tag. Of a payload in plain form

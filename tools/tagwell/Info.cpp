@@ -96,11 +96,37 @@ std::string FlagNames(const ordered_json& flags) {
     return FlagNames(list);
 }
 
-// The ID3v1 tag is read after the frames are counted (text) or shown (JSON): near the file's
-// end, it would take the read buffer from the frame headers at the tag's start.
+// The line of the reader's current frame.
+std::string FrameLine(TID3v2FrameReader& reader) {
+    const TID3v2Frame& frame = reader.Frame();
+    char head[160];
+    std::snprintf(head, sizeof head, "  %-4s %9u  %s", FrameIDToString(frame.ID).c_str(), frame.Size,
+                  FlagNames(FrameFlagList(frame)).c_str());
+    const ordered_json j = FrameContentJson(reader);
+    std::string line = head;
+    if (j.contains("text") && !j.contains("language")) line += "  \"" + j["text"].get<std::string>() + "\"";
+    return line + FrameContentLine(j) + "\n";
+}
+
+// The header line names the number of frames before the frames. The lines of a tag's frames are
+// kept until they are counted, up to a bound; a tag of more frames is counted first from its
+// frame headers, and its lines written as they come, so memory stays small for any tag. The
+// ID3v1 tag is read after the frames (near the file's end, reading it would take the read
+// buffer from the frame headers at the tag's start).
 void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result) {
+    constexpr size_t kMostKept = 64 * 1024;
     TID3v2Tag& tag = reader.Tag();
-    const int32_t frames = result == TAGWELL_SUCCESS ? reader.CountFrames() : 0;
+    int32_t frames = 0;
+    std::string lines;
+    bool kept = true;
+    if (result == TAGWELL_SUCCESS) {
+        while (kept && NextFrame(reader)) {
+            lines += FrameLine(reader);
+            ++frames;
+            kept = lines.size() <= kMostKept;
+        }
+        if (!kept) frames = reader.CountFrames();
+    }
     TID3v1Tag v1;
     LoadID3v1(reader, v1);
     std::cout << file << "\n";
@@ -115,16 +141,11 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
     }
     std::cout << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
               << "  frames " << frames << "\n";
-    while (NextFrame(reader)) {
-        const TID3v2Frame& frame = reader.Frame();
-        char line[160];
-        std::snprintf(line, sizeof line, "  %-4s %9u  %s", FrameIDToString(frame.ID).c_str(), frame.Size,
-                      FlagNames(FrameFlagList(frame)).c_str());
-        const ordered_json j = FrameContentJson(reader);
-        std::cout << line;
-        if (j.contains("text") && !j.contains("language")) std::cout << "  \"" << j["text"].get<std::string>() << "\"";
-        std::cout << FrameContentLine(j) << "\n";
+    if (kept) {
+        std::cout << lines;
+        return;
     }
+    while (NextFrame(reader)) std::cout << FrameLine(reader);
 }
 
 std::string Compact(const ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
