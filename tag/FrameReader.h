@@ -20,20 +20,20 @@ public:
     // Opens the file and reads its tag header (and extended header) as TID3v2Tag::LoadFromFile
     // does, with the same result codes; the header fields are then in Tag(). The file stays
     // open until the next Open or the reader's end.
-    int32_t Open(const std::u16string& FileName);
+    int32_t Open(const std::u16string& FileName) noexcept;
     // The number of frames of the tag opened last, counted from the frame headers without
     // reading any payload. Next then starts over from the first frame.
-    int32_t CountFrames();
+    int32_t CountFrames() noexcept;
     // Reads the next frame into Frame(), exactly as TID3v2Tag::LoadFromFile reads it into its
     // frame list; false after the last frame or without an open tag. Of a payload in plain form
     // (neither compressed nor unsynchronised) that is longer than PayloadLimit, only the first
     // PayloadLimit bytes are read: a caller that shows a large payload's head (a picture's type
     // and description) does not read the rest, and reads it with ReadRestOfPayload if needed.
-    bool Next(int64_t PayloadLimit = INT64_MAX);
+    bool Next(int64_t PayloadLimit = INT64_MAX) noexcept;
     // The number of bytes of the current frame's payload that Next left unread.
     int64_t UnreadPayload() const { return rest_; }
     // Appends the unread rest of the current frame's payload to it.
-    bool ReadRestOfPayload();
+    bool ReadRestOfPayload() noexcept;
 
     // The tag's header fields. Its frame list always holds exactly one frame, Frame(), so that
     // the tag's frame accessors work on the current frame with index 0.

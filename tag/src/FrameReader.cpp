@@ -5,6 +5,9 @@
 #include <utility>
 #include <vector>
 
+#include "ErrorBoundary.h"
+#include "Results.h"
+
 namespace tagwell {
 
 TID3v2FrameReader::TID3v2FrameReader() { tag_.Frames.push_back(std::make_unique<TID3v2Frame>()); }
@@ -18,15 +21,17 @@ void TID3v2FrameReader::ResetFrame() {
     frame.Stream.Assign(std::move(memory));
 }
 
-int32_t TID3v2FrameReader::Open(const std::u16string& FileName) {
-    try {
+int32_t TID3v2FrameReader::Open(const std::u16string& FileName) noexcept {
+    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+        ClearSystemError();
         source_ = nullptr;
         rest_ = 0;
         std::unique_ptr<TID3v2Frame> frame = std::move(tag_.Frames.front());
         tag_.Clear();
         tag_.Frames.push_back(std::move(frame));
         ResetFrame();
-        if (!file_.Open(FileSystemName(FileName), TFileMode::Read)) return TAGWELL_ERROR_OPENING_FILE;
+        if (!file_.Open(FileSystemName(FileName), TFileMode::Read))
+            return Failed(TAGWELL_ERROR_OPENING_FILE, file_.LastError());
         const int32_t result = tag_.ReadHeader(file_);
         if (result == TAGWELL_SUCCESS || result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) tag_.FileName = FileName;
         if (result != TAGWELL_SUCCESS) return result;
@@ -46,9 +51,7 @@ int32_t TID3v2FrameReader::Open(const std::u16string& FileName) {
         source_ = source;
         tag_.Loaded = true;
         return TAGWELL_SUCCESS;
-    } catch (...) {
-        return TAGWELL_ERROR;
-    }
+    });
 }
 
 bool TID3v2FrameReader::ReadFrame(bool withPayload, int64_t payloadLimit) {
@@ -91,9 +94,9 @@ bool TID3v2FrameReader::ReadFrameAtPosition(bool withPayload, int64_t payloadLim
     return next_ >= 0;
 }
 
-bool TID3v2FrameReader::ReadRestOfPayload() {
+bool TID3v2FrameReader::ReadRestOfPayload() noexcept {
     if (rest_ <= 0) return true;
-    try {
+    return quavex::Guard(false, [&] {
         TMemoryStream& payload = Frame().Stream;
         const int64_t rest = std::exchange(rest_, 0);
         if (source_->Seek(restAt_, TSeekOrigin::Beginning) != restAt_) return false;
@@ -101,13 +104,11 @@ bool TID3v2FrameReader::ReadRestOfPayload() {
         const bool read = payload.CopyFrom(*source_, rest) == rest;
         payload.Seek(0, TSeekOrigin::Beginning);
         return read;
-    } catch (...) {
-        return false;
-    }
+    });
 }
 
-int32_t TID3v2FrameReader::CountFrames() {
-    try {
+int32_t TID3v2FrameReader::CountFrames() noexcept {
+    return quavex::Guard<int32_t>(0, [&]() -> int32_t {
         if (!source_) return 0;
         next_ = framesStart_;
         ended_ = false;
@@ -117,17 +118,11 @@ int32_t TID3v2FrameReader::CountFrames() {
         ended_ = false;
         ResetFrame();
         return count;
-    } catch (...) {
-        return 0;
-    }
+    });
 }
 
-bool TID3v2FrameReader::Next(int64_t PayloadLimit) {
-    try {
-        return source_ && ReadFrame(true, PayloadLimit);
-    } catch (...) {
-        return false;
-    }
+bool TID3v2FrameReader::Next(int64_t PayloadLimit) noexcept {
+    return quavex::Guard(false, [&] { return source_ && ReadFrame(true, PayloadLimit); });
 }
 
 }  // namespace tagwell
