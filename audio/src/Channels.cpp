@@ -37,6 +37,15 @@ bool Readable(const std::string& path) {
     return f != nullptr;
 }
 
+// The file a channel is made from, once the engine runs and the file can be read; false, with
+// the error code set, otherwise.
+bool ReadableFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags, std::string& path) {
+    if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return false;
+    if (Readable(path)) return true;
+    SetError(AUDIO_ERROR_FILEOPEN);
+    return false;
+}
+
 uint32_t AddChannel(std::unique_ptr<detail::Decoder> decoder, uint32_t flags, bool music) {
     Engine& engine = Engine::Instance();
     std::lock_guard lock(engine.mutex);
@@ -81,11 +90,7 @@ bool FreeChannel(uint32_t handle, bool music) {
 uint32_t StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags) noexcept {
     return detail::Api<uint32_t>(0, [&]() -> uint32_t {
         std::string path;
-        if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return 0;
-        if (!Readable(path)) {
-            SetError(AUDIO_ERROR_FILEOPEN);
-            return 0;
-        }
+        if (!ReadableFile(mem, file, offset, length, flags, path)) return 0;
         std::unique_ptr<detail::Decoder> decoder = detail::OpenSndfileDecoder(path);
         if (!decoder) decoder = detail::OpenMpegDecoder(path, (flags & AUDIO_STREAM_PRESCAN) != 0);
         if (!decoder) {
@@ -100,11 +105,7 @@ uint32_t StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t 
 uint32_t MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t flags, uint32_t freq) noexcept {
     return detail::Api<uint32_t>(0, [&]() -> uint32_t {
         std::string path;
-        if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return 0;
-        if (!Readable(path)) {
-            SetError(AUDIO_ERROR_FILEOPEN);
-            return 0;
-        }
+        if (!ReadableFile(mem, file, offset, length, flags, path)) return 0;
         const uint32_t rate = freq == 0 ? kMusicRate : freq;
         if (rate < 1000 || rate > 384000) {
             SetError(AUDIO_ERROR_ILLPARAM);
