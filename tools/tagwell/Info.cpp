@@ -211,9 +211,8 @@ int Info(const Args& arguments) {
     TID3v2FrameReader reader;
     for (const std::string& file : args) {
         const int32_t result = reader.Open(FileNameToUnicode(file));
-        const std::string failure = FailureText(result);
         if (result == TAGWELL_ERROR_OPENING_FILE) {
-            std::cerr << "tagwell: " << file << ": " << failure << "\n";
+            std::cerr << "tagwell: " << file << ": " << FailureText(result) << "\n";
             status = 1;
             continue;
         }
