@@ -34,10 +34,18 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
     if (remaining >= 0) count = std::min(count, remaining);
     if (count <= 0) return 0;
     if (auto* from = dynamic_cast<TMemoryStream*>(&source); from && from != this) {
-        // The bytes are in memory already: one write of them, no staging buffer.
         const int64_t start = from->Position();
         if (start < 0) return -1;
-        if (!WriteExact(from->Memory() + start, count)) return -1;
+        auto* target = dynamic_cast<TMemoryStream*>(this);
+        if (target && target->Size() == 0 && target->Position() == 0) {
+            // An empty memory stream takes the bytes by sharing them: no copy at all.
+            target->Share(*from, static_cast<size_t>(start), static_cast<size_t>(count));
+            target->Seek(count, TSeekOrigin::Beginning);
+            from->Seek(start + count, TSeekOrigin::Beginning);
+            return count;
+        }
+        // The bytes are in memory already: one write of them, no staging buffer.
+        if (!WriteExact(from->View().data() + start, count)) return -1;
         from->Seek(start + count, TSeekOrigin::Beginning);
         return count;
     }
@@ -67,10 +75,56 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
 
 // --- TMemoryStream ---
 
+TMemoryStream::TMemoryStream(std::vector<uint8_t> bytes) : buffer_(TSharedBytes(std::move(bytes))) {}
+
+TMemoryStream::TMemoryStream(const TMemoryStream& other) : TStream(other) { *this = other; }
+
+TMemoryStream& TMemoryStream::operator=(const TMemoryStream& other) {
+    if (this == &other) return *this;
+    other.MarkShared();
+    buffer_ = other.buffer_;
+    begin_ = other.begin_;
+    size_ = other.size_;
+    shared_ = other.shared_;
+    position_ = other.position_;
+    return *this;
+}
+
+TMemoryStream::TMemoryStream(TMemoryStream&& other) noexcept : TStream(other) { *this = std::move(other); }
+
+TMemoryStream& TMemoryStream::operator=(TMemoryStream&& other) noexcept {
+    if (this == &other) return *this;
+    buffer_ = std::move(other.buffer_);
+    begin_ = std::exchange(other.begin_, 0);
+    size_ = std::exchange(other.size_, 0);
+    shared_ = std::exchange(other.shared_, false);
+    position_ = std::exchange(other.position_, 0);
+    return *this;
+}
+
+void TMemoryStream::MarkShared() const {
+    if (!buffer_ || shared_) return;
+    size_ = buffer_->size();
+    shared_ = true;
+}
+
+void TMemoryStream::MakeOwn() const {
+    if (!buffer_) {
+        buffer_ = TSharedBytes(std::vector<uint8_t>{});
+    } else if (shared_) {
+        const uint8_t* from = buffer_->data() + begin_;
+        buffer_ = TSharedBytes(std::vector<uint8_t>(from, from + size_));
+    }
+    begin_ = 0;
+    size_ = 0;
+    shared_ = false;
+}
+
 int64_t TMemoryStream::Read(void* buffer, int64_t count) {
-    if (count <= 0 || position_ >= data_.size()) return 0;
-    const size_t n = std::min(static_cast<size_t>(count), data_.size() - position_);
-    std::memcpy(buffer, data_.data() + position_, n);
+    const size_t length = Length();
+    if (count <= 0 || position_ >= length) return 0;
+    const size_t n = std::min(static_cast<size_t>(count), length - position_);
+    std::memcpy(buffer, Data() + position_, n);
     position_ += n;
     return static_cast<int64_t>(n);
 }
@@ -79,13 +133,15 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0) return 0;
     const size_t n = static_cast<size_t>(count);
     const auto* in = static_cast<const uint8_t*>(buffer);
+    MakeOwn();
+    std::vector<uint8_t>& data = *buffer_;
     // A position past the end leaves a gap of zero bytes.
-    if (position_ > data_.size()) data_.resize(position_);
+    if (position_ > data.size()) data.resize(position_);
     // Overwrite what lies under the position, append the rest (appending copies once, where a
     // resize would first fill the new room with zeros).
-    const size_t overwrite = std::min(n, data_.size() - position_);
-    if (overwrite > 0) std::memcpy(data_.data() + position_, in, overwrite);
-    data_.insert(data_.end(), in + overwrite, in + n);
+    const size_t overwrite = std::min(n, data.size() - position_);
+    if (overwrite > 0) std::memcpy(data.data() + position_, in, overwrite);
+    data.insert(data.end(), in + overwrite, in + n);
     position_ += n;
     return count;
 }
@@ -93,7 +149,7 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
 int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
     int64_t base = 0;
     if (origin == TSeekOrigin::Current) base = static_cast<int64_t>(position_);
-    if (origin == TSeekOrigin::End) base = static_cast<int64_t>(data_.size());
+    if (origin == TSeekOrigin::End) base = static_cast<int64_t>(Length());
     const int64_t target = base + offset;
     if (target < 0) return -1;
     position_ = static_cast<size_t>(target);
@@ -101,18 +157,87 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 }
 
 void TMemoryStream::SetSize(int64_t size) {
-    data_.resize(static_cast<size_t>(std::max<int64_t>(0, size)));
-    position_ = std::min(position_, data_.size());
+    const auto wanted = static_cast<size_t>(std::max<int64_t>(0, size));
+    if (shared_ && wanted <= size_) {
+        // A shorter window onto the same bytes: nothing to copy.
+        size_ = wanted;
+    } else {
+        MakeOwn();
+        buffer_->resize(wanted);
+    }
+    position_ = std::min(position_, wanted);
+}
+
+void TMemoryStream::Clear() {
+    buffer_ = {};
+    begin_ = size_ = position_ = 0;
+    shared_ = false;
 }
 
 bool TMemoryStream::LoadFromStream(TStream& source) {
     if (&source == this) return true;
     if (source.Seek(0, TSeekOrigin::Beginning) != 0) return false;
+    if (const auto* memory = dynamic_cast<const TMemoryStream*>(&source)) {
+        Share(*memory, 0, memory->Length());
+        return true;
+    }
     Clear();
     const int64_t size = source.Size();
     const bool ok = size < 0 ? false : CopyFrom(source, size) == size;
     position_ = 0;
     return ok;
+}
+
+void TMemoryStream::Share(const TMemoryStream& source, size_t offset, size_t count) {
+    const size_t length = source.Length();
+    offset = std::min(offset, length);
+    count = std::min(count, length - offset);
+    if (count == 0) {
+        Clear();
+        return;
+    }
+    source.MarkShared();
+    const size_t begin = source.begin_ + offset;
+    buffer_ = source.buffer_;
+    begin_ = begin;
+    size_ = count;
+    shared_ = true;
+    position_ = 0;
+}
+
+uint8_t* TMemoryStream::Memory() {
+    if (!buffer_) return nullptr;
+    MakeOwn();
+    return buffer_->data();
+}
+
+const std::vector<uint8_t>& TMemoryStream::Bytes() const {
+    static const std::vector<uint8_t> kEmpty;
+    if (!buffer_) return kEmpty;
+    // A window onto part of a shared buffer has no vector of its own to show.
+    if (shared_ && (begin_ != 0 || size_ != buffer_->size())) MakeOwn();
+    return *buffer_;
+}
+
+std::vector<uint8_t>& TMemoryStream::Bytes() {
+    MakeOwn();
+    return *buffer_;
+}
+
+std::vector<uint8_t> TMemoryStream::TakeBytes() {
+    std::vector<uint8_t> bytes;
+    if (buffer_) {
+        MakeOwn();
+        bytes = std::move(*buffer_);
+    }
+    Clear();
+    return bytes;
+}
+
+void TMemoryStream::Assign(std::vector<uint8_t> bytes) {
+    buffer_ = TSharedBytes(std::move(bytes));
+    begin_ = size_ = position_ = 0;
+    shared_ = false;
 }
 
 // --- TFileStream ---

@@ -5,8 +5,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <atomic>
 #include <memory>
+#include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tagwell {
@@ -38,31 +41,96 @@ public:
     int64_t CopyFrom(TStream& source, int64_t count);
 };
 
+// A byte vector held by reference count, shared by the memory streams that copy it. (A
+// std::shared_ptr would do the same, but its control block brings the standard library's own
+// typeinfo objects into the dynamic symbol table of every shared object linking this code.)
+class TSharedBytes {
+public:
+    TSharedBytes() = default;
+    explicit TSharedBytes(std::vector<uint8_t> bytes) : block_(new TBlock{std::move(bytes)}) {}
+    TSharedBytes(const TSharedBytes& other) noexcept : block_(other.block_) {
+        if (block_) block_->owners.fetch_add(1, std::memory_order_relaxed);
+    }
+    TSharedBytes(TSharedBytes&& other) noexcept : block_(std::exchange(other.block_, nullptr)) {}
+    TSharedBytes& operator=(TSharedBytes other) noexcept {
+        std::swap(block_, other.block_);
+        return *this;
+    }
+    ~TSharedBytes() {
+        if (block_ && block_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
+    }
+
+    explicit operator bool() const { return block_ != nullptr; }
+    std::vector<uint8_t>& operator*() const { return block_->bytes; }
+    std::vector<uint8_t>* operator->() const { return &block_->bytes; }
+
+private:
+    struct TBlock {
+        std::vector<uint8_t> bytes;
+        std::atomic<size_t> owners{1};
+    };
+    TBlock* block_ = nullptr;
+};
+
 // A growable byte buffer with a read/write position.
+//
+// Copies share their bytes: a copy, a stream loaded from another memory stream and a copy of a
+// part of one (CopyFrom into an empty memory stream) see the same memory until one of them
+// changes, which first gives it bytes of its own. A large payload read from memory is thus
+// handed on without being copied, the shared memory lives as long as some stream sees part of it.
+// A reference or pointer from Bytes() or Memory() holds until the next call on this stream or on
+// a stream sharing its bytes; writing through it must end before that. Like every stream, one
+// object is used by one thread at a time.
 class TMemoryStream final : public TStream {
 public:
     TMemoryStream() = default;
-    explicit TMemoryStream(std::vector<uint8_t> bytes) : data_(std::move(bytes)) {}
+    explicit TMemoryStream(std::vector<uint8_t> bytes);
+    TMemoryStream(const TMemoryStream& other);
+    TMemoryStream& operator=(const TMemoryStream& other);
+    TMemoryStream(TMemoryStream&& other) noexcept;
+    TMemoryStream& operator=(TMemoryStream&& other) noexcept;
+    ~TMemoryStream() override = default;
 
     int64_t Read(void* buffer, int64_t count) override;
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
-    int64_t Size() const override { return static_cast<int64_t>(data_.size()); }
+    int64_t Size() const override { return static_cast<int64_t>(Length()); }
 
     void SetSize(int64_t size);
-    void Clear() { data_.clear(); position_ = 0; }
+    void Clear();
     // Replaces the content with all of source, from its start; leaves the position at 0.
     bool LoadFromStream(TStream& source);
+    // Replaces the content with count bytes of source from offset (fewer where source ends
+    // first), sharing source's memory; leaves the position at 0.
+    void Share(const TMemoryStream& source, size_t offset, size_t count);
 
-    uint8_t* Memory() { return data_.data(); }
-    const uint8_t* Memory() const { return data_.data(); }
-    const std::vector<uint8_t>& Bytes() const { return data_; }
-    std::vector<uint8_t>& Bytes() { return data_; }
+    // The bytes, read only, without copying shared ones.
+    std::span<const uint8_t> View() const { return {Data(), Length()}; }
+    uint8_t* Memory();
+    const uint8_t* Memory() const { return Data(); }
+    // The bytes as a vector: the stream's own, so a stream that shares part of a larger buffer
+    // copies its part first.
+    const std::vector<uint8_t>& Bytes() const;
+    std::vector<uint8_t>& Bytes();
+    // Moves the bytes out and leaves the stream empty.
+    std::vector<uint8_t> TakeBytes();
     // Replaces the content and sets the position to 0.
-    void Assign(std::vector<uint8_t> bytes) { data_ = std::move(bytes); position_ = 0; }
+    void Assign(std::vector<uint8_t> bytes);
 
 private:
-    std::vector<uint8_t> data_;
+    const uint8_t* Data() const { return buffer_ ? buffer_->data() + begin_ : nullptr; }
+    size_t Length() const { return !buffer_ ? 0 : shared_ ? size_ : buffer_->size(); }
+    // Gives the stream a buffer of its own that holds exactly its bytes.
+    void MakeOwn() const;
+    void MarkShared() const;
+
+    // A buffer is written only by a stream that never shared it; once shared it stays as it is
+    // and the streams see the windows [begin_, begin_ + size_) of it. A stream of its own sees
+    // the whole buffer. Bytes() const may have to take a buffer of its own: hence mutable.
+    mutable TSharedBytes buffer_;
+    mutable size_t begin_ = 0;
+    mutable size_t size_ = 0;  // used while shared_
+    mutable bool shared_ = false;
     size_t position_ = 0;
 };
 

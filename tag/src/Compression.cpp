@@ -14,17 +14,17 @@ namespace tagwell {
 namespace {
 
 // The payload without unsynchronisation: the payload itself, or its decoded copy in scratch.
-const std::vector<uint8_t>& PlainPayload(TID3v2Frame& frame, std::vector<uint8_t>& scratch) {
-    if (!frame.Unsynchronised) return frame.Stream.Bytes();
-    TMemoryStream copy(frame.Stream.Bytes());
+std::span<const uint8_t> PlainPayload(const TID3v2Frame& frame, std::vector<uint8_t>& scratch) {
+    if (!frame.Unsynchronised) return frame.Stream.View();
+    TMemoryStream copy(frame.Stream);
     if (!RemoveUnsynchronisationOnStream(copy)) throw std::bad_alloc();
-    scratch = std::move(copy.Bytes());
+    scratch = copy.TakeBytes();
     return scratch;
 }
 
 // Inflates one zlib stream from in. Output beyond limit bytes means failure: no frame can hold
 // more, and a few bytes of crafted input must not claim unbounded memory.
-bool Inflate(const std::vector<uint8_t>& in, size_t limit, uint32_t sizeHint, std::vector<uint8_t>& out) {
+bool Inflate(std::span<const uint8_t> in, size_t limit, uint32_t sizeHint, std::vector<uint8_t>& out) {
     if (in.size() > UINT_MAX) return false;
     z_stream z{};
     if (inflateInit(&z) != Z_OK) return false;
@@ -64,7 +64,7 @@ bool TID3v2Frame::Compress() noexcept {
     return quavex::Guard<bool>(false, [&]() -> bool {
         if (Stream.Size() == 0) return false;
         std::vector<uint8_t> scratch;
-        const std::vector<uint8_t>& plain = PlainPayload(*this, scratch);
+        const std::span<const uint8_t> plain = PlainPayload(*this, scratch);
         if (plain.empty() || plain.size() > UINT32_MAX) return false;
         uLongf length = compressBound(static_cast<uLong>(plain.size()));
         std::vector<uint8_t> packed(length);
@@ -85,7 +85,7 @@ bool TID3v2Frame::DeCompress() noexcept {
     return quavex::Guard<bool>(false, [&]() -> bool {
         if (Stream.Size() < 5) return false;
         std::vector<uint8_t> scratch;
-        const std::vector<uint8_t>& plain = PlainPayload(*this, scratch);
+        const std::span<const uint8_t> plain = PlainPayload(*this, scratch);
         std::vector<uint8_t> unpacked;
         if (!Inflate(plain, TAGWELL_MAX_SYNCSAFE, DataLengthIndicator ? DataLengthIndicatorValue : 0, unpacked))
             return false;

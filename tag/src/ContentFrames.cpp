@@ -15,7 +15,7 @@ namespace {
 
 // Offset just after the first FF FE pair from pos on, scanning as a byte reader does (the byte
 // after an FF is consumed even when it is not FE); bytes.size() when there is none.
-size_t SkipToByteOrderMark(const std::vector<uint8_t>& bytes, size_t pos) {
+size_t SkipToByteOrderMark(std::span<const uint8_t> bytes, size_t pos) {
     while (pos < bytes.size()) {
         if (bytes[pos++] != 0xFF) continue;
         if (pos < bytes.size() && bytes[pos++] == 0xFE) return pos;
@@ -29,9 +29,8 @@ std::u16string TID3v2Tag::GetUnicodeContent(int32_t FrameIndex, TLanguageID& Lan
     LanguageID = {};
     Description.clear();
     return quavex::Guard<std::u16string>({}, [&]() -> std::u16string {
-        const std::vector<uint8_t>* payload = NonEmptyPayload(FrameAt(FrameIndex));
-        if (!payload) return {};
-        const std::vector<uint8_t>& bytes = *payload;
+        const std::span<const uint8_t> bytes = NonEmptyPayload(FrameAt(FrameIndex));
+        if (bytes.empty()) return {};
         const uint8_t encoding = bytes[0];
         const size_t languageBytes = std::min<size_t>(3, bytes.size() - 1);
         std::copy_n(bytes.begin() + 1, languageBytes, LanguageID.begin());

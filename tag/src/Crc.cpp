@@ -14,7 +14,7 @@ void CalcCRC32(const uint8_t* P, uint32_t ByteCount, uint32_t& CRCValue) noexcep
 
 bool CalculateStreamCRC32(TMemoryStream& Stream, uint32_t& CRCValue) noexcept {
     CRCValue = 0xFFFFFFFF;
-    const auto& bytes = Stream.Bytes();
+    const auto bytes = Stream.View();
     size_t done = 0;
     while (done < bytes.size()) {
         const auto n = static_cast<uint32_t>(std::min<size_t>(bytes.size() - done, 1u << 30));

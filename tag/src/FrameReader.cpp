@@ -15,10 +15,10 @@ TID3v2FrameReader::TID3v2FrameReader() { tag_.Frames.push_back(std::make_unique<
 void TID3v2FrameReader::ResetFrame() {
     // A fresh frame that keeps the payload's memory.
     TID3v2Frame& frame = Frame();
-    std::vector<uint8_t> memory = std::move(frame.Stream.Bytes());
-    memory.clear();
+    TMemoryStream memory = std::move(frame.Stream);
+    memory.SetSize(0);
     frame = TID3v2Frame{};
-    frame.Stream.Assign(std::move(memory));
+    frame.Stream = std::move(memory);
 }
 
 int32_t TID3v2FrameReader::Open(const std::u16string& FileName) noexcept {

@@ -50,7 +50,7 @@ double TID3v2Tag::GetSEBR(int32_t FrameIndex) noexcept {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return 0;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const std::span<const uint8_t> bytes = frame->Stream.View();
         std::array<uint8_t, kBitRateField> field{};
         std::memcpy(field.data(), bytes.data(), std::min(bytes.size(), field.size()));
         return DecodeBitRateField(field);
@@ -64,7 +64,7 @@ std::u16string TID3v2Tag::GetSEBRString(int32_t FrameIndex) noexcept {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() <= static_cast<int64_t>(kBitRateField)) return {};
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const std::span<const uint8_t> bytes = frame->Stream.View();
         // Every byte becomes the character of the same code, zero bytes included.
         std::u16string text;
         for (size_t i = kBitRateField; i < bytes.size(); ++i) text.push_back(bytes[i]);
@@ -95,7 +95,7 @@ int64_t TID3v2Tag::GetSEFC(int32_t FrameIndex) noexcept {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return -1;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const std::span<const uint8_t> bytes = frame->Stream.View();
         if (bytes[0] != 0) return -1;
         int64_t value = 0;
         return ParseDecimal(ReadZeroTerminated(bytes, 1), value) ? value : 0;
@@ -117,7 +117,7 @@ bool TID3v2Tag::GetAlbumColors(int32_t FrameIndex, uint32_t& TitleColor, uint32_
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return false;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const std::span<const uint8_t> bytes = frame->Stream.View();
         // Bytes missing from a short payload leave those bytes of the outputs as they were.
         uint32_t colors[2] = {TitleColor, TextColor};
         for (size_t i = 0; i < std::min<size_t>(bytes.size(), 8); ++i) {

@@ -70,7 +70,7 @@ size_t FindTerminator(uint8_t encoding, const uint8_t* data, size_t size) {
     return size;
 }
 
-std::u16string ReadTerminatedString(uint8_t encoding, const std::vector<uint8_t>& bytes, size_t& pos) {
+std::u16string ReadTerminatedString(uint8_t encoding, std::span<const uint8_t> bytes, size_t& pos) {
     if (!KnownEncoding(encoding) || pos >= bytes.size()) return {};
     const uint8_t* data = bytes.data() + pos;
     size_t size = bytes.size() - pos;
@@ -95,7 +95,7 @@ std::u16string ReadTerminatedString(uint8_t encoding, const std::vector<uint8_t>
     return DecodeUnits(data, size, bigEndian);
 }
 
-std::string ReadZeroTerminated(const std::vector<uint8_t>& bytes, size_t pos) {
+std::string ReadZeroTerminated(std::span<const uint8_t> bytes, size_t pos) {
     if (pos >= bytes.size()) return {};
     const uint8_t* data = bytes.data() + pos;
     return std::string(reinterpret_cast<const char*>(data), FindTerminator(0, data, bytes.size() - pos));
@@ -108,10 +108,10 @@ void ReplacePayload(TID3v2Frame& frame, std::vector<uint8_t> bytes) {
     frame.DataLengthIndicator = false;
 }
 
-const std::vector<uint8_t>* NonEmptyPayload(TID3v2Frame* frame) {
-    if (!frame || frame->Stream.Size() == 0) return nullptr;
+std::span<const uint8_t> NonEmptyPayload(TID3v2Frame* frame) {
+    if (!frame || frame->Stream.Size() == 0) return {};
     frame->Stream.Seek(0, TSeekOrigin::Beginning);
-    return &frame->Stream.Bytes();
+    return frame->Stream.View();
 }
 
 int32_t FrameForGetting(const TID3v2Tag& tag, std::string_view FrameID) { return tag.FrameExists(ToFrameID(FrameID)); }

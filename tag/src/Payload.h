@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -51,14 +52,14 @@ size_t FindTerminator(uint8_t encoding, const uint8_t* data, size_t size);
 // its terminator, or to the end when it has none. UTF-16 strings are little-endian unless a
 // byte-order mark at their start says otherwise; the mark is not part of the string. An unknown
 // encoding reads nothing and leaves pos unchanged.
-std::u16string ReadTerminatedString(uint8_t encoding, const std::vector<uint8_t>& bytes, size_t& pos);
+std::u16string ReadTerminatedString(uint8_t encoding, std::span<const uint8_t> bytes, size_t& pos);
 
 // Bytes of data from pos up to the first zero byte or the end, as an 8-bit string.
-std::string ReadZeroTerminated(const std::vector<uint8_t>& bytes, size_t pos);
+std::string ReadZeroTerminated(std::span<const uint8_t> bytes, size_t pos);
 
-// The payload of frame with the frame's position set to 0; nullptr when there is no frame (an
+// The payload of frame with the frame's position set to 0; empty when there is no frame (an
 // index outside the frame list) or its payload is empty.
-const std::vector<uint8_t>* NonEmptyPayload(TID3v2Frame* frame);
+std::span<const uint8_t> NonEmptyPayload(TID3v2Frame* frame);
 
 // The index of the first frame with the identifier; appends one when there is none. -1 when the
 // frame cannot be added.

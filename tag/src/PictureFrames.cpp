@@ -15,9 +15,9 @@ bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& Pictur
     Description.clear();
     CoverType = 0;
     return quavex::Guard(false, [&] {
-        const std::vector<uint8_t>* payload = NonEmptyPayload(FrameAt(FrameIndex));
-        if (!payload) return false;
-        const std::vector<uint8_t>& bytes = *payload;
+        TID3v2Frame* frame = FrameAt(FrameIndex);
+        const std::span<const uint8_t> bytes = NonEmptyPayload(frame);
+        if (bytes.empty()) return false;
         const uint8_t encoding = bytes[0];
         std::string mime = ReadZeroTerminated(bytes, 1);
         size_t pos = std::min(bytes.size(), 1 + mime.size() + 1);
@@ -26,8 +26,15 @@ bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& Pictur
         // The picture goes into the caller's stream, which may fail in its own way: a failed copy
         // of the image bytes leaves the other outputs valid.
         quavex::Guard([&] {
+            const size_t imageSize = bytes.size() - pos;
+            auto* memory = dynamic_cast<TMemoryStream*>(&PictureStream);
+            if (memory && imageSize > 0 && memory->Size() <= static_cast<int64_t>(imageSize)) {
+                // The image is handed over without a copy: the stream shares the payload's memory.
+                memory->Share(frame->Stream, pos, imageSize);
+                return;
+            }
             PictureStream.Seek(0, TSeekOrigin::Beginning);
-            if (pos < bytes.size()) PictureStream.Write(bytes.data() + pos, static_cast<int64_t>(bytes.size() - pos));
+            if (imageSize > 0) PictureStream.Write(bytes.data() + pos, static_cast<int64_t>(imageSize));
             PictureStream.Seek(0, TSeekOrigin::Beginning);
         });
         MIMEType = std::move(mime);

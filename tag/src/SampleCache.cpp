@@ -24,7 +24,7 @@ TID3v2SampleCache TID3v2Tag::GetSampleCache(int32_t FrameIndex, bool ForceDecomp
         if (frame->Unsynchronised) frame->RemoveUnsynchronisation();
         if (frame->Compressed || ForceDecompression) frame->DeCompress();
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const auto& p = frame->Stream.Bytes();
+        const auto p = frame->Stream.View();
         size_t start = 0;
         if (p.size() >= 4 && LittleEndian32(p.data()) == TAGWELL_SESC_ID) {
             start = 4;

@@ -11,7 +11,7 @@ std::u16string TID3v2Tag::GetUnicodeText(int32_t FrameIndex) noexcept {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return {};
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const auto& bytes = frame->Stream.Bytes();
+        const auto bytes = frame->Stream.View();
         return DecodeText(bytes[0], bytes.data() + 1, bytes.size() - 1);
     });
 }

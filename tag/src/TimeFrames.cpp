@@ -51,7 +51,7 @@ TDateTime TID3v2Tag::GetRecordingTime(int32_t FrameIndex) noexcept {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return 0;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
-        const std::vector<uint8_t>& bytes = frame->Stream.Bytes();
+        const std::span<const uint8_t> bytes = frame->Stream.View();
         // The standard form starts with an encoding byte (0 to 3); the library's older form starts
         // directly with the first digit of the year. On purpose, the time in the Unicode encodings
         // (1 to 3) is decoded as text in that encoding: reading the payload's bytes as Latin-1
@@ -103,7 +103,7 @@ uint32_t TID3v2Tag::GetPlayCount(int32_t FrameIndex) noexcept {
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
         // Every byte shifts the count left by eight bits: a longer counter gives its last four bytes.
         uint32_t count = 0;
-        for (const uint8_t byte : frame->Stream.Bytes()) count = (count << 8) | byte;
+        for (const uint8_t byte : frame->Stream.View()) count = (count << 8) | byte;
         return count;
     });
 }

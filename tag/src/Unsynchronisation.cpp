@@ -56,7 +56,7 @@ bool OnStream(TMemoryStream& stream, Scheme scheme) {
     TMemoryStream result;
     stream.Seek(0, TSeekOrigin::Beginning);
     if (!scheme(stream, result, static_cast<int32_t>(std::min<int64_t>(stream.Size(), INT32_MAX)))) return false;
-    stream.Assign(std::move(result.Bytes()));
+    stream.Assign(result.TakeBytes());
     stream.Seek(0, TSeekOrigin::End);
     return true;
 }

@@ -12,9 +12,8 @@ namespace tagwell {
 std::string TID3v2Tag::GetUnicodeURL(int32_t FrameIndex, std::u16string& Description) noexcept {
     Description.clear();
     return quavex::Guard<std::string>({}, [&]() -> std::string {
-        const std::vector<uint8_t>* payload = NonEmptyPayload(FrameAt(FrameIndex));
-        if (!payload) return {};
-        const std::vector<uint8_t>& bytes = *payload;
+        const std::span<const uint8_t> bytes = NonEmptyPayload(FrameAt(FrameIndex));
+        if (bytes.empty()) return {};
         size_t pos = 1;
         Description = ReadTerminatedString(bytes[0], bytes, pos);
         return ReadZeroTerminated(bytes, pos);

@@ -46,7 +46,7 @@ bool TID3v2Tag::WritesUnsynchronised() const {
 namespace {
 
 // The number of bytes removing unsynchronisation takes out of data.
-size_t Removals(const std::vector<uint8_t>& data) {
+size_t Removals(std::span<const uint8_t> data) {
     size_t count = 0;
     for (size_t i = 1; i < data.size(); ++i)
         if (data[i - 1] == 0xFF && data[i] == 0x00) ++count;
@@ -54,10 +54,11 @@ size_t Removals(const std::vector<uint8_t>& data) {
 }
 
 std::vector<uint8_t> PlainBytes(const TID3v2Frame& f) {
-    if (!f.Unsynchronised) return f.Stream.Bytes();
-    TMemoryStream copy(f.Stream.Bytes());
+    const auto stored = f.Stream.View();
+    if (!f.Unsynchronised) return {stored.begin(), stored.end()};
+    TMemoryStream copy(f.Stream);
     if (!RemoveUnsynchronisationOnStream(copy)) throw std::bad_alloc();
-    return std::move(copy.Bytes());
+    return copy.TakeBytes();
 }
 
 }  // namespace
@@ -66,12 +67,12 @@ int64_t TID3v2Tag::WrittenFrameSize(const TID3v2Frame& f) const {
     const auto stored = static_cast<int64_t>(f.Stream.Size());
     if (MajorVersion == 3) {
         // Version 2.3 counts the payload before unsynchronisation, which covers the frame area.
-        const int64_t plain = f.Unsynchronised ? stored - static_cast<int64_t>(Removals(f.Stream.Bytes())) : stored;
+        const int64_t plain = f.Unsynchronised ? stored - static_cast<int64_t>(Removals(f.Stream.View())) : stored;
         return plain + (HasIndicator3(f) ? 4 : 0);
     }
     int64_t payload = stored;
     if (!f.Unsynchronised && WritesUnsynchronised())
-        payload += static_cast<int64_t>(UnsynchronisationInsertions(f.Stream.Memory(), f.Stream.Bytes().size()));
+        payload += static_cast<int64_t>(UnsynchronisationInsertions(f.Stream.View().data(), f.Stream.View().size()));
     return payload + (f.GroupingIdentity ? 1 : 0) + (f.Encrypted ? 1 : 0) + (f.DataLengthIndicator ? 4 : 0);
 }
 
@@ -101,7 +102,8 @@ void TID3v2Tag::AppendFrameArea(std::vector<uint8_t>& target, size_t roomAfter) 
                 const auto plain = PlainBytes(f);
                 out.insert(out.end(), plain.begin(), plain.end());
             } else {
-                out.insert(out.end(), f.Stream.Bytes().begin(), f.Stream.Bytes().end());
+                const auto payload = f.Stream.View();
+                out.insert(out.end(), payload.begin(), payload.end());
             }
             continue;
         }
@@ -113,7 +115,7 @@ void TID3v2Tag::AppendFrameArea(std::vector<uint8_t>& target, size_t roomAfter) 
         if (f.GroupingIdentity) out.push_back(f.GroupIdentifier);
         if (f.Encrypted) out.push_back(f.EncryptionMethod);
         if (f.DataLengthIndicator) PutSyncSafe(out, f.DataLengthIndicatorValue);
-        const auto& payload = f.Stream.Bytes();
+        const auto payload = f.Stream.View();
         if (transform)
             AppendUnsynchronised(payload.data(), payload.size(), out);
         else

@@ -119,6 +119,37 @@ TEST(PictureFrames, SixteenMegabytePictureFromFileRoundTrips) {
     std::filesystem::remove_all(dir);
 }
 
+// A tag read from memory hands out its image without copying it, and neither the caller's
+// picture stream nor the source stream, changed afterwards, changes the tag.
+TEST(PictureFrames, ImageFromMemorySharesTheSourceBytes) {
+    Bytes image(100000);
+    for (size_t i = 0; i < image.size(); ++i) image[i] = static_cast<uint8_t>(i * 13 + (i >> 8));
+    TID3v2Tag written;
+    written.MajorVersion = 4;
+    TMemoryStream picture(image);
+    ASSERT_TRUE(written.SetUnicodeCoverPictureFromStream("APIC", u"cover", picture, "image/png", 3));
+    TMemoryStream file;
+    ASSERT_EQ(written.SaveToStream(file, 0), TAGWELL_SUCCESS);
+    const Bytes fileBytes = file.Bytes();
+
+    TID3v2Tag tag;
+    file.Seek(0, TSeekOrigin::Beginning);
+    ASSERT_EQ(tag.LoadFromStream(file), TAGWELL_SUCCESS);
+    Picture p = ReadPicture(tag, 0);
+    ASSERT_TRUE(p.ok);
+    ASSERT_EQ(p.image.Size(), static_cast<int64_t>(image.size()));
+    const uint8_t* shown = p.image.View().data();
+    EXPECT_TRUE(shown > file.View().data() && shown < file.View().data() + file.Size()) << "the image was copied";
+    EXPECT_EQ(p.image.Position(), 0);
+
+    p.image.Memory()[0] ^= 0xFF;
+    file.Memory()[file.Size() - 1] ^= 0xFF;
+    EXPECT_TRUE(ReadPicture(tag, 0).image.Bytes() == image);
+    TMemoryStream again;
+    ASSERT_EQ(tag.SaveToStream(again, 0), TAGWELL_SUCCESS);
+    EXPECT_TRUE(again.Bytes() == fileBytes);
+}
+
 // The setter reads the whole picture stream: a memory stream and a file stream alike are left
 // at their end, wherever they were before.
 TEST(PictureFrames, StreamLeftAtItsEnd) {
