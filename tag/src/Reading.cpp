@@ -1,6 +1,9 @@
 // Reading a tag: the header, the optional extended header and the frames up to the first
-// position that holds no valid frame identifier. Payloads are copied as they stand.
+// position that holds no valid frame identifier. Payloads are kept as they stand.
 #include <algorithm>
+#include <cerrno>
+#include <optional>
+#include <unistd.h>
 
 #include "FlagBits.h"
 #include "Tagwell.h"
@@ -78,6 +81,38 @@ void TID3v2Tag::DecodeFlags() {
 
 void TID3v2Tag::DecodeSize() { UnSyncSafe(codedSize_.data(), 4, Size); }
 
+namespace {
+
+// Bytes read beyond the tag's end with it: the frame list ends at the first position without a
+// frame identifier, which may lie a few bytes into the audio.
+constexpr int64_t kAreaSlack = 4096;
+// Larger tags are read frame by frame, so that padding is never read into memory.
+constexpr int64_t kLargestArea = 64 << 20;
+
+// The first bytes of file up to the tag's end and a little beyond, read in one piece; nothing when
+// the file starts with no tag, when the tag is very large or on a read error.
+std::optional<TMemoryStream> ReadTagArea(const TFileStream& file) {
+    uint8_t header[10];
+    if (::pread(file.Handle(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return {};
+    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') return {};
+    uint32_t size = 0;
+    UnSyncSafe(header + 6, 4, size);
+    if (int64_t{size} > kLargestArea) return {};
+    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(file.Size(), int64_t{size} + 10 + kAreaSlack)));
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t got = ::pread(file.Handle(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) return {};
+        if (got == 0) break;
+        done += static_cast<size_t>(got);
+    }
+    bytes.resize(done);
+    return TMemoryStream(std::move(bytes));
+}
+
+}  // namespace
+
 int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) noexcept {
     return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         ClearSystemError();
@@ -85,7 +120,13 @@ int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) noexcept {
         TFileStream file;
         if (!file.Open(FileSystemName(FileName), TFileMode::Read))
             return Failed(TAGWELL_ERROR_OPENING_FILE, file.LastError());
-        const int32_t result = LoadFromStream(file);
+        // The tag is read in one piece and parsed from memory, where the payloads share that one
+        // buffer: no allocation and no copy per frame. Only a frame list that runs on to the end
+        // of the piece read, and so perhaps beyond, is read again from the file itself.
+        int32_t result = TAGWELL_ERROR;
+        std::optional<TMemoryStream> area = ReadTagArea(file);
+        if (area) result = LoadFromStream(*area);
+        if (!area || (area->Position() >= area->Size() && area->Size() < file.Size())) result = LoadFromStream(file);
         if (result == TAGWELL_SUCCESS || result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) this->FileName = FileName;
         return result == TAGWELL_SUCCESS ? result : Failed(result, file.LastError());
     });

@@ -4,6 +4,7 @@
 #include <fstream>
 
 #include "TagBytes.h"
+#include "TempFolder.h"
 
 using namespace tagwell;
 using namespace tagtest;
@@ -214,4 +215,46 @@ TEST(TagReader, LoadFromFile) {
     EXPECT_TRUE(tag.FileName.empty());
     EXPECT_EQ(tag.LoadFromFile(Utf8ToUnicode(dir.string())), TAGWELL_ERROR_OPENING_FILE);
     std::filesystem::remove_all(dir);
+}
+
+// A file is read as one piece holding its tag; a frame list that runs on past that piece (frames
+// claiming more than the tag holds, audio bytes that look like frames, a cut file) must give the
+// frames that reading the file frame by frame gives.
+TEST(TagReader, FileReadsAsItsStreamReads) {
+    const auto frame = [](const std::string& id, uint32_t size, const std::string& payload) {
+        return id + std::string{char(size >> 24), char(size >> 16), char(size >> 8), char(size)} + std::string(2, '\0') +
+               payload;
+    };
+    const auto header = [](uint32_t size) {
+        return std::string("ID3\x03\x00\x00", 6) +
+               std::string{char((size >> 21) & 0x7F), char((size >> 14) & 0x7F), char((size >> 7) & 0x7F), char(size & 0x7F)};
+    };
+    const std::string title = frame("TIT2", 6, std::string("\0Title", 6));
+    const std::string audio(30000, '\xAA');
+    const struct {
+        const char* name;
+        std::string bytes;
+    } cases[] = {
+        {"frame longer than the tag", header(20) + title + frame("APIC", 20000, std::string(20000, 'p')) + audio},
+        {"audio that looks like frames", header(uint32_t(title.size())) + title + std::string(20000, 'U') + audio},
+        {"frame beyond the end of the file", header(100) + title + frame("PRIV", 90000, "short")},
+        {"no padding, then audio", header(uint32_t(title.size())) + title + "\xFF\xFB\x90\x64" + audio},
+        {"padding", header(uint32_t(title.size()) + 64) + title + std::string(64, '\0') + audio},
+    };
+    testsupport::TempDir dir;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto path = dir / "song.mp3";
+        std::ofstream(path, std::ios::binary) << c.bytes;
+        TID3v2Tag fromFile, fromStream;
+        TFileStream stream;
+        ASSERT_TRUE(stream.Open(path.string(), TFileMode::Read));
+        ASSERT_EQ(fromFile.LoadFromFile(Utf8ToUnicode(path.string())), fromStream.LoadFromStream(stream));
+        ASSERT_EQ(fromFile.FrameCount(), fromStream.FrameCount());
+        ASSERT_GE(fromFile.FrameCount(), 1);
+        for (int i = 0; i < fromFile.FrameCount(); ++i) {
+            EXPECT_EQ(fromFile.Frames[size_t(i)]->ID, fromStream.Frames[size_t(i)]->ID);
+            EXPECT_EQ(Payload(fromFile, i), Payload(fromStream, i)) << "frame " << i;
+        }
+    }
 }
