@@ -249,14 +249,14 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
     if (out < 0) return false;
     int64_t in = offset;
     int64_t left = count;
-    // The kernel copies between the files without a trip through this process's memory. The
-    // pieces are not handed to the disk one by one (sync_file_range): measured against cp and
-    // sync, the one flush that ends a replacement writes them faster on its own.
-    constexpr int64_t kPiece = 8 << 20;
+    // The kernel copies between the files without a trip through this process's memory, as much
+    // as it takes in one call (about 2 GB at most); a call that stops short or is interrupted is
+    // followed by another for the rest. What it does not copy (another file system, an error)
+    // goes through a buffer.
     while (left > 0) {
         loff_t inOff = in, outOff = out;
         const ssize_t n = ::copy_file_range(source.Handle(), &inOff, target.Handle(), &outOff,
-                                            static_cast<size_t>(std::min<int64_t>(left, kPiece)), 0);
+                                            static_cast<size_t>(std::min<int64_t>(left, SSIZE_MAX)), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         in += n;
