@@ -249,19 +249,28 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
     if (out < 0) return false;
     int64_t in = offset;
     int64_t left = count;
-    // The kernel copies between the files without a trip through this process's memory, as much
-    // as it takes in one call (about 2 GB at most); a call that stops short or is interrupted is
-    // followed by another for the rest. What it does not copy (another file system, an error)
-    // goes through a buffer.
+    // The kernel copies between the files without a trip through this process's memory. Each
+    // piece is handed to the disk as soon as it is copied (sync_file_range starts the writing and
+    // does not wait for it), so that the disk writes while the next piece is copied: the flush
+    // that ends every replacement then has less left to wait for. A call that stops short or is
+    // interrupted is followed by another for the rest. What the kernel does not copy (another
+    // file system, an error) goes through a buffer.
+    constexpr int64_t kPiece = 8 << 20;
+    constexpr int64_t kPage = 4096;
+    int64_t handed = 0;  // the pages before this one are with the disk
     while (left > 0) {
         loff_t inOff = in, outOff = out;
         const ssize_t n = ::copy_file_range(source.Handle(), &inOff, target.Handle(), &outOff,
-                                            static_cast<size_t>(std::min<int64_t>(left, SSIZE_MAX)), 0);
+                                            static_cast<size_t>(std::min<int64_t>(left, kPiece)), 0);
         if (n < 0 && errno == EINTR) continue;
         if (n <= 0) break;
         in += n;
         out += n;
         left -= n;
+        // Whole pages only: a page the next piece completes is handed over with that piece.
+        const int64_t whole = left > 0 ? out / kPage * kPage : out;
+        if (whole > handed && ::sync_file_range(target.Handle(), handed, whole - handed, SYNC_FILE_RANGE_WRITE) == 0)
+            handed = whole;
     }
     // The kernel wrote behind the stream's back: let it know the file's new size.
     if (left < count && !target.RefreshSize()) return false;
