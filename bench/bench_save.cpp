@@ -110,16 +110,17 @@ RewriteFigures Rewrite(const fs::path& file, const fs::path& folder) {
                 }));
             },
             [&] {
-                cp.push_back(Seconds([&] { Shell("cp " + Quoted(file) + " " + Quoted(copy)); }));
+                const std::string copyLine = "cp " + Quoted(file) + " " + Quoted(copy);
+                cp.push_back(Seconds([&] { Shell(copyLine); }));
                 fs::remove(copy);
-                cpSync.push_back(Seconds([&] { Shell("cp " + Quoted(file) + " " + Quoted(copy) + " && sync " + Quoted(copy)); }));
+                cpSync.push_back(Seconds([&] { Shell(copyLine + " && sync " + Quoted(copy)); }));
                 removal.push_back(Seconds([&] { fs::remove(copy); }));
                 folderSync.push_back(Seconds([&] { ::fsync(folderHandle); }));
             },
             [&] {
                 shell.push_back(Seconds([&] {
-                    Shell("cp " + Quoted(file) + " " + Quoted(temp) + " && sync " + Quoted(temp) + " && mv " + Quoted(temp) +
-                          " " + Quoted(file) + " && sync " + Quoted(folder));
+                    Shell("cp " + Quoted(file) + " " + Quoted(temp) + " && sync " + Quoted(temp) + " && mv " +
+                          Quoted(temp) + " " + Quoted(file) + " && sync " + Quoted(folder));
                 }));
             },
         };
@@ -163,7 +164,8 @@ int main() {
     std::printf("rewrite, 100 MB file:        %8.1f ms\n", r.rewrite * 1e3);
     std::printf("cp, 100 MB file:             %8.1f ms\n", r.cp * 1e3);
     std::printf("cp + sync, 100 MB file:      %8.1f ms\n", r.cpSync * 1e3);
-    std::printf("durable replace by shell (cp, sync, mv over the file, sync folder): %8.1f ms\n", r.shellReplace * 1e3);
+    std::printf("durable replace by shell:    %8.1f ms (cp, sync the copy, mv it over the file, sync the folder)\n",
+                r.shellReplace * 1e3);
     std::printf("  beyond cp + sync: remove a synced 100 MB file %.1f ms, flush its folder %.1f ms; "
                 "cp + sync + both: %.1f ms\n",
                 r.removal * 1e3, r.folderSync * 1e3, (r.cpSync + r.removal + r.folderSync) * 1e3);
