@@ -249,10 +249,15 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
     if (out < 0) return false;
     int64_t in = offset;
     int64_t left = count;
-    // The kernel copies between the files without a trip through this process's memory. The
-    // pieces are not handed to the disk one by one (sync_file_range): measured against cp and
-    // sync, the one flush that ends a replacement writes them faster on its own.
+    // The kernel copies between the files without a trip through this process's memory. Each
+    // piece is handed to the disk as soon as it is copied (sync_file_range starts the writing and
+    // does not wait for it), so that the disk writes while the next piece is copied: the flush
+    // that ends every replacement then has less left to wait for. A call that stops short or is
+    // interrupted is followed by another for the rest. What the kernel does not copy (another
+    // file system, an error) goes through a buffer.
     constexpr int64_t kPiece = 8 << 20;
+    constexpr int64_t kPage = 4096;
+    int64_t handed = 0;  // the pages before this one are with the disk
     while (left > 0) {
         loff_t inOff = in, outOff = out;
         const ssize_t n = ::copy_file_range(source.Handle(), &inOff, target.Handle(), &outOff,
@@ -262,6 +267,10 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
         in += n;
         out += n;
         left -= n;
+        // Whole pages only: a page the next piece completes is handed over with that piece.
+        const int64_t whole = left > 0 ? out / kPage * kPage : out;
+        if (whole > handed && ::sync_file_range(target.Handle(), handed, whole - handed, SYNC_FILE_RANGE_WRITE) == 0)
+            handed = whole;
     }
     // The kernel wrote behind the stream's back: let it know the file's new size.
     if (left < count && !target.RefreshSize()) return false;

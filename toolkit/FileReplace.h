@@ -57,7 +57,8 @@ TReplaceOutcome WriteFileWhole(const std::string& path, const std::string& tempN
 
 // Copies count bytes (or up to the end when count is negative) from offset of source to the end
 // of target, and leaves target positioned at its new end. False on a read or write error, or
-// when source ended before count bytes.
+// when source ended before count bytes. The copied bytes are handed to the disk as they are
+// copied, without waiting for it: made for a target that is flushed next, as in a replacement.
 bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStream& target);
 
 // Whether no other process holds the file open, so that replacing the file cannot pull it from
