@@ -177,8 +177,9 @@ void TMemoryStream::Clear() {
 bool TMemoryStream::LoadFromStream(TStream& source) {
     if (&source == this) return true;
     if (source.Seek(0, TSeekOrigin::Beginning) != 0) return false;
-    if (const auto* memory = dynamic_cast<const TMemoryStream*>(&source)) {
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&source)) {
         Share(*memory, 0, memory->Length());
+        memory->Seek(0, TSeekOrigin::End);  // where reading it all leaves it
         return true;
     }
     Clear();

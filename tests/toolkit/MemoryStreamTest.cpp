@@ -35,7 +35,13 @@ struct TChange {
 
 const std::vector<TSharing> kSharings = {
     {"Copy", [](TMemoryStream& a, TMemoryStream& b) { b = a; return Contents(a); }},
-    {"LoadFromStream", [](TMemoryStream& a, TMemoryStream& b) { b.LoadFromStream(a); return Contents(a); }},
+    {"LoadFromStream",
+     [](TMemoryStream& a, TMemoryStream& b) {
+         EXPECT_TRUE(b.LoadFromStream(a));
+         EXPECT_EQ(a.Position(), a.Size());
+         EXPECT_EQ(b.Position(), 0);
+         return Contents(a);
+     }},
     {"CopyFromIntoEmpty",
      [](TMemoryStream& a, TMemoryStream& b) {
          a.Seek(10, TSeekOrigin::Beginning);
