@@ -86,7 +86,8 @@ namespace {
 // Bytes read beyond the tag's end with it: the frame list ends at the first position without a
 // frame identifier, which may lie a few bytes into the audio.
 constexpr int64_t kAreaSlack = 4096;
-// Larger tags are read frame by frame, so that padding is never read into memory.
+// Larger tags are read frame by frame: the piece, padding included, would stay in memory as
+// long as any of its frames does.
 constexpr int64_t kLargestArea = 64 << 20;
 
 // The first bytes of file up to the tag's end and a little beyond, read in one piece; nothing when
