@@ -397,6 +397,12 @@ int64_t TFileStream::Read(void* buffer, int64_t count) {
     return done + n;
 }
 
+int64_t TFileStream::ReadAt(void* buffer, int64_t count, int64_t offset) {
+    if (fd_ < 0 || offset < 0) return -1;
+    if (count <= 0) return 0;
+    return PreadAll(fd_, static_cast<uint8_t*>(buffer), count, offset, lastError_);
+}
+
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
     if (fd_ < 0) return -1;
     if (count <= 0) return 0;

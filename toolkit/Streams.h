@@ -163,6 +163,9 @@ public:
     int Handle() const { return fd_; }
 
     int64_t Read(void* buffer, int64_t count) override;
+    // Reads up to count bytes from offset, leaving the position and the read buffer as they
+    // are; the number read (fewer at the end of the file), or -1 on an error.
+    int64_t ReadAt(void* buffer, int64_t count, int64_t offset);
     int64_t Write(const void* buffer, int64_t count) override;
     int64_t Seek(int64_t offset, TSeekOrigin origin) override;
     // The size known to this stream: the file's size when opened, grown by its own writes.

@@ -1,9 +1,7 @@
 // Reading a tag: the header, the optional extended header and the frames up to the first
 // position that holds no valid frame identifier. Payloads are kept as they stand.
 #include <algorithm>
-#include <cerrno>
 #include <optional>
-#include <unistd.h>
 
 #include "FlagBits.h"
 #include "Tagwell.h"
@@ -92,23 +90,17 @@ constexpr int64_t kLargestArea = 64 << 20;
 
 // The first bytes of file up to the tag's end and a little beyond, read in one piece; nothing when
 // the file starts with no tag, when the tag is very large or on a read error.
-std::optional<TMemoryStream> ReadTagArea(const TFileStream& file) {
+std::optional<TMemoryStream> ReadTagArea(TFileStream& file) {
     uint8_t header[10];
-    if (::pread(file.Handle(), header, sizeof header, 0) != static_cast<ssize_t>(sizeof header)) return {};
+    if (file.ReadAt(header, sizeof header, 0) != static_cast<int64_t>(sizeof header)) return {};
     if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') return {};
     uint32_t size = 0;
     UnSyncSafe(header + 6, 4, size);
     if (int64_t{size} > kLargestArea) return {};
     std::vector<uint8_t> bytes(static_cast<size_t>(std::min(file.Size(), int64_t{size} + 10 + kAreaSlack)));
-    size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t got = ::pread(file.Handle(), bytes.data() + done, bytes.size() - done, static_cast<off_t>(done));
-        if (got < 0 && errno == EINTR) continue;
-        if (got < 0) return {};
-        if (got == 0) break;
-        done += static_cast<size_t>(got);
-    }
-    bytes.resize(done);
+    const int64_t got = file.ReadAt(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
+    if (got < 0) return {};
+    bytes.resize(static_cast<size_t>(got));
     return TMemoryStream(std::move(bytes));
 }
 
