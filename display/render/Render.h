@@ -11,7 +11,7 @@
 // Everything runs on the GUI thread. No call throws; failures are reported by the result.
 #pragma once
 
-#include "Matrix.h"
+#include "render/Matrix.h"
 
 #include <QImage>
 #include <QPointer>

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "AudioBackend.h"
-#include "CacheThread.h"
+#include "cache/CacheThread.h"
 #include "SoundMakers.h"
 #include "TagStrings.h"
 #include "TempFolder.h"

@@ -1,7 +1,7 @@
 // Qt keys to the virtual-key codes hosts know, and back.
 #include <gtest/gtest.h>
 
-#include "InteractionKeys.h"
+#include "interaction/InteractionKeys.h"
 
 using namespace quavex;
 

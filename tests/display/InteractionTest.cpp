@@ -6,7 +6,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Interaction.h"
+#include "interaction/Interaction.h"
 #include "InteractionFixture.h"
 #include "render/Render.h"
 

@@ -2,8 +2,8 @@
 # audio backend, so it also runs in the thread-sanitizer build (which builds no Qt code).
 add_executable(display_playback_sync_tests
   ${CMAKE_CURRENT_LIST_DIR}/PlaybackSyncTest.cpp
-  ${PROJECT_SOURCE_DIR}/display/src/PlaybackSync.cpp)
-target_include_directories(display_playback_sync_tests PRIVATE ${PROJECT_SOURCE_DIR}/display/src)
+  ${PROJECT_SOURCE_DIR}/display/quavex/src/playback/PlaybackSync.cpp)
+target_include_directories(display_playback_sync_tests PRIVATE ${PROJECT_SOURCE_DIR}/display/quavex/src)
 target_link_libraries(display_playback_sync_tests PRIVATE audio GTest::gtest_main)
 gtest_discover_tests(display_playback_sync_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
 # The component's playback with Qt (the procedure on the engine thread, the record collected on

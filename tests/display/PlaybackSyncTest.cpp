@@ -9,7 +9,7 @@
 #include <thread>
 
 #include "../audio/TestMedia.h"
-#include "PlaybackSync.h"
+#include "playback/PlaybackSync.h"
 
 using namespace audio;
 using namespace testmedia;

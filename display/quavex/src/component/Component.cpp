@@ -6,8 +6,8 @@
 #include <QResizeEvent>
 #include <QVBoxLayout>
 
-#include "CacheThread.h"
-#include "CacheWindow.h"
+#include "cache/CacheThread.h"
+#include "cache/CacheWindow.h"
 #include "Quavex.h"
 
 namespace quavex {

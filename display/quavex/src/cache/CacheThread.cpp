@@ -1,4 +1,4 @@
-#include "CacheThread.h"
+#include "cache/CacheThread.h"
 #include "ErrorBoundary.h"
 
 #include <utility>

@@ -1,6 +1,6 @@
 // Starting, resuming, pausing and stopping a stream, and playing the selection with its repeats.
 #include "AudioBackend.h"
-#include "PlaybackShared.h"
+#include "playback/PlaybackShared.h"
 #include "Quavex.h"
 
 namespace quavex {

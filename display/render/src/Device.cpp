@@ -1,5 +1,5 @@
-#include "GLState.h"
-#include "Render.h"
+#include "render/GLState.h"
+#include "render/Render.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 

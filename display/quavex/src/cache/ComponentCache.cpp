@@ -5,8 +5,8 @@
 #include <QCoreApplication>
 
 #include "AudioBackend.h"
-#include "CacheThread.h"
-#include "CacheWindow.h"
+#include "cache/CacheThread.h"
+#include "cache/CacheWindow.h"
 #include "Quavex.h"
 #include "TagStrings.h"
 #include "ErrorBoundary.h"

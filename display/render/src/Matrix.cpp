@@ -1,4 +1,4 @@
-#include "Matrix.h"
+#include "render/Matrix.h"
 
 #include <glm/ext/matrix_clip_space.hpp>
 #include <glm/ext/matrix_transform.hpp>

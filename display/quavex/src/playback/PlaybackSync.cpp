@@ -1,4 +1,4 @@
-#include "PlaybackSync.h"
+#include "playback/PlaybackSync.h"
 
 #include <algorithm>
 

@@ -4,7 +4,7 @@
 #include <QTimer>
 
 #include "AudioBackend.h"
-#include "PlaybackShared.h"
+#include "playback/PlaybackShared.h"
 #include "Quavex.h"
 #include "ErrorBoundary.h"
 

@@ -1,5 +1,5 @@
-#include "Surface.h"
-#include "Render.h"
+#include "render/Surface.h"
+#include "render/Render.h"
 
 #include <QCoreApplication>
 #include <QEvent>

@@ -9,7 +9,7 @@
 #include <QEvent>
 #include <QObject>
 
-#include "CacheThread.h"
+#include "cache/CacheThread.h"
 
 namespace quavex {
 

@@ -4,8 +4,8 @@
 #include <QWheelEvent>
 
 #include "AudioBackend.h"
-#include "Interaction.h"
-#include "InteractionKeys.h"
+#include "interaction/Interaction.h"
+#include "interaction/InteractionKeys.h"
 #include "Quavex.h"
 #include "ErrorBoundary.h"
 

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-#include "Interaction.h"
+#include "interaction/Interaction.h"
 #include "Quavex.h"
 
 namespace quavex {

@@ -5,8 +5,8 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
-#include "Interaction.h"
-#include "InteractionKeys.h"
+#include "interaction/Interaction.h"
+#include "interaction/InteractionKeys.h"
 #include "Quavex.h"
 
 namespace quavex {

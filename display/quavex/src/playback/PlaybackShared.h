@@ -3,7 +3,7 @@
 
 #include <QMetaObject>
 
-#include "PlaybackSync.h"
+#include "playback/PlaybackSync.h"
 #include "Quavex.h"
 
 namespace quavex {

@@ -1,4 +1,4 @@
-#include "GLState.h"
+#include "render/GLState.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 

@@ -1,4 +1,4 @@
-#include "InteractionKeys.h"
+#include "interaction/InteractionKeys.h"
 
 #include <array>
 

@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
-#include "Interaction.h"
+#include "interaction/Interaction.h"
 #include "Quavex.h"
 
 namespace quavex {
