@@ -1,39 +1,78 @@
 // The display's scene on this machine's renderer (Mesa llvmpipe under xvfb when no display is
-// set), at the demo's panel size 683 x 263:
-//  - one Render (median of many frames) for a 3-minute and a 1-hour stereo stream, both display
-//    types; goals: 3 minutes at most 4 ms, 1 hour at most 16 ms (the host renders every 33 ms);
+// set), at the demo's panel size 683 x 263, for a 3-minute and a 1-hour stereo stream in both
+// display types:
+//  - the frame times (median, 95th percentile, maximum) of the start-up turn, an animated zoom to
+//    a selection, scrolling across it, dragging a subsong marker, ShowAll and steady frames; every
+//    frame counts from the end of the frame before to the end of its own drawing, so the
+//    animations inside Zoom and ShowAll are timed frame by frame. Goals: every frame of the
+//    1-hour stream at most 16 ms, of the 3-minute stream at most 4 ms (maximum and p95);
+//  - the share of pixels that differ between the waveform drawn at the view's detail and the
+//    full geometry, at several zooms and positions (an edge moved by one column counts as
+//    equal), with screenshots of both at 1 hour in scene-shots/ beside this program;
 //  - a 3-minute MP3 from StreamOpen to the first presented frame, with the waveform cache stored
 //    in its tag against computing it; goals: at most 30 ms, at least 20 times faster.
+// A missed goal prints "MISSED" and the program exits with status 1. The machine may be shared:
+// each line also gives the median processor time of the process per frame.
 #include <QApplication>
 #include <QTest>
 #include <QWidget>
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <filesystem>
+#include <functional>
 #include <random>
 #include <string>
 #include <unistd.h>
 #include <vector>
 
 #include "AudioBackend.h"
+#include "FrameCompare.h"
 #include "Quavex.h"
 #include "TagStrings.h"
 #include "render/Render.h"
+
+namespace quavex {
+
+// The bench draws the full geometry too, to compare the pictures and the times.
+class SceneTestPeer {
+public:
+    static void SetWholeWaveform(TQuavex& c, bool on) { c.FWholeWaveform = on; }
+};
+
+}  // namespace quavex
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
 namespace {
 
+bool missed = false;
+
 double Ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
-double Median(std::vector<double> v)
+double CpuMs()
 {
+    timespec t{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+struct Summary {
+    double median = 0, p95 = 0, max = 0;
+};
+
+Summary Summarise(std::vector<double> v)
+{
+    if (v.empty())
+        return {};
     std::sort(v.begin(), v.end());
-    return v[v.size() / 2];
+    const size_t p95 = static_cast<size_t>(std::ceil(0.95 * static_cast<double>(v.size()))) - 1;
+    return {v[v.size() / 2], v[p95], v.back()};
 }
 
 bool Run(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
@@ -59,44 +98,192 @@ struct Host {
         window.resize(683, 273);
         comp = new quavex::TQuavex(&window);
         comp->setGeometry(0, 0, 683, 273);  // panel 683 x 263 above the 10-pixel scroll bar
-        comp->SetSampleAnim(false);
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
     }
 };
 
-void RenderTimes(Host& host, const std::string& wav)
+// Times each frame that action draws: from the end of the frame before (the start of the action
+// for the first) to the end of its drawing, in wall and processor time.
+struct FrameTimer {
+    quavex::TQuavex& comp;
+    std::vector<double> wall, cpu;
+    std::vector<double> stampsWall, stampsCpu;
+
+    explicit FrameTimer(quavex::TQuavex& c) : comp(c)
+    {
+        comp.SetAfterD3DRender([this](QObject*, uint32_t) {
+            stampsWall.push_back(Ms(Clock::now().time_since_epoch()));
+            stampsCpu.push_back(CpuMs());
+        });
+    }
+    ~FrameTimer() { comp.SetAfterD3DRender(nullptr); }
+
+    void Time(const std::function<void()>& action)
+    {
+        stampsWall = {Ms(Clock::now().time_since_epoch())};
+        stampsCpu = {CpuMs()};
+        action();
+        for (size_t i = 1; i < stampsWall.size(); ++i) {
+            wall.push_back(stampsWall[i] - stampsWall[i - 1]);
+            cpu.push_back(stampsCpu[i] - stampsCpu[i - 1]);
+        }
+    }
+};
+
+void Report(const char* stream, const char* type, const char* what, const FrameTimer& t, double goal)
+{
+    const Summary w = Summarise(t.wall), c = Summarise(t.cpu);
+    const bool met = !t.wall.empty() && w.max <= goal && w.p95 <= goal;
+    missed = missed || !met;
+    std::printf("  %-9s %-10s %-22s %3zu frames: median %6.2f  p95 %6.2f  max %6.2f ms  (cpu median %6.2f ms)  "
+                "goal <= %.0f ms: %s\n",
+                stream, type, what, t.wall.size(), w.median, w.p95, w.max, c.median, goal, met ? "met" : "MISSED");
+}
+
+quavex::TBassStreamItem& Item(quavex::TQuavex& comp) { return comp.Streams().Index[0]; }
+
+void Select(quavex::TQuavex& comp, double from, double to)
+{
+    auto& item = Item(comp);
+    item.SelectionStart = static_cast<int64_t>(static_cast<double>(item.Length) * from);
+    item.SelectionEnd = static_cast<int64_t>(static_cast<double>(item.Length) * to);
+}
+
+void FrameTimes(quavex::TQuavex& comp, const std::string& wav, const char* stream, const char* type, double goal)
+{
+    comp.SetSampleAnim(true);
+    comp.SetActiveIndex(0);
+    {
+        // The start-up turn: its first frame is drawn inside StreamOpen (see the open times).
+        FrameTimer t(comp);
+        comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
+        t.Time([&] {
+            while (Item(comp).StartupAnim)
+                comp.Render();
+        });
+        Report(stream, type, "start-up turn (2-15)", t, goal);
+    }
+    auto& item = Item(comp);
+    // A playing channel and three subsongs, as a user has them.
+    audio::ChannelPlay(item.Channel, false);
+    item.Subsongs->Clear();
+    for (const double at : {0.0, 0.45, 0.6})
+        item.Subsongs->Add(tagwell::Utf8ToUnicode(std::to_string(static_cast<int64_t>(at * item.PlayTime))), u"", u"",
+                           u"");
+    Select(comp, 0.40, 0.55);
+    {
+        FrameTimer t(comp);
+        t.Time([&] { comp.Zoom(); });
+        Report(stream, type, "zoom to selection", t, goal);
+    }
+    {
+        FrameTimer t(comp);
+        t.Time([&] {
+            for (int i = 0; i < 60; ++i) {
+                comp.ScrollBarSample->setValue(comp.ScrollBarSample->value() + 7);
+                comp.Render();
+            }
+        });
+        Report(stream, type, "scroll sweep", t, goal);
+    }
+    {
+        // Marker 1 dragged across the view, a step per frame.
+        FrameTimer t(comp);
+        t.Time([&] {
+            for (int i = 0; i < 60; ++i) {
+                const double at = 0.45 + 0.002 * i;
+                item.Subsongs->Seeks.Put(1, tagwell::Utf8ToUnicode(
+                                                std::to_string(static_cast<int64_t>(at * item.PlayTime))));
+                comp.Render();
+            }
+        });
+        Report(stream, type, "marker drag", t, goal);
+    }
+    {
+        FrameTimer t(comp);
+        t.Time([&] { comp.ShowAll(); });
+        Report(stream, type, "ShowAll", t, goal);
+    }
+    {
+        comp.Render();
+        FrameTimer t(comp);
+        t.Time([&] {
+            for (int i = 0; i < 150; ++i)
+                comp.Render();
+        });
+        Report(stream, type, "steady", t, goal);
+    }
+    comp.StreamClose(0);
+}
+
+// The waveform alone at the view's detail and in full, at several zooms and positions.
+double PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots, const fs::path& shotDir,
+                  const std::string& name)
+{
+    comp.SetSampleAnim(false);
+    comp.SetShowSelection(false);
+    comp.SetShowCursor(false);
+    comp.SetSampleFFT(false);
+    comp.SetShowSubsongs(false);
+    comp.SetActiveIndex(0);
+    comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
+    auto& item = Item(comp);
+    item.g_pd3dDevice->SetFrameCapture(true);
+    double worst = 0;
+    struct View {
+        double from, to;
+        const char* name;
+    };
+    for (const View v : {View{0, 1, "whole"}, View{0.40, 0.55, "zoom-7"}, View{0.70, 0.727, "zoom-37"},
+                         View{0.20, 0.2015, "zoom-667"}, View{0.9, 0.90005, "zoom-20000"}}) {
+        comp.ShowAll();
+        if (v.from > 0 || v.to < 1) {
+            Select(comp, v.from, v.to);
+            comp.Zoom();
+        }
+        quavex::SceneTestPeer::SetWholeWaveform(comp, false);
+        comp.Render();
+        const QImage detail = item.g_pd3dDevice->LastPresentedFrame();
+        quavex::SceneTestPeer::SetWholeWaveform(comp, true);
+        comp.Render();
+        const QImage full = item.g_pd3dDevice->LastPresentedFrame();
+        quavex::SceneTestPeer::SetWholeWaveform(comp, false);
+        worst = std::max(worst, quavextest::DifferingShare(detail, full));
+        if (shots) {
+            detail.save(QString::fromStdString((shotDir / (name + "-" + v.name + "-detail.png")).string()));
+            full.save(QString::fromStdString((shotDir / (name + "-" + v.name + "-full.png")).string()));
+        }
+    }
+    comp.StreamClose(0);
+    comp.SetShowSelection(true);
+    comp.SetShowCursor(true);
+    comp.SetSampleFFT(true);
+    comp.SetShowSubsongs(true);
+    return worst;
+}
+
+void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir)
 {
     quavex::TQuavex& comp = *host.comp;
     struct Stream {
         const char* name;
         size_t points;  // blocks of 512 sample frames at 44.1 kHz
+        double goal;    // ms
     };
-    for (const Stream s : {Stream{"3 minutes", 180 * 44100 / 512}, Stream{"1 hour", 3600 * 44100 / 512}}) {
+    std::printf("Frames at the demo's panel size (683 x 263):\n");
+    for (const Stream s : {Stream{"3 minutes", 180 * 44100 / 512, 4.0}, Stream{"1 hour", 3600 * 44100 / 512, 16.0}}) {
         for (const quavex::TSampleDisplayType type : {quavex::sdRectangles, quavex::sdLines}) {
+            const char* typeName = type == quavex::sdLines ? "lines" : "rectangles";
             const std::vector<uint8_t> cache = Cache(s.points);
             comp.SetOnNeedSESC([&](QObject*, uint32_t Index) { comp.Streams().Index[Index].SampleCache = cache; });
             comp.SetSampleDisplayType(type);
-            comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
-            comp.SetActiveIndex(0);
-            QTest::qWait(50);
-            auto& item = comp.Streams().Index[0];
-            // A selection and a playing channel, as a user has them.
-            item.SelectionStart = item.Length / 3;
-            item.SelectionEnd = item.Length / 2;
-            audio::ChannelPlay(item.Channel, false);
-            for (int i = 0; i < 10; ++i)
-                comp.Render();
-            std::vector<double> times;
-            for (int i = 0; i < 150; ++i) {
-                const auto t0 = Clock::now();
-                comp.Render();
-                times.push_back(Ms(Clock::now() - t0));
-            }
-            std::printf("Render %-9s %-10s %7zu cache bytes, %7d primitives: median %.2f ms\n", s.name,
-                        type == quavex::sdLines ? "lines" : "rectangles", cache.size(), item.VertexCount_Sample,
-                        Median(times));
-            comp.StreamClose(0);
+            FrameTimes(comp, wav, s.name, typeName, s.goal);
+            const bool hour = s.points > 100000;
+            const double share = PixelShare(comp, wav, hour, shotDir,
+                                            std::string(hour ? "hour-" : "minutes-") + typeName);
+            std::printf("  %-9s %-10s pixels differing from the full geometry (worst of 5 views): %.4f %%\n", s.name,
+                        typeName, share * 100.0);
         }
     }
     comp.SetOnNeedSESC(nullptr);
@@ -119,6 +306,7 @@ double OpenToFirstFrame(quavex::TQuavex& comp, const std::string& file)
 void OpenTimes(Host& host, const fs::path& dir)
 {
     quavex::TQuavex& comp = *host.comp;
+    comp.SetSampleAnim(false);
     const std::string wav = (dir / "music.wav").string();
     const std::string plain = (dir / "plain.mp3").string();
     const std::string stored = (dir / "stored.mp3").string();
@@ -138,13 +326,16 @@ void OpenTimes(Host& host, const fs::path& dir)
     comp.SetAlwaysWriteSESC(false);
 
     std::vector<double> withCache, computing;
-    for (int i = 0; i < 7; ++i)
+    for (int i = 0; i < 9; ++i)
         withCache.push_back(OpenToFirstFrame(comp, stored));
     for (int i = 0; i < 3; ++i)
         computing.push_back(OpenToFirstFrame(comp, plain));
-    const double a = Median(withCache), b = Median(computing);
-    std::printf("Open 3-minute MP3 to first frame: stored cache %.1f ms, computing the cache %.1f ms (%.0f x)\n", a, b,
-                b / a);
+    const Summary a = Summarise(withCache), b = Summarise(computing);
+    const bool met = a.median <= 30.0 && b.median / a.median >= 20.0;
+    missed = missed || !met;
+    std::printf("Open 3-minute MP3 to first frame: stored cache median %.1f ms (max %.1f), computing the cache "
+                "median %.1f ms (%.0f x); goal <= 30 ms and >= 20 x: %s\n",
+                a.median, a.max, b.median, b.median / a.median, met ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -172,16 +363,19 @@ int main(int argc, char** argv)
     if (!mkdtemp(folder))
         return 1;
     const fs::path dir(folder);
+    const fs::path shots = fs::read_symlink("/proc/self/exe").parent_path() / "scene-shots";
+    std::error_code ignored;
+    fs::create_directories(shots, ignored);
     {
         Host host;
         const std::string wav = (dir / "short.wav").string();
         Run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 30 sine 440");
-        RenderTimes(host, wav);
+        SceneTimes(host, wav, shots);
         OpenTimes(host, dir);
         delete host.comp;
     }
     audio::Free();
-    std::error_code ignored;
     fs::remove_all(dir, ignored);
-    return 0;
+    std::printf("screenshots of the 1-hour waveform (detail and full geometry): %s\n", shots.c_str());
+    return missed ? 1 : 0;
 }

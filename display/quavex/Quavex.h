@@ -540,6 +540,16 @@ private:
     void SetCameraTransforms(int64_t Index);
     void SetFFTTransform(int64_t Index);
     bool RenderFrame(int64_t Index);
+    // The parts of a frame, in their drawing order: the base line, subsong markers and waveform
+    // (kept as a picture while none of them changes), the selection band, the cursor and the
+    // spectrum. Each part runs guarded: a part that fails does not stop the frame.
+    void DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device& Device, uint32_t Background);
+    void DrawSelection(TBassStreamItem& Item, render::Device& Device);
+    void DrawCursor(TBassStreamItem& Item, render::Device& Device);
+    void DrawSpectrum(int64_t Index, TBassStreamItem& Item, render::Device& Device);
+    // Fills VertexBuffer_Sample with the waveform at the detail of the device's current
+    // transforms, unless it already holds that; gives the number of primitives to draw.
+    int32_t BuildSampleDetail(int64_t Index);
 public:
     // The opaque vertex colour 0xFFRRGGBB of a TColor 0x00BBGGRR.
     static uint32_t ColorToD3D(TColor Color);
@@ -554,9 +564,15 @@ private:
     void SyncSceneSurface();
     render::SurfaceWindow* FSceneSurface = nullptr;  // owned by its container
     QWidget* FSceneContainer = nullptr;              // owned by PanelSample
-    // Per slot: the display type the waveform buffer was built with, so that the buffer is drawn
-    // with its own primitive type until the next InitD3D.
-    std::vector<TSampleDisplayType> FSampleBuiltAs;
+    // Per slot: the waveform's full shape as the last InitD3D built it (with the display type it
+    // was built with, drawn until the next InitD3D) and the view its drawn detail was made for.
+    struct SampleGeometry;
+    static void FreeSampleGeometry(SampleGeometry* Geometry);
+    std::unique_ptr<SampleGeometry, void (*)(SampleGeometry*)> sampleGeometry_{nullptr, &FreeSampleGeometry};
+    SampleGeometry& Geometry();
+    // Draws every bar or line of the waveform instead of those the view can show (to compare the
+    // two pictures).
+    bool FWholeWaveform = false;
 
     // --- Pointer, wheel and keys ---
     void PanelMouseDown(uint8_t Button, int32_t X, int32_t Y);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ComponentFixture.h"
+#include "FrameCompare.h"
 #include "render/Render.h"
 #include "render/Surface.h"
 
@@ -15,6 +16,7 @@ namespace quavex {
 class SceneTestPeer {
 public:
     static void SetActiveFrame(TQuavex& c, int64_t Frame) { c.dActiveFrame = Frame; }
+    static void SetWholeWaveform(TQuavex& c, bool On) { c.FWholeWaveform = On; }
 };
 
 }  // namespace quavex
@@ -274,6 +276,52 @@ TEST_F(SceneTest, RepeatedFramesAreThePixelsOfFramesDrawnWhole)
         comp->SetSampleAmplitude(amplitude + 1.0f);
         expectRepeats(reference, "amplitude");
 
+        comp->StreamClose(0);
+    }
+}
+
+// A long stream has hundreds of bars or lines per pixel column; each view draws only those that
+// reach its pixels. The pictures must be the full geometry's, at every zoom and position, with
+// edges moved by one column at most.
+TEST_F(SceneTest, LongStreamDrawnAtTheViewsDetailShowsThePixelsOfTheFullGeometry)
+{
+    // An hour-long cache: 300,000 bars or lines, as many as SampleResolution lets through.
+    std::vector<uint8_t> c(620000);
+    uint32_t noise = 1;
+    for (size_t i = 0; i < c.size(); ++i) {
+        noise = noise * 1664525u + 1013904223u;
+        const double level = 60 + 50 * std::sin(static_cast<double>(i) / 1800.0);
+        c[i] = static_cast<uint8_t>(level + (noise >> 24) % 40);
+    }
+    struct View {
+        double from, to;  // the selection zoomed into, as shares of the stream
+    };
+    for (TSampleDisplayType type : {sdRectangles, sdLines}) {
+        SCOPED_TRACE(type == sdLines ? "lines" : "rectangles");
+        comp->SetSampleDisplayType(type);
+        Open(c);
+        WaveformOnly();
+        comp->SetShowSubsongs(false);
+        const int width = comp->SceneSurface()->width();
+        for (const View v : {View{0, 1}, View{0.40, 0.55}, View{0.123, 0.15}, View{0.7, 0.7015}, View{0.3, 0.30005}}) {
+            SCOPED_TRACE(testing::Message() << "view " << v.from << " ... " << v.to);
+            comp->ShowAll();
+            if (v.from > 0) {
+                Item().SelectionStart = static_cast<int64_t>(static_cast<double>(Item().Length) * v.from);
+                Item().SelectionEnd = static_cast<int64_t>(static_cast<double>(Item().Length) * v.to);
+                comp->Zoom();
+            }
+            const QImage detail = Frame();
+            // A few primitives per pixel column at most, not hundreds.
+            ASSERT_TRUE(Item().VertexBuffer_Sample);
+            EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), static_cast<uint32_t>(type == sdLines ? 60 : 20) * width);
+            SceneTestPeer::SetWholeWaveform(*comp, true);
+            const QImage full = Frame();
+            SceneTestPeer::SetWholeWaveform(*comp, false);
+            if (v.from == 0)
+                detail.save(type == sdLines ? "scene_hour_lines.png" : "scene_hour_rectangles.png");
+            EXPECT_LT(DifferingShare(detail, full), 0.0005);
+        }
         comp->StreamClose(0);
     }
 }

@@ -3,12 +3,14 @@
 // and fills it once from vertices prepared in memory.
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <vector>
 
 #include "AudioBackend.h"
 #include "Quavex.h"
 #include "SampleCacheView.h"
+#include "SampleGeometry.h"
 #include "render/Render.h"
 
 namespace quavex {
@@ -89,32 +91,35 @@ int32_t TQuavex::BuildSelectionBuffers(int64_t Index, float StartX, float EndX)
     return 6;
 }
 
+// The two waveform builders lay out every bar or line the cache gives (at most about
+// SampleResolution of them) as the slot's shape; what of it is drawn is chosen in each frame from
+// the view (BuildSampleDetail).
+
 int32_t TQuavex::BuildSampleLinesBuffer(int64_t Index)
 {
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->g_pd3dDevice)
         return 0;
+    SampleGeometry::Slot& slot = Geometry().At(Index);
+    slot = {};
+    slot.builtAs = sdLines;
+    item->VertexBuffer_Sample.reset();
     const tagwell::TSampleCacheView cache(item->SampleCache);
     const int64_t H = static_cast<int64_t>(cache.Values()) - 1;
     if (H < 1)
         return 0;
     const double step = CacheStep(H, dSampleResolution);
-    const uint32_t up = ColorToD3D(dUpColor);
-    const uint32_t down = ColorToD3D(dDownColor);
-
-    std::vector<Vertex> v;
-    v.reserve(static_cast<size_t>(std::llround(2.0 * static_cast<double>(H) / step)) + 2);
+    scene::WaveformShape& shape = slot.shape;
+    shape.lines = true;
+    shape.up = ColorToD3D(dUpColor);
+    shape.down = ColorToD3D(dDownColor);
+    shape.top.reserve(static_cast<size_t>(std::llround(2.0 * static_cast<double>(H) / step)) + 2);
     // Each cache point gives two lines at one x, one per channel, symmetrical about y 0.
-    for (int64_t c = 0; static_cast<double>(c) * step <= static_cast<double>(H - 1); ++c) {
-        const auto k = static_cast<size_t>(static_cast<double>(c) * step);
-        const float x = static_cast<float>(c / 2);
-        const float y = cache.Value(k);
-        v.push_back({x, y, 0.0f, up});
-        v.push_back({x, -y, 0.0f, down});
-    }
-    if (!Upload(*item->g_pd3dDevice, item->VertexBuffer_Sample, v))
-        return 0;
-    return static_cast<int32_t>(2 * (v.size() / 4));
+    for (int64_t c = 0; static_cast<double>(c) * step <= static_cast<double>(H - 1); ++c)
+        shape.top.push_back(cache.Value(static_cast<size_t>(static_cast<double>(c) * step)));
+    // Drawn as lines of two vertices, an even number of them.
+    shape.top.resize(shape.top.size() / 2 * 2);
+    return shape.Primitives();
 }
 
 int32_t TQuavex::BuildSampleRectanglesBuffer(int64_t Index)
@@ -122,36 +127,77 @@ int32_t TQuavex::BuildSampleRectanglesBuffer(int64_t Index)
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->g_pd3dDevice)
         return 0;
+    SampleGeometry::Slot& slot = Geometry().At(Index);
+    slot = {};
+    slot.builtAs = sdRectangles;
+    item->VertexBuffer_Sample.reset();
     const tagwell::TSampleCacheView cache(item->SampleCache);
     const int64_t H = static_cast<int64_t>(cache.Values()) - 1;
     if (H < 1)
         return 0;
     const double step = CacheStep(H, dSampleResolution);
-    const uint32_t up = ColorToD3D(dUpColor);
-    const uint32_t down = ColorToD3D(dDownColor);
-
-    std::vector<Vertex> v;
-    v.reserve(6 * (static_cast<size_t>(std::llround(static_cast<double>(H) / step)) + 1));
+    scene::WaveformShape& shape = slot.shape;
+    shape.up = ColorToD3D(dUpColor);
+    shape.down = ColorToD3D(dDownColor);
+    const size_t bars = static_cast<size_t>(std::llround(static_cast<double>(H) / step)) + 1;
+    shape.top.reserve(bars);
+    shape.bottom.reserve(bars);
     // Each cache point is a bar one unit wide: its top the first channel, its bottom minus the
     // second, shaded from the up colour to the down colour.
     for (int64_t i = 0; static_cast<double>(2 * i) * step <= static_cast<double>(H - 1); ++i) {
         const auto left = static_cast<int64_t>(static_cast<double>(2 * i) * step);
         const int64_t right = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(2 * i + 1) * step), H);
-        const float L = cache.Value(static_cast<size_t>(left)) * 1.4f;
-        const float R = cache.Value(static_cast<size_t>(right)) * 1.4f;
-        const auto x0 = static_cast<float>(i);
-        const auto x1 = static_cast<float>(i + 1);
-        v.push_back({x0, L, 0.0f, up});
-        v.push_back({x0, -R, 0.0f, down});
-        v.push_back({x1, -R, 0.0f, down});
-        v.push_back({x0, L, 0.0f, up});
-        v.push_back({x1, L, 0.0f, up});
-        v.push_back({x1, -R, 0.0f, down});
+        shape.top.push_back(cache.Value(static_cast<size_t>(left)) * 1.4f);
+        shape.bottom.push_back(cache.Value(static_cast<size_t>(right)) * 1.4f);
     }
-    if (!Upload(*item->g_pd3dDevice, item->VertexBuffer_Sample, v))
-        return 0;
-    return static_cast<int32_t>(v.size() / 3);
+    return shape.Primitives();
 }
+
+int32_t TQuavex::BuildSampleDetail(int64_t Index)
+{
+    TBassStreamItem* item = StreamItem(Index);
+    if (!item || !item->g_pd3dDevice)
+        return 0;
+    SampleGeometry::Slot& slot = Geometry().At(Index);
+    if (slot.shape.Count() == 0)
+        return 0;
+    render::Device& device = *item->g_pd3dDevice;
+    const D3DMATRIX world = device.GetTransform(render::TransformState::World);
+    const D3DMATRIX wvp = MatrixMultiply(MatrixMultiply(world, device.GetTransform(render::TransformState::View)),
+                                         device.GetTransform(render::TransformState::Projection));
+    const QWindow* surface = device.Surface();
+    const int width = surface ? static_cast<int>(surface->width() * surface->devicePixelRatio()) : 0;
+    // Turned about the x axis (the start-up turn) when y reaches z or z reaches y.
+    const bool flat = MatrixElement(world, 1, 2) == 0.0f && MatrixElement(world, 2, 1) == 0.0f;
+
+    std::vector<unsigned char> view(sizeof wvp + sizeof width + 2);
+    std::memcpy(view.data(), &wvp, sizeof wvp);
+    std::memcpy(view.data() + sizeof wvp, &width, sizeof width);
+    view[sizeof wvp + sizeof width] = flat;
+    view[sizeof wvp + sizeof width + 1] = FWholeWaveform;
+    if (view == slot.view && item->VertexBuffer_Sample)
+        return slot.drawn;
+
+    const std::vector<Vertex> v = scene::DetailVertices(slot.shape, wvp, width, flat, FWholeWaveform);
+    slot.view.clear();
+    slot.drawn = 0;
+    if (v.empty() || !Upload(device, item->VertexBuffer_Sample, v)) {
+        item->VertexBuffer_Sample.reset();
+        return 0;
+    }
+    slot.view = std::move(view);
+    slot.drawn = static_cast<int32_t>(slot.shape.lines ? v.size() / 2 : v.size() / 3);
+    return slot.drawn;
+}
+
+TQuavex::SampleGeometry& TQuavex::Geometry()
+{
+    if (!sampleGeometry_)
+        sampleGeometry_.reset(new SampleGeometry);
+    return *sampleGeometry_;
+}
+
+void TQuavex::FreeSampleGeometry(SampleGeometry* Geometry) { delete Geometry; }
 
 int32_t TQuavex::BuildSubsongsBuffer(int64_t Index, int64_t ActiveFrame)
 {

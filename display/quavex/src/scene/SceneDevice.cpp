@@ -116,9 +116,6 @@ bool TQuavex::InitD3D(int32_t Index)
             BuildCursorBuffer(Index, 0.0f);
             item->VertexCount_Sample = dSampleLines == sdLines ? BuildSampleLinesBuffer(Index)
                                                                : BuildSampleRectanglesBuffer(Index);
-            if (FSampleBuiltAs.size() < bStreams.Index.size())
-                FSampleBuiltAs.resize(bStreams.Index.size(), sdRectangles);
-            FSampleBuiltAs[static_cast<size_t>(Index)] = dSampleLines;
         }
 
         if (PanelSample && PanelSample->FPicture)

@@ -4,6 +4,7 @@
 #include "Quavex.h"
 #include "render/Render.h"
 #include "ErrorBoundary.h"
+#include "SampleGeometry.h"
 
 #include <memory>
 #include <type_traits>
@@ -48,7 +49,8 @@ void Append(std::vector<unsigned char>& key, const std::shared_ptr<render::Verte
 // it starts with, the transforms, the buffers and how much of them is drawn. Equal keys draw
 // equal pixels (at one surface size, which the device checks itself).
 std::vector<unsigned char> LayerKey(const render::Device& device, uint32_t background, const D3DMATRIX& previousWorld,
-                                    const D3DMATRIX& world, TSampleDisplayType builtAs, const TBassStreamItem& item)
+                                    const D3DMATRIX& world, bool lines, int32_t samplePrimitives,
+                                    const TBassStreamItem& item)
 {
     std::vector<unsigned char> key;
     key.reserve(1024);
@@ -63,9 +65,10 @@ std::vector<unsigned char> LayerKey(const render::Device& device, uint32_t backg
     Append(key, static_cast<int64_t>(item.VertexCount_Subsongs));
     if (item.VertexCount_Subsongs > 0)
         Append(key, item.VertexBuffer_Subsongs);
-    Append(key, static_cast<int64_t>(item.VertexCount_Sample));
-    if (item.VertexCount_Sample > 0) {
-        Append(key, static_cast<int32_t>(builtAs == sdLines));
+    const int32_t drawn = item.VertexCount_Sample > 0 ? samplePrimitives : 0;
+    Append(key, drawn);
+    if (drawn > 0) {
+        Append(key, static_cast<int32_t>(lines));
         Append(key, item.VertexBuffer_Sample);
     }
     return key;
@@ -137,105 +140,10 @@ bool TQuavex::RenderFrame(int64_t Index)
         device.SetRenderState(RenderState::DestBlend, BLEND_SRCCOLOR);
         device.SetRenderState(RenderState::SrcBlend, BLEND_SRCALPHA);
 
-        // The base line (with the world transform the previous frame left on the device), the
-        // subsong markers and the waveform. The waveform is by far the costliest part of a
-        // frame, and these three change only with their buffers, the transforms, the render
-        // states and the background: once drawn, the surface's picture of them is kept in the
-        // device's layer and shown again while all of them stay the same. Nothing lies under
-        // them but the cleared background, so the picture is the very pixels drawing them
-        // would give.
-        // A host drawing before the scene puts its own pixels under them: no layer then.
-        const D3DMATRIX previousWorld = device.GetTransform(render::TransformState::World);
-        SetWorldTransform(Index);
-        const D3DMATRIX world = device.GetTransform(render::TransformState::World);
-        const size_t slot = static_cast<size_t>(Index);
-        // Drawn as the type it was built with (a change of SampleDisplayType shows with the next
-        // InitD3D, when the buffer is built again).
-        const TSampleDisplayType builtAs = slot < FSampleBuiltAs.size() ? FSampleBuiltAs[slot] : dSampleLines;
-        const auto drawUnder = [&] {
-            device.SetTransform(render::TransformState::World, previousWorld);
-            // Each drawing group runs guarded: a group that fails does not stop the frame.
-            quavex::Guard([&] {
-                device.SetStreamSource(item->VertexBuffer_Coords);
-                device.DrawPrimitive(PrimitiveType::LineList, 6, 1);
-            });
-            device.SetTransform(render::TransformState::World, world);
-
-            quavex::Guard([&] {
-                if (item->VertexCount_Subsongs > 0) {
-                    device.SetStreamSource(item->VertexBuffer_Subsongs);
-                    device.DrawPrimitive(PrimitiveType::LineList, 0,
-                                         static_cast<uint32_t>(item->VertexCount_Subsongs));
-                }
-            });
-
-            quavex::Guard([&] {
-                if (item->VertexCount_Sample > 0) {
-                    device.SetStreamSource(item->VertexBuffer_Sample);
-                    device.DrawPrimitive(builtAs == sdLines ? PrimitiveType::LineList : PrimitiveType::TriangleList,
-                                         0, static_cast<uint32_t>(item->VertexCount_Sample));
-                }
-            });
-        };
-        if (FBeforeD3DRender) {
-            drawUnder();
-        } else {
-            std::vector<unsigned char> key = LayerKey(device, background, previousWorld, world, builtAs, *item);
-            if (!device.ShowLayer(key)) {
-                drawUnder();
-                device.KeepLayer(std::move(key));
-            }
-        }
-
-        quavex::Guard([&] {
-            if (!FShowSelection)
-                return;
-            device.SetRenderState(RenderState::AlphaBlendEnable, 1);
-            device.SetStreamSource(item->VertexBuffer_SelectionBack);
-            device.SetRenderState(RenderState::BlendOp, BLENDOP_ADD);
-            device.SetRenderState(RenderState::DestBlend, BLEND_ONE);
-            device.SetRenderState(RenderState::SrcBlend, BLEND_SRCALPHA);
-            device.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
-            device.DrawPrimitive(PrimitiveType::LineList, 3, 1);
-            device.DrawPrimitive(PrimitiveType::LineList, 0, 1);
-            device.SetStreamSource(item->VertexBuffer_Selection);
-            device.SetRenderState(RenderState::DestBlend, BLEND_DESTCOLOR);
-            device.SetRenderState(RenderState::SrcBlend, BLEND_DESTCOLOR);
-            device.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
-            device.SetRenderState(RenderState::DestBlend, BLEND_SRCALPHA);
-            device.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
-            device.DrawPrimitive(PrimitiveType::LineList, 3, 1);
-            device.DrawPrimitive(PrimitiveType::LineList, 0, 1);
-        });
-
-        quavex::Guard([&] {
-            if (dSolidCursor) {
-                device.SetRenderState(RenderState::AlphaBlendEnable, 0);
-                device.SetStreamSource(item->VertexBuffer_Cursor);
-                if (dShowCursor)
-                    device.DrawPrimitive(PrimitiveType::LineList, 0, 1);
-            } else {
-                device.SetRenderState(RenderState::AlphaTestEnable, 1);
-                device.SetRenderState(RenderState::BlendOp, BLENDOP_ADD);
-                device.SetRenderState(RenderState::DestBlend, BLEND_SRCALPHA);
-                device.SetRenderState(RenderState::SrcBlend, BLEND_DESTCOLOR);
-                device.SetStreamSource(item->VertexBuffer_Cursor);
-                if (dShowCursor) {
-                    device.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
-                    device.DrawPrimitive(PrimitiveType::LineList, 3, 1);
-                    device.DrawPrimitive(PrimitiveType::LineList, 3, 1);
-                }
-            }
-        });
-
-        quavex::Guard([&] {
-            if (!dSampleFFT)
-                return;
-            SetFFTTransform(Index);
-            device.SetRenderState(RenderState::AlphaBlendEnable, 0);
-            device.SetStreamSource(item->VertexBuffer_FFT);
-            device.DrawPrimitive(PrimitiveType::TriangleList, 0, 512);
-        });
+        DrawSceneBase(Index, *item, device, background);
+        DrawSelection(*item, device);
+        DrawCursor(*item, device);
+        DrawSpectrum(Index, *item, device);
 
         // Guarded like the handler before drawing: a handler that throws must not leave the
         // device inside a scene, which would refuse every later frame.
@@ -247,6 +155,120 @@ bool TQuavex::RenderFrame(int64_t Index)
         device.EndScene();
     }
     return device.Present();
+}
+
+void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device& Device, uint32_t Background)
+{
+    // The base line (with the world transform the previous frame left on the device), the
+    // subsong markers and the waveform. These change only with their buffers, the transforms,
+    // the render states and the background: once drawn, the surface's picture of them is kept in
+    // the device's layer and shown again while all of them stay the same. Nothing lies under
+    // them but the cleared background, so the picture is the very pixels drawing them would give.
+    // A host drawing before the scene puts its own pixels under them: no layer then.
+    const D3DMATRIX previousWorld = Device.GetTransform(render::TransformState::World);
+    SetWorldTransform(Index);
+    const D3DMATRIX world = Device.GetTransform(render::TransformState::World);
+    // The waveform at the detail this view shows (made again only when the view changes).
+    int32_t samplePrimitives = 0;
+    quavex::Guard([&] {
+        samplePrimitives = BuildSampleDetail(Index);
+    });
+    // Drawn as the type it was built with (a change of SampleDisplayType shows with the next
+    // InitD3D, when the shape is built again).
+    const bool lines = Geometry().At(Index).builtAs == sdLines;
+    const auto draw = [&] {
+        Device.SetTransform(render::TransformState::World, previousWorld);
+        quavex::Guard([&] {
+            Device.SetStreamSource(Item.VertexBuffer_Coords);
+            Device.DrawPrimitive(PrimitiveType::LineList, 6, 1);
+        });
+        Device.SetTransform(render::TransformState::World, world);
+
+        quavex::Guard([&] {
+            if (Item.VertexCount_Subsongs > 0) {
+                Device.SetStreamSource(Item.VertexBuffer_Subsongs);
+                Device.DrawPrimitive(PrimitiveType::LineList, 0, static_cast<uint32_t>(Item.VertexCount_Subsongs));
+            }
+        });
+
+        quavex::Guard([&] {
+            if (Item.VertexCount_Sample > 0 && samplePrimitives > 0) {
+                Device.SetStreamSource(Item.VertexBuffer_Sample);
+                Device.DrawPrimitive(lines ? PrimitiveType::LineList : PrimitiveType::TriangleList, 0,
+                                     static_cast<uint32_t>(samplePrimitives));
+            }
+        });
+    };
+    if (FBeforeD3DRender) {
+        draw();
+        return;
+    }
+    std::vector<unsigned char> key =
+        LayerKey(Device, Background, previousWorld, world, lines, samplePrimitives, Item);
+    if (!Device.ShowLayer(key)) {
+        draw();
+        Device.KeepLayer(std::move(key));
+    }
+}
+
+void TQuavex::DrawSelection(TBassStreamItem& Item, render::Device& Device)
+{
+    quavex::Guard([&] {
+        if (!FShowSelection)
+            return;
+        Device.SetRenderState(RenderState::AlphaBlendEnable, 1);
+        Device.SetStreamSource(Item.VertexBuffer_SelectionBack);
+        Device.SetRenderState(RenderState::BlendOp, BLENDOP_ADD);
+        Device.SetRenderState(RenderState::DestBlend, BLEND_ONE);
+        Device.SetRenderState(RenderState::SrcBlend, BLEND_SRCALPHA);
+        Device.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
+        Device.DrawPrimitive(PrimitiveType::LineList, 3, 1);
+        Device.DrawPrimitive(PrimitiveType::LineList, 0, 1);
+        Device.SetStreamSource(Item.VertexBuffer_Selection);
+        Device.SetRenderState(RenderState::DestBlend, BLEND_DESTCOLOR);
+        Device.SetRenderState(RenderState::SrcBlend, BLEND_DESTCOLOR);
+        Device.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
+        Device.SetRenderState(RenderState::DestBlend, BLEND_SRCALPHA);
+        Device.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
+        Device.DrawPrimitive(PrimitiveType::LineList, 3, 1);
+        Device.DrawPrimitive(PrimitiveType::LineList, 0, 1);
+    });
+}
+
+void TQuavex::DrawCursor(TBassStreamItem& Item, render::Device& Device)
+{
+    quavex::Guard([&] {
+        if (dSolidCursor) {
+            Device.SetRenderState(RenderState::AlphaBlendEnable, 0);
+            Device.SetStreamSource(Item.VertexBuffer_Cursor);
+            if (dShowCursor)
+                Device.DrawPrimitive(PrimitiveType::LineList, 0, 1);
+            return;
+        }
+        Device.SetRenderState(RenderState::AlphaTestEnable, 1);
+        Device.SetRenderState(RenderState::BlendOp, BLENDOP_ADD);
+        Device.SetRenderState(RenderState::DestBlend, BLEND_SRCALPHA);
+        Device.SetRenderState(RenderState::SrcBlend, BLEND_DESTCOLOR);
+        Device.SetStreamSource(Item.VertexBuffer_Cursor);
+        if (dShowCursor) {
+            Device.DrawPrimitive(PrimitiveType::TriangleList, 0, 2);
+            Device.DrawPrimitive(PrimitiveType::LineList, 3, 1);
+            Device.DrawPrimitive(PrimitiveType::LineList, 3, 1);
+        }
+    });
+}
+
+void TQuavex::DrawSpectrum(int64_t Index, TBassStreamItem& Item, render::Device& Device)
+{
+    quavex::Guard([&] {
+        if (!dSampleFFT)
+            return;
+        BuildFFTBuffer(Index);
+        SetFFTTransform(Index);
+        Device.SetRenderState(RenderState::AlphaBlendEnable, 0);
+        Device.SetStreamSource(Item.VertexBuffer_FFT);
+        Device.DrawPrimitive(PrimitiveType::TriangleList, 0, 512);
+    });
 }
 
 void TQuavex::SetWorldTransform(int64_t Index)
@@ -280,7 +302,6 @@ void TQuavex::SetFFTTransform(int64_t Index)
     const D3DMATRIX world = MatrixMultiply(MatrixMultiply(MatrixScaling(1.55f, 1.0f, 1.0f), MatrixRotationX(0.0f)),
                                            MatrixTranslation(0.0f, -291.0f, 0.0f));
     item->g_pd3dDevice->SetTransform(render::TransformState::World, world);
-    BuildFFTBuffer(Index);
 }
 
 }  // namespace quavex

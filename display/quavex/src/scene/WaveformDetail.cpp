@@ -1,0 +1,165 @@
+#include "WaveformDetail.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quavex::scene {
+
+namespace {
+
+using render::Vertex;
+
+// Lines kept per column of a flat view: of the lines over a pixel, the ones drawn before the last
+// 16 change its colour by less than one level (each line scales what lies under it by its own
+// colour, at most 0xBB / 0xFF for the default colours, or saturates it); four more stand for the
+// lines of the neighbour columns that a column's window also holds.
+constexpr size_t kLinesKept = 20;
+// ... and while the scene is turned, when only the outline counts.
+constexpr size_t kLinesKeptTurned = 4;
+
+void AddBar(std::vector<Vertex>& v, const WaveformShape& s, size_t bar, float x0, float x1)
+{
+    const float L = s.top[bar], R = s.bottom[bar];
+    v.push_back({x0, L, 0.0f, s.up});
+    v.push_back({x0, -R, 0.0f, s.down});
+    v.push_back({x1, -R, 0.0f, s.down});
+    v.push_back({x0, L, 0.0f, s.up});
+    v.push_back({x1, L, 0.0f, s.up});
+    v.push_back({x1, -R, 0.0f, s.down});
+}
+
+void AddLine(std::vector<Vertex>& v, const WaveformShape& s, size_t line)
+{
+    const auto x = static_cast<float>(line / 2);
+    v.push_back({x, s.top[line], 0.0f, s.up});
+    v.push_back({x, -s.top[line], 0.0f, s.down});
+}
+
+std::vector<Vertex> Emit(const WaveformShape& s, std::vector<size_t> chosen)
+{
+    std::sort(chosen.begin(), chosen.end());
+    chosen.erase(std::unique(chosen.begin(), chosen.end()), chosen.end());
+    std::vector<Vertex> v;
+    v.reserve(chosen.size() * (s.lines ? 2 : 6));
+    for (const size_t i : chosen) {
+        if (s.lines)
+            AddLine(v, s, i);
+        else
+            AddBar(v, s, i, static_cast<float>(i), static_cast<float>(i + 1));
+    }
+    return v;
+}
+
+// Index range [first, last] of the shape's elements at x from a to b (a <= b), with one x unit
+// to spare on each side; empty (first > last) when none.
+struct Range {
+    int64_t first = 0, last = -1;
+};
+Range ElementsBetween(const WaveformShape& s, double a, double b)
+{
+    const auto n = static_cast<int64_t>(s.Count());
+    const double perUnit = s.lines ? 2.0 : 1.0;
+    const double lo = std::max(std::floor(a) - 1.0, 0.0) * perUnit;
+    const double hi = std::min((std::ceil(b) + 1.0) * perUnit, static_cast<double>(n)) - 1.0;
+    if (!(lo <= hi))
+        return {};
+    return {static_cast<int64_t>(lo), static_cast<int64_t>(hi)};
+}
+
+// The lines of [first, last] that fewer than kept later lines of the range reach or pass in length.
+void ChooseLines(const WaveformShape& s, Range r, size_t kept, std::vector<size_t>& chosen)
+{
+    std::vector<float> longest;  // the longest lengths seen so far, longest first
+    longest.reserve(kept + 1);
+    for (int64_t c = r.last; c >= r.first; --c) {
+        const float y = std::fabs(s.top[static_cast<size_t>(c)]);
+        if (longest.size() == kept && y <= longest.back())
+            continue;
+        chosen.push_back(static_cast<size_t>(c));
+        longest.insert(std::upper_bound(longest.begin(), longest.end(), y, std::greater<float>()), y);
+        if (longest.size() > kept)
+            longest.pop_back();
+    }
+}
+
+}  // namespace
+
+ColumnMapping::ColumnMapping(const D3DMATRIX& m, int width) : width_(width)
+{
+    // A row vector (x, 0, 0, 1) times the matrix: clip x and clip w are linear in x.
+    xx_ = MatrixElement(m, 0, 0);
+    cx_ = MatrixElement(m, 3, 0);
+    xw_ = MatrixElement(m, 0, 3);
+    cw_ = MatrixElement(m, 3, 3);
+    valid_ = width > 0 && std::isfinite(X(0.5)) && std::isfinite(X(width - 0.5)) && X(0.5) != X(width - 0.5);
+}
+
+double ColumnMapping::Column(double x) const { return ((xx_ * x + cx_) / (xw_ * x + cw_) + 1.0) * width_ / 2.0; }
+
+double ColumnMapping::X(double column) const
+{
+    const double ndc = 2.0 * column / width_ - 1.0;
+    return (cx_ - ndc * cw_) / (ndc * xw_ - xx_);
+}
+
+std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worldViewProjection, int width, bool flat,
+                                   bool full)
+{
+    const ColumnMapping m(worldViewProjection, width);
+    const auto n = static_cast<int64_t>(s.Count());
+    std::vector<size_t> chosen;
+    if (full || !m.Valid()) {
+        chosen.resize(static_cast<size_t>(n));
+        for (size_t i = 0; i < chosen.size(); ++i)
+            chosen[i] = i;
+        return Emit(s, std::move(chosen));
+    }
+    // A turned scene shows, at other heights, x beyond the ends of the middle row's columns.
+    const int from = flat ? 0 : -width;
+    const int to = flat ? width : 2 * width;
+
+    if (s.lines) {
+        for (int j = from; j < to; ++j) {
+            const double a = m.X(j), b = m.X(j + 1);
+            ChooseLines(s, ElementsBetween(s, std::min(a, b), std::max(a, b)), flat ? kLinesKept : kLinesKeptTurned,
+                        chosen);
+        }
+        return Emit(s, std::move(chosen));
+    }
+
+    const double barsPerColumn = std::fabs(m.X(1.0) - m.X(0.0));
+    if (flat || barsPerColumn <= 1.0) {
+        if (barsPerColumn <= 1.0) {
+            // Wide bars: every bar in sight, as it is.
+            const Range r = ElementsBetween(s, std::min(m.X(from), m.X(to)), std::max(m.X(from), m.X(to)));
+            for (int64_t i = r.first; i <= r.last; ++i)
+                chosen.push_back(static_cast<size_t>(i));
+        } else {
+            for (int j = from; j < to; ++j) {
+                const double x = std::floor(m.X(j + 0.5));
+                for (double k = x - 1.0; k <= x + 1.0; k += 1.0)
+                    if (k >= 0.0 && k < static_cast<double>(n))
+                        chosen.push_back(static_cast<size_t>(k));
+            }
+        }
+        return Emit(s, std::move(chosen));
+    }
+
+    // Turned, with narrow bars: one bar per column, spanning the column, of the bar under its middle.
+    std::vector<Vertex> v;
+    v.reserve(static_cast<size_t>(to - from) * 6);
+    for (int j = from; j < to; ++j) {
+        double a = m.X(j), b = m.X(j + 1);
+        if (a > b)
+            std::swap(a, b);
+        a = std::max(a, 0.0);
+        b = std::min(b, static_cast<double>(n));
+        if (!(a < b))
+            continue;
+        const auto bar = static_cast<size_t>(std::clamp(std::floor((a + b) / 2.0), 0.0, static_cast<double>(n - 1)));
+        AddBar(v, s, bar, static_cast<float>(a), static_cast<float>(b));
+    }
+    return v;
+}
+
+}  // namespace quavex::scene

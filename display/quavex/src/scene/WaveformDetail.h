@@ -1,0 +1,64 @@
+// The waveform's geometry at the detail the view can show.
+//
+// A long stream has far more bars (or lines) than the panel has pixel columns: an hour holds
+// 150,000 bars, some 220 of them in each column at the whole view, and drawing them all costs the
+// software renderer about 100 ms a frame. Without multisampling the renderer colours a pixel from
+// the one primitive that covers the pixel's centre, so most of those bars never reach a pixel.
+// The waveform is therefore kept as its full list of bars or lines (the shape), and each view
+// draws only the ones that reach the screen:
+//  - bars, flat view: in each pixel column, the bar under the column's centre and its two
+//    neighbours, with their own corners, so that the renderer picks the very bar it picks from
+//    the full geometry (its rounding can move the choice by one bar, never by two);
+//  - lines, flat view: lines are one pixel wide, so every line of a column reaches it, and the
+//    blending (source + destination x source) lets the last lines over a pixel decide its colour:
+//    in each column the lines that have fewer than kLinesKept later lines at least as long;
+//  - while the scene is turned (the start-up turn) a column of pixels crosses many bars at
+//    different depths: bars wider than a column (one per column, the bar under its middle)
+//    cover the whole stream, and lines keep only the few longest of each column.
+// Where primitives are wider than a column, all of them in sight are drawn as they are.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "render/Matrix.h"
+#include "render/Render.h"
+
+namespace quavex::scene {
+
+// The whole waveform as its builders lay it out, before any choice of detail.
+struct WaveformShape {
+    bool lines = false;  // vertical lines (two per x unit), else bars one x unit wide
+    // Bars: bar i spans x i ... i + 1, from y top[i] down to -bottom[i].
+    // Lines: line c stands at x c / 2 from y top[c] down to -top[c]; bottom is empty.
+    std::vector<float> top, bottom;
+    uint32_t up = 0, down = 0;  // vertex colours at the top and the bottom
+
+    size_t Count() const { return top.size(); }
+    // Lines or triangles of the full geometry.
+    int32_t Primitives() const { return static_cast<int32_t>(lines ? Count() : 2 * Count()); }
+};
+
+// The screen column (pixels from the surface's left edge) of the waveform's point (x, 0, 0)
+// under a world-view-projection matrix, and back. Rotations about the x axis (the start-up turn)
+// leave these points where they are, so the mapping holds in every frame.
+class ColumnMapping {
+public:
+    ColumnMapping(const D3DMATRIX& worldViewProjection, int width);
+    double Column(double x) const;
+    double X(double column) const;
+    bool Valid() const { return valid_; }
+
+private:
+    double xx_ = 0, xw_ = 0, cx_ = 0, cw_ = 0;  // clip x and w as ax + b
+    double width_ = 0;
+    bool valid_ = false;
+};
+
+// What is drawn of the shape: the vertices of the chosen bars or lines, in the order of the full
+// geometry. full: every bar or line (the geometry the choice stands in for). flat: the scene is
+// not turned.
+std::vector<render::Vertex> DetailVertices(const WaveformShape& shape, const D3DMATRIX& worldViewProjection,
+                                           int width, bool flat, bool full);
+
+}  // namespace quavex::scene
