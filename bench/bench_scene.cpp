@@ -136,9 +136,9 @@ void Report(const char* stream, const char* type, const char* what, const FrameT
     const Summary w = Summarise(t.wall), c = Summarise(t.cpu);
     const bool met = !t.wall.empty() && w.max <= goal && w.p95 <= goal;
     missed = missed || !met;
-    std::printf("  %-9s %-10s %-22s %3zu frames: median %6.2f  p95 %6.2f  max %6.2f ms  (cpu median %6.2f ms)  "
-                "goal <= %.0f ms: %s\n",
-                stream, type, what, t.wall.size(), w.median, w.p95, w.max, c.median, goal, met ? "met" : "MISSED");
+    std::printf("  %-9s %-10s %-22s %3zu frames: median %6.2f  p95 %6.2f  max %7.2f ms  (cpu: median %6.2f  max "
+                "%6.2f ms)  goal <= %.0f ms: %s\n",
+                stream, type, what, t.wall.size(), w.median, w.p95, w.max, c.median, c.max, goal, met ? "met" : "MISSED");
 }
 
 quavex::TBassStreamItem& Item(quavex::TQuavex& comp) { return comp.Streams().Index[0]; }
@@ -291,14 +291,18 @@ void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir)
 }
 
 // StreamOpen to the first presented frame (the frame InitD3D draws when the slot is active).
-double OpenToFirstFrame(quavex::TQuavex& comp, const std::string& file)
+// cpuMs: the processor time the process spent meanwhile.
+double OpenToFirstFrame(quavex::TQuavex& comp, const std::string& file, double* cpuMs = nullptr)
 {
     comp.SetActiveIndex(0);
     const auto t0 = Clock::now();
+    const double cpu0 = CpuMs();
     comp.StreamOpen(tagwell::Utf8ToUnicode(file), 0, 0);
     const auto& item = comp.Streams().Index[0];
     const bool presented = item.g_pd3dDevice && item.g_pd3dDevice->PresentCount() > 0;
     const double ms = Ms(Clock::now() - t0);
+    if (cpuMs)
+        *cpuMs = CpuMs() - cpu0;
     comp.StreamClose(0);
     return presented ? ms : -1.0;
 }
@@ -325,17 +329,20 @@ void OpenTimes(Host& host, const fs::path& dir)
     comp.SetWriteSESC(false);
     comp.SetAlwaysWriteSESC(false);
 
-    std::vector<double> withCache, computing;
-    for (int i = 0; i < 9; ++i)
-        withCache.push_back(OpenToFirstFrame(comp, stored));
+    std::vector<double> withCache, withCacheCpu, computing;
+    for (int i = 0; i < 9; ++i) {
+        double cpu = 0;
+        withCache.push_back(OpenToFirstFrame(comp, stored, &cpu));
+        withCacheCpu.push_back(cpu);
+    }
     for (int i = 0; i < 3; ++i)
         computing.push_back(OpenToFirstFrame(comp, plain));
     const Summary a = Summarise(withCache), b = Summarise(computing);
     const bool met = a.median <= 30.0 && b.median / a.median >= 20.0;
     missed = missed || !met;
-    std::printf("Open 3-minute MP3 to first frame: stored cache median %.1f ms (max %.1f), computing the cache "
-                "median %.1f ms (%.0f x); goal <= 30 ms and >= 20 x: %s\n",
-                a.median, a.max, b.median, b.median / a.median, met ? "met" : "MISSED");
+    std::printf("Open 3-minute MP3 to first frame: stored cache median %.1f ms (max %.1f; cpu median %.1f ms), "
+                "computing the cache median %.1f ms (%.0f x); goal <= 30 ms and >= 20 x: %s\n",
+                a.median, a.max, Summarise(withCacheCpu).median, b.median, b.median / a.median, met ? "met" : "MISSED");
 }
 
 }  // namespace
@@ -370,7 +377,9 @@ int main(int argc, char** argv)
         Host host;
         const std::string wav = (dir / "short.wav").string();
         Run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 30 sine 440");
-        SceneTimes(host, wav, shots);
+        // --open: only the open times (for profiling them).
+        if (argc < 2 || std::string(argv[1]) != "--open")
+            SceneTimes(host, wav, shots);
         OpenTimes(host, dir);
         delete host.comp;
     }

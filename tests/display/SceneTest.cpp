@@ -311,10 +311,15 @@ TEST_F(SceneTest, LongStreamDrawnAtTheViewsDetailShowsThePixelsOfTheFullGeometry
                 Item().SelectionEnd = static_cast<int64_t>(static_cast<double>(Item().Length) * v.to);
                 comp->Zoom();
             }
+            // The base line is drawn with the world transform the frame before left: the second
+            // frame of a view is compared.
+            (void)Frame();
             const QImage detail = Frame();
-            // A few primitives per pixel column at most, not hundreds.
+            // Some primitives per pixel column, not hundreds: of bars the three around the
+            // column's centre (18 vertices); of lines those that fewer than 12 later lines reach
+            // or pass, some 12 x ln(lines / 12) for lines of random lengths.
             ASSERT_TRUE(Item().VertexBuffer_Sample);
-            EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), static_cast<uint32_t>(type == sdLines ? 60 : 20) * width);
+            EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), static_cast<uint32_t>(type == sdLines ? 150 : 18) * width);
             SceneTestPeer::SetWholeWaveform(*comp, true);
             const QImage full = Frame();
             SceneTestPeer::SetWholeWaveform(*comp, false);

@@ -9,13 +9,14 @@ namespace {
 
 using render::Vertex;
 
-// Lines kept per column of a flat view: of the lines over a pixel, the ones drawn before the last
-// 16 change its colour by less than one level (each line scales what lies under it by its own
-// colour, at most 0xBB / 0xFF for the default colours, or saturates it); four more stand for the
-// lines of the neighbour columns that a column's window also holds.
-constexpr size_t kLinesKept = 20;
+// Lines kept per column of a flat view. Each line over a pixel gives source + destination x
+// source (clamped at full intensity): a channel whose source is above one half saturates, one
+// below it halves (at least) what lay under the line, so behind 8 later lines an earlier line
+// changes a pixel by less than one level. Four more stand for the lines of the neighbour columns
+// that a column's window also holds.
+constexpr size_t kLinesKept = 12;
 // ... and while the scene is turned, when only the outline counts.
-constexpr size_t kLinesKeptTurned = 4;
+constexpr size_t kLinesKeptTurned = 2;
 
 void AddBar(std::vector<Vertex>& v, const WaveformShape& s, size_t bar, float x0, float x1)
 {
