@@ -67,20 +67,66 @@ Range ElementsBetween(const WaveformShape& s, double a, double b)
     return {static_cast<int64_t>(lo), static_cast<int64_t>(hi)};
 }
 
-// The lines of [first, last] that fewer than kept later lines of the range reach or pass in length.
-void ChooseLines(const WaveformShape& s, Range r, size_t kept, std::vector<size_t>& chosen)
+// A chosen line and the length below which it needs no drawing: kept later lines reach there.
+struct ChosenLine {
+    size_t line;
+    float covered;
+};
+
+// The lines of [first, last] that fewer than kept later lines of the range reach or pass in length,
+// each with the length of the kept-th longest later line (0 when there are fewer).
+void ChooseLines(const WaveformShape& s, Range r, size_t kept, std::vector<ChosenLine>& chosen)
 {
     std::vector<float> longest;  // the longest lengths seen so far, longest first
     longest.reserve(kept + 1);
     for (int64_t c = r.last; c >= r.first; --c) {
         const float y = std::fabs(s.top[static_cast<size_t>(c)]);
-        if (longest.size() == kept && y <= longest.back())
+        const bool full = longest.size() == kept;
+        if (full && y <= longest.back())
             continue;
-        chosen.push_back(static_cast<size_t>(c));
+        chosen.push_back({static_cast<size_t>(c), full ? longest.back() : 0.0f});
         longest.insert(std::upper_bound(longest.begin(), longest.end(), y, std::greater<float>()), y);
         if (longest.size() > kept)
             longest.pop_back();
     }
+}
+
+uint32_t Mix(uint32_t a, uint32_t b, float t)
+{
+    uint32_t c = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        const float x = static_cast<float>((a >> shift) & 0xFF) * (1.0f - t) + static_cast<float>((b >> shift) & 0xFF) * t;
+        c |= static_cast<uint32_t>(std::lround(std::clamp(x, 0.0f, 255.0f))) << shift;
+    }
+    return c;
+}
+
+// Of each chosen line only what the later ones leave uncovered (its two ends beyond the length they
+// reach, with a few units to spare), in the colours the whole line has there.
+std::vector<Vertex> EmitLines(const WaveformShape& s, std::vector<ChosenLine> chosen)
+{
+    std::sort(chosen.begin(), chosen.end(),
+              [](const ChosenLine& a, const ChosenLine& b) { return a.line != b.line ? a.line < b.line : a.covered < b.covered; });
+    chosen.erase(std::unique(chosen.begin(), chosen.end(),
+                             [](const ChosenLine& a, const ChosenLine& b) { return a.line == b.line; }),
+                 chosen.end());
+    std::vector<Vertex> v;
+    v.reserve(chosen.size() * 4);
+    for (const ChosenLine& c : chosen) {
+        const float y = s.top[c.line];
+        const float from = std::max(c.covered - 4.0f - 0.05f * y, 0.0f);
+        if (from <= 0.0f || y <= 0.0f) {
+            AddLine(v, s, c.line);
+            continue;
+        }
+        const auto x = static_cast<float>(c.line / 2);
+        const float t = (y - from) / (2.0f * y);  // 0 at the top, 1 at the bottom
+        v.push_back({x, y, 0.0f, s.up});
+        v.push_back({x, from, 0.0f, Mix(s.up, s.down, t)});
+        v.push_back({x, -from, 0.0f, Mix(s.up, s.down, 1.0f - t)});
+        v.push_back({x, -y, 0.0f, s.down});
+    }
+    return v;
 }
 
 }  // namespace
@@ -120,12 +166,13 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
     const int to = flat ? width : 2 * width;
 
     if (s.lines) {
+        std::vector<ChosenLine> lines;
         for (int j = from; j < to; ++j) {
             const double a = m.X(j), b = m.X(j + 1);
             ChooseLines(s, ElementsBetween(s, std::min(a, b), std::max(a, b)), flat ? kLinesKept : kLinesKeptTurned,
-                        chosen);
+                        lines);
         }
-        return Emit(s, std::move(chosen));
+        return EmitLines(s, std::move(lines));
     }
 
     const double barsPerColumn = std::fabs(m.X(1.0) - m.X(0.0));

@@ -11,7 +11,8 @@
 //    the full geometry (its rounding can move the choice by one bar, never by two);
 //  - lines, flat view: lines are one pixel wide, so every line of a column reaches it, and the
 //    blending (source + destination x source) lets the last lines over a pixel decide its colour:
-//    in each column the lines that have fewer than kLinesKept later lines at least as long;
+//    in each column the lines that have fewer than kLinesKept later lines at least as long, each
+//    drawn only beyond the length those later lines reach (so every pixel gets a dozen lines);
 //  - while the scene is turned (the start-up turn) a column of pixels crosses many bars at
 //    different depths: bars wider than a column (one per column, the bar under its middle)
 //    cover the whole stream, and lines keep only the few longest of each column.
