@@ -9,6 +9,7 @@
 #include "cache/CacheThread.h"
 #include "cache/CacheWindow.h"
 #include "Quavex.h"
+#include "scene/ViewGeometry.h"
 
 namespace quavex {
 
@@ -86,8 +87,8 @@ TQuavex::TQuavex(QWidget* AOwner) : QFrame(AOwner) {
     ScrollBarSample = new TSampleScrollBar(this, this);
     ScrollBarSample->setFixedHeight(10);
     ScrollBarSample->setMinimum(0);
-    ScrollBarSample->setMaximum(600);
-    ScrollBarSample->setPageStep(600);
+    ScrollBarSample->setMaximum(kViewColumns);
+    ScrollBarSample->setPageStep(kViewColumns);
     ScrollBarSample->setValue(0);
     ScrollBarSample->setSingleStep(10);
     layout->addWidget(ScrollBarSample, 0);

@@ -2,6 +2,7 @@
 #include "AudioBackend.h"
 #include "Quavex.h"
 #include "ErrorBoundary.h"
+#include "scene/ViewGeometry.h"
 
 namespace quavex {
 
@@ -28,7 +29,7 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
         item.ID3v2Tag->RemoveUnsynchronisationOnAllFrames();
     });
     // 5.
-    item.Gfx_Pos = 300;
+    item.Gfx_Pos = kViewOrigin;
     item.Zoom = 1.0;
     item.SampleAmplitude = dSampleAmplitude;
     item.Channel = 0;
