@@ -33,18 +33,10 @@
 #include "AudioBackend.h"
 #include "FrameCompare.h"
 #include "Quavex.h"
+#include "QuavexTestAccess.h"  // the full geometry is drawn too, to compare the pictures
 #include "TagStrings.h"
 #include "render/Render.h"
 
-namespace quavex {
-
-// The bench draws the full geometry too, to compare the pictures and the times.
-class SceneTestPeer {
-public:
-    static void SetWholeWaveform(TQuavex& c, bool on) { c.FWholeWaveform = on; }
-};
-
-}  // namespace quavex
 
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
@@ -335,6 +327,17 @@ void OpenTimes(Host& host, const fs::path& dir)
         withCache.push_back(OpenToFirstFrame(comp, stored, &cpu));
         withCacheCpu.push_back(cpu);
     }
+    // Of the open: the device with its first frame (InitD3D again on the open stream).
+    std::vector<double> device, deviceCpu;
+    comp.StreamOpen(tagwell::Utf8ToUnicode(stored), 0, 0);
+    for (int i = 0; i < 9; ++i) {
+        const auto t0 = Clock::now();
+        const double cpu0 = CpuMs();
+        comp.InitD3D(0);
+        device.push_back(Ms(Clock::now() - t0));
+        deviceCpu.push_back(CpuMs() - cpu0);
+    }
+    comp.StreamClose(0);
     for (int i = 0; i < 3; ++i)
         computing.push_back(OpenToFirstFrame(comp, plain));
     const Summary a = Summarise(withCache), b = Summarise(computing);
@@ -343,6 +346,9 @@ void OpenTimes(Host& host, const fs::path& dir)
     std::printf("Open 3-minute MP3 to first frame: stored cache median %.1f ms (max %.1f; cpu median %.1f ms), "
                 "computing the cache median %.1f ms (%.0f x); goal <= 30 ms and >= 20 x: %s\n",
                 a.median, a.max, Summarise(withCacheCpu).median, b.median, b.median / a.median, met ? "met" : "MISSED");
+    std::printf("  of the open with a stored cache, the device and its first frame (InitD3D): median %.1f ms (cpu %.1f "
+                "ms)\n",
+                Summarise(device).median, Summarise(deviceCpu).median);
 }
 
 }  // namespace

@@ -10,16 +10,7 @@
 #include "FrameCompare.h"
 #include "render/Render.h"
 #include "render/Surface.h"
-
-namespace quavex {
-
-class SceneTestPeer {
-public:
-    static void SetActiveFrame(TQuavex& c, int64_t Frame) { c.dActiveFrame = Frame; }
-    static void SetWholeWaveform(TQuavex& c, bool On) { c.FWholeWaveform = On; }
-};
-
-}  // namespace quavex
+#include "QuavexTestAccess.h"
 
 namespace {
 
