@@ -141,8 +141,6 @@ ColumnMapping::ColumnMapping(const D3DMATRIX& m, int width) : width_(width)
     valid_ = width > 0 && std::isfinite(X(0.5)) && std::isfinite(X(width - 0.5)) && X(0.5) != X(width - 0.5);
 }
 
-double ColumnMapping::Column(double x) const { return ((xx_ * x + cx_) / (xw_ * x + cw_) + 1.0) * width_ / 2.0; }
-
 double ColumnMapping::X(double column) const
 {
     const double ndc = 2.0 * column / width_ - 1.0;

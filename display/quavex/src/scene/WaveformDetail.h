@@ -40,13 +40,12 @@ struct WaveformShape {
     int32_t Primitives() const { return static_cast<int32_t>(lines ? Count() : 2 * Count()); }
 };
 
-// The screen column (pixels from the surface's left edge) of the waveform's point (x, 0, 0)
-// under a world-view-projection matrix, and back. Rotations about the x axis (the start-up turn)
-// leave these points where they are, so the mapping holds in every frame.
+// The waveform's x at a screen column (pixels from the surface's left edge) on the line y 0, z 0,
+// under a world-view-projection matrix. Rotations about the x axis (the start-up turn) leave that
+// line where it is, so the mapping holds in every frame.
 class ColumnMapping {
 public:
     ColumnMapping(const D3DMATRIX& worldViewProjection, int width);
-    double Column(double x) const;
     double X(double column) const;
     bool Valid() const { return valid_; }
 
