@@ -8,6 +8,7 @@
 
 #include "ComponentFixture.h"
 #include "render/Render.h"
+#include "render/RenderTesting.h"
 #include "render/Surface.h"
 
 namespace quavex {
