@@ -1,6 +1,7 @@
 // TStringList: entries, their CR LF text and text files.
 #include <algorithm>
 
+#include "StringList.h"
 #include "Streams.h"
 #include "TagStrings.h"
 
