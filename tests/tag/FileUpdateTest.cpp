@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "FileHolder.h"
 #include "TagBytes.h"
 #include "MediaFiles.h"
 #include "TempFolder.h"
@@ -182,38 +181,6 @@ TEST_F(FileUpdate, FooterOfTheOldTagStaysAfterTheNewOne) {
     EXPECT_EQ(Bytes(now.begin() + 110, now.end()), Concat({footer, audio}));
     EXPECT_EQ(now[5], 0);
 }
-
-namespace {
-// A second process that holds path open until the returned pipe is closed.
-struct Holder {
-    pid_t pid = -1;
-    int release = -1;
-    explicit Holder(const std::filesystem::path& path) {
-        int ready[2], hold[2];
-        if (::pipe(ready) != 0 || ::pipe(hold) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(hold[1]);
-            ::close(ready[0]);
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            char c = fd >= 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &c, 1);
-            (void)!::read(hold[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        char c = 0;
-        (void)!::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        release = hold[1];
-    }
-    ~Holder() {
-        if (release >= 0) ::close(release);
-        if (pid > 0) ::waitpid(pid, nullptr, 0);
-    }
-};
-}  // namespace
 
 TEST_F(FileUpdate, FileHeldOpenElsewhereTakesInPlaceSavesAndRefusesRewrites) {
     WriteSong();

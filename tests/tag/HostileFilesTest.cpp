@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "FileReplace.h"
+#include "FileHolder.h"
 #include "TagBytes.h"
 #include "Tagmoor.h"
 #include "MediaFiles.h"
@@ -68,39 +69,6 @@ uid_t NobodyUid() {
     const passwd* nobody = ::getpwnam("nobody");
     return nobody ? nobody->pw_uid : 0;
 }
-
-// A second process that holds path open until destroyed.
-class Holder {
-public:
-    explicit Holder(const std::filesystem::path& path) {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(hold_) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(hold_[1]);
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            char c = fd >= 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &c, 1);
-            (void)!::read(hold_[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(hold_[0]);
-        ::close(ready[1]);
-        char c = 0;
-        (void)!::read(ready[0], &c, 1);
-        ::close(ready[0]);
-    }
-    ~Holder() {
-        ::close(hold_[1]);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-private:
-    pid_t pid_ = -1;
-    int hold_[2] = {-1, -1};
-};
 
 class HostileFiles : public ::testing::Test {
 protected:

@@ -9,7 +9,6 @@
 #include <memory>
 #include <string>
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include "../ComponentFixture.h"
@@ -20,18 +19,6 @@ namespace quavextest {
 inline const uint16_t* Utf16(const std::u16string& text) { return reinterpret_cast<const uint16_t*>(text.c_str()); }
 
 inline quavex::TQuavex& ComponentOf(TQuavexHandle handle) { return *static_cast<quavex::TQuavex*>(handle); }
-
-// Waits (handling events) until Done or the timeout; true when Done.
-template <typename Done>
-bool WaitFor(Done&& done, int timeoutMs = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
 
 class ApiFixture : public ::testing::Test {
 protected:
