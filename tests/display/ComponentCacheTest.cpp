@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "ComponentFixture.h"
-#include "ComponentTestPeer.h"
+#include "QuavexTestAccess.h"
 #include "Tagwell.h"
 
 using namespace quavex;

@@ -11,23 +11,7 @@
 
 #include "ComponentFixture.h"
 #include "NoSoundCapture.h"
-
-namespace quavex {
-
-class InteractionTestPeer {
-public:
-    static int64_t ActiveFrame(const TQuavex& c) { return c.dActiveFrame; }
-    static void SetActiveFrame(TQuavex& c, int64_t v) { c.dActiveFrame = v; }
-    static int64_t Map(TQuavex& c, int64_t x) { return c.MapPanelColumn(x); }
-};
-
-class PlaybackTestPeer {
-public:
-    static void UpdatePlaybackCursor(TQuavex& c, int64_t index) { c.UpdatePlaybackCursor(index); }
-    static void PlayFrom(TQuavex& c, int64_t pos, bool fromPosition) { c.PlayFrom(pos, fromPosition); }
-};
-
-}  // namespace quavex
+#include "QuavexTestAccess.h"
 
 namespace quavextest {
 

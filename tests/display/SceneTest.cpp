@@ -10,15 +10,7 @@
 #include "render/Render.h"
 #include "render/RenderTesting.h"
 #include "render/Surface.h"
-
-namespace quavex {
-
-class SceneTestPeer {
-public:
-    static void SetActiveFrame(TQuavex& c, int64_t Frame) { c.dActiveFrame = Frame; }
-};
-
-}  // namespace quavex
+#include "QuavexTestAccess.h"
 
 namespace {
 

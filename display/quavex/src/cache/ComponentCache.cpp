@@ -41,21 +41,21 @@ bool TQuavex::ID3v2_GetSESC(int64_t Index) {
 }
 
 void TQuavex::StartCacheThread(int64_t Index, bool Force) {
-    // 1. One thread at a time.
+    // One thread at a time.
     CancelThreadSampleCaching();
-    // 2. The tag's cache.
+    // The cache stored in the tag needs no decoding.
     if (!Force && ID3v2_GetSESC(Index)) return;
-    // 3. The host's cache.
+    // Else the host may have one.
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     item->SampleCache.clear();
     if (FOnNeedSESC) FOnNeedSESC(this, static_cast<uint32_t>(Index));
     item = StreamItem(Index);
     if (!item->SampleCache.empty()) return;
-    // 4. The host's decoder.
+    // Else decode, through the host's decoding channel when it gives one.
     uint32_t channel = 0;
     if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, static_cast<uint32_t>(Index), channel);
-    // 5. The thread. A handler above may have started another computation: cancel it too.
+    // A handler above may have started another computation: cancel it too.
     CancelThreadSampleCaching();
     item = StreamItem(Index);
     FSampleCacheThread = std::make_unique<TSampleCacheThread>(static_cast<int32_t>(Index), channel, item->Name,
@@ -75,12 +75,14 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     const auto index32 = static_cast<uint32_t>(Index);
+    // Every way out clears Cancel, so that a request meant for this computation cannot stop the
+    // next one.
     if (!item->SampleCache.empty() && !Force) {
-        bCancel = false;  // 9.
+        bCancel = false;
         return;
     }
     if (!Force && ID3v2_GetSESC(Index)) {
-        bCancel = false;  // 9.
+        bCancel = false;
         return;
     }
     item = StreamItem(Index);
@@ -118,7 +120,7 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         item = StreamItem(Index);
         if (item->Name == name) item->SampleCache = std::move(result.cache);
     }
-    // 7. to 9.
+    // Done: a cancelled computation's partial cache is shown but never stored in the tag.
     bProgress = 0;
     if (bWriteSESC && !bCancel) ID3v2_SetSESC(Index, bAlwaysWriteSESC);
     bCancel = false;
@@ -156,12 +158,11 @@ bool TQuavex::CacheWndProc(QEvent* Message) {
 
 void TQuavex::TakeSESCPacket(std::unique_ptr<TSESCPacket> Packet) {
     if (!Packet) return;
-    // 1.
     const int32_t i = Packet->Index;
     TBassStreamItem* item = StreamItem(i);
     // A packet for a slot that was closed or opened with another file meanwhile is stale.
     if (!item || item->Name != Packet->FileName) return;
-    // 2.
+    // The threaded route opens the playback channel here, once the cache has come.
     if (!Packet->SESC.empty()) {
         item->SampleCache = std::move(Packet->SESC);
         if (bWriteSESC) ID3v2_SetSESC(i, bAlwaysWriteSESC);
@@ -171,35 +172,32 @@ void TQuavex::TakeSESCPacket(std::unique_ptr<TSESCPacket> Packet) {
         item = StreamItem(i);
         item->SelectionEnd = item->Length;
     }
-    // 3. The device, also with an empty waveform.
+    // The device, also with an empty waveform.
     InitD3D(i);
-    // 4.
+    // Freed before the host's handler runs.
     Packet.reset();
-    // 5.
     if (EOnSampleCachingThreadFinished) EOnSampleCachingThreadFinished(this, static_cast<uint32_t>(i));
 }
 
 bool TQuavex::ID3v2_SetSESC(int64_t Index, bool Force) {
-    // 1.
     bool result = false;
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->ID3v2Tag || !FileExists(item->Name)) return false;
+    // A file without a tag gets one only when forced (AlwaysWriteSESC).
     if (!item->ID3v2Tag->Loaded && !Force) return false;
     const auto index32 = static_cast<uint32_t>(Index);
-    // 2.
+    // One cache frame per tag: the first is overwritten.
     int32_t frame = item->ID3v2Tag->FrameExists("SESC");
     if (frame < 0) frame = item->ID3v2Tag->AddFrame("SESC");
-    // 3. Always stored with two channels.
+    // Always stored with two channels.
     item->ID3v2Tag->SetSampleCache(frame, item->SampleCache, 2);
-    // 4. The host may edit the tag; its changes are written too.
+    // The host may edit the tag; its changes are written too.
     if (FBeforeTagSave) FBeforeTagSave(this, index32);
     item = StreamItem(Index);
     if (!item->ID3v2Tag) return false;
-    // 5. Frames already unsynchronised stay as they are, so repeated saves are safe.
+    // Frames already unsynchronised stay as they are, so repeated saves are safe.
     if (item->ID3v2TagNeedsUnsynchronisation) item->ID3v2Tag->ApplyUnsynchronisationOnAllFrames();
-    // 6.
     result = item->ID3v2Tag->SaveToFile(item->Name) == tagwell::TAGWELL_SUCCESS;
-    // 7.
     if (FAfterTagSave) FAfterTagSave(this, index32, result);
     return result;
 }

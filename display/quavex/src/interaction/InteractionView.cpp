@@ -31,7 +31,7 @@ void TQuavex::UpdateScrollBarZoom() {
     TSampleScrollBar& bar = *ScrollBarSample;
     const double Z = std::min(item->Zoom, kMaxZoom);
     if (Z <= 1.0) {
-        bar.setMaximum(600);
+        bar.setMaximum(kViewColumns);
         bar.setValue(0);
         return;
     }
@@ -39,10 +39,10 @@ void TQuavex::UpdateScrollBarZoom() {
     const int64_t S = bar.pageStep(), M = bar.maximum();
     if (int64_t{bar.value()} + S > M) bar.setValue(static_cast<int32_t>(M - S + 1));
     if (bar.value() <= 1) {
-        bar.setMaximum(TruncToInt(Z * 600));
+        bar.setMaximum(TruncToInt(ScrollRangeAt(Z)));
     } else {
         const float r = static_cast<float>(bar.value()) / static_cast<float>(bar.maximum());
-        bar.setMaximum(TruncToInt(Z * 600));
+        bar.setMaximum(TruncToInt(ScrollRangeAt(Z)));
         bar.Tag = 0;
         bar.setValue(TruncToInt(static_cast<double>(bar.maximum()) * r));
     }
@@ -54,7 +54,7 @@ void TQuavex::ScrollBarChange(QObject*) {
     TSampleScrollBar& bar = *ScrollBarSample;
     if (int64_t{bar.value()} + bar.pageStep() > bar.maximum()) bar.setValue(bar.maximum() - bar.pageStep());
     if (bar.Tag != 0) return;
-    if (TBassStreamItem* item = StreamItem(bActiveIndex)) item->Gfx_Pos = bar.value() + 300;
+    if (TBassStreamItem* item = StreamItem(bActiveIndex)) item->Gfx_Pos = GfxPosAt(bar.value());
 }
 
 void TQuavex::Zoom() {
