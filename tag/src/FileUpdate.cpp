@@ -3,12 +3,10 @@
 // original in one atomic rename, so a failure or a crash at any moment leaves either the old or
 // the new file, never a partial or missing one.
 #include <algorithm>
-#include <cerrno>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "FileReplace.h"
+#include "FileSystem.h"
 #include "Tagwell.h"
 #include "ErrorBoundary.h"
 #include "Results.h"
@@ -79,9 +77,9 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
         if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
         const std::string path = FileSystemName(FileName);
 
-        struct stat st {};
-        const bool exists = ::stat(path.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode)) return TAGWELL_ERROR;
+        const TPathStatus status = PathStatus(path);
+        const bool exists = status.Exists();
+        if (exists && !status.Regular) return TAGWELL_ERROR;
         TFileStream file;
         if (exists) {
             if (!OpenForReplace(file, path)) return Failed(TAGWELL_ERROR, file.LastError());
@@ -117,7 +115,7 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
                 if (file.Seek(span.first, TSeekOrigin::Beginning) != span.first ||
                     !file.WriteExact(newTag.Memory() + span.first, span.last - span.first))
                     return Failed(TAGWELL_ERROR_WRITING_FILE, file.LastError());
-                if (::fdatasync(file.Handle()) != 0) return Failed(TAGWELL_ERROR_WRITING_FILE, errno);
+                if (const int error = SyncFileData(file); error != 0) return Failed(TAGWELL_ERROR_WRITING_FILE, error);
                 return file.Close() ? TAGWELL_SUCCESS : Failed(TAGWELL_ERROR_WRITING_FILE, file.LastError());
             }
         }
@@ -154,9 +152,9 @@ int32_t ID3v2RemoveTag(const std::u16string& FileName) noexcept {
     return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         ClearSystemError();
         const std::string path = FileSystemName(FileName);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return Failed(TAGWELL_ERROR, errno);
-        if (!S_ISREG(st.st_mode)) return TAGWELL_ERROR;
+        const TPathStatus status = PathStatus(path);
+        if (!status.Exists()) return Failed(TAGWELL_ERROR, status.Error);
+        if (!status.Regular) return TAGWELL_ERROR;
         TFileStream file;
         if (!OpenForReplace(file, path)) {
             // A file this process may not write: say whether there is a tag to remove at all.
