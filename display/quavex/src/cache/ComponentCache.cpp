@@ -7,6 +7,7 @@
 #include "AudioBackend.h"
 #include "cache/CacheThread.h"
 #include "cache/CacheWindow.h"
+#include "cache/StoredCache.h"
 #include "Quavex.h"
 #include "TagStrings.h"
 #include "ErrorBoundary.h"
@@ -33,10 +34,18 @@ bool TQuavex::ID3v2_GetSESC(int64_t Index) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->ID3v2Tag || !item->ID3v2Tag->Loaded) return false;
     item->SampleCache.clear();
+    const int32_t frame = item->ID3v2Tag->FrameExists("SESC");
+    if (frame < 0) return false;
+    // Only a cache the stream can need is taken: one larger than that (of another stream, or
+    // crafted to inflate to hundreds of megabytes) is refused before it is inflated, and the
+    // cache is computed instead.
+    const size_t limit = audio::SampleCacheLimit(item->Name);
+    if (!StoredCacheFits(*item->ID3v2Tag->Frames[static_cast<size_t>(frame)], limit + STORED_CACHE_HEADER_ROOM))
+        return false;
     uint8_t version = 0;
     int32_t channels = 0;
-    const int32_t frame = item->ID3v2Tag->FrameExists("SESC");
-    item->SampleCache = item->ID3v2Tag->GetSampleCache(frame, true, version, channels);
+    tagwell::TID3v2SampleCache cache = item->ID3v2Tag->GetSampleCache(frame, true, version, channels);
+    if (cache.size() <= limit) item->SampleCache = std::move(cache);
     return !item->SampleCache.empty();
 }
 
