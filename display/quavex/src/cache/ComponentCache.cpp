@@ -1,6 +1,8 @@
 // The component's side of the waveform cache: taking it from the tag or the host, computing it
 // in the worker thread or in line, receiving the thread's messages, and writing it to the tag.
+#include <exception>
 #include <filesystem>
+#include <optional>
 
 #include <QCoreApplication>
 
@@ -106,7 +108,8 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         options.releaseSuppliedDecoder = false;  // the host's decoder stays the host's
         options.keepPartialOnCancel = true;      // the cache is filled in place
         audio::SampleCacheResult result;
-        const bool computed = quavex::Guard([&] {
+        std::optional<std::u16string> failure;  // the exception's own words, when there are some
+        try {
             result = audio::ComputeSampleCache(
                 name, channel,
                 [this](int percent) {
@@ -115,10 +118,14 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
                     QCoreApplication::processEvents();
                 },
                 &bCancel, options);
-        });
-        if (!computed) {
+        } catch (const std::exception& e) {
+            failure = u": " + tagwell::Utf8ToUnicode(e.what());
+        } catch (...) {
+            failure = u"";
+        }
+        if (failure) {
             bProgress = 0;
-            MessageDlg(u"Error: Exception Sampling Stream: " + name, TDialogKind::Error, dbOK);
+            MessageDlg(u"Error: Exception Sampling Stream: " + name + *failure, TDialogKind::Error, dbOK);
             return;
         }
         if (!result.hadDecoder) return;  // no decoder: back at once
