@@ -175,23 +175,28 @@ TEST_F(HostileFiles, FifoAndCharacterDeviceAreRefusedWithoutWaiting) {
     }
 }
 
-// Run as the file's owner (nobody when the tests run as root), who has no write permission.
+// Run as the file's owner (nobody when the tests run as root), who has no write permission, and
+// as root, whom the system would let write: the mode is the owner's wish and holds for root too.
 TEST_F(HostileFiles, ReadOnlyFileIsWrittenByNoRoute) {
     ::chmod(song.c_str(), 0444);
-    if (::geteuid() == 0) {
+    const bool root = ::geteuid() == 0;
+    if (root) {
         ::chown(song.c_str(), NobodyUid(), NobodyUid());
         ::chmod(dir.Folder().c_str(), 0777);  // the folder would let a rewrite through
     }
-    const int status = InChild(
-        [&] {
-            int failures = 0;
-            for (const int32_t result : WriteEverything(U(song))) failures += result != 0;
-            return failures;
-        },
-        ::geteuid() == 0);
-    EXPECT_EQ(status, 5);
-    EXPECT_EQ(ReadBytes(song), tagged);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mp3"});
+    for (const bool asNobody : root ? std::vector<bool>{true, false} : std::vector<bool>{false}) {
+        SCOPED_TRACE(asNobody ? "as nobody" : "as this process's user");
+        const int status = InChild(
+            [&] {
+                int failures = 0;
+                for (const int32_t result : WriteEverything(U(song))) failures += result != 0;
+                return failures;
+            },
+            asNobody);
+        EXPECT_EQ(status, 5);
+        EXPECT_EQ(ReadBytes(song), tagged);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mp3"});
+    }
 }
 
 // Someone who may write the file but is not its owner: in-place saves are fine, a rewrite would
