@@ -29,15 +29,6 @@ int64_t ExistingTagSize(TFileStream& file) {
     return int64_t{size} + 10;
 }
 
-// song.mp3 gives song.tmp; a name without extension gets .tmp appended.
-std::string WithTmpExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot <= nameStart) return path + ".tmp";
-    return path.substr(0, dot) + ".tmp";
-}
-
 // The size of the pages the system writes a file in; a write within one of them is not torn.
 constexpr int64_t kPageSize = 4096;
 
@@ -123,7 +114,7 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
         // The rewrite is refused while another process holds the file open, or when the copy
         // could not keep the file's owner.
         int32_t result = TAGWELL_SUCCESS;
-        const TReplaceOutcome outcome = ReplaceFile(file, path, path + ".tmp", [&](TFileStream& temp) {
+        const TReplaceOutcome outcome = ReplaceFile(file, path, [&](TFileStream& temp) {
             if (!temp.WriteExact(newTag.Memory(), newTag.Size())) {
                 result = TAGWELL_ERROR_WRITING_FILE;
                 return false;
@@ -169,7 +160,7 @@ int32_t ID3v2RemoveTag(const std::u16string& FileName) noexcept {
         // removing it would leave an empty file.
         if (tagLength > file.Size()) return TAGWELL_ERROR;
 
-        const TReplaceOutcome outcome = ReplaceFile(file, path, WithTmpExtension(path), [&](TFileStream& temp) {
+        const TReplaceOutcome outcome = ReplaceFile(file, path, [&](TFileStream& temp) {
             return CopyFileTail(file, tagLength, -1, temp);
         });
         using TStage = TReplaceOutcome::TStage;

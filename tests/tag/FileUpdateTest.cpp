@@ -142,19 +142,20 @@ TEST_F(FileUpdate, FailedRewriteLeavesTheOriginalAndNoTemporaryFile) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mp3"});
 }
 
+// The temporary file's name is hidden and of this project's pattern; one taken by a link is
+// neither followed nor overwritten.
 TEST_F(FileUpdate, TakenTemporaryNamesAreNeitherFollowedNorOverwritten) {
     WriteSong();
     const auto victim = dir / "victim";
     WriteBytes(victim, Ascii("keep me"));
-    std::filesystem::create_symlink(victim, dir / "song.mp3.tmp");
-    WriteBytes(dir / "song.mp3.tmp.1", Ascii("mine"));
+    const std::string taken = ".tagwell-" + std::to_string(::getpid()) + "-0.tmp";
+    std::filesystem::create_symlink(victim, dir / taken);
     TID3v2Tag tag;
     FillTo(tag, 5000);
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
     EXPECT_EQ(ReadBytes(victim), Ascii("keep me"));
-    EXPECT_EQ(ReadBytes(dir / "song.mp3.tmp.1"), Ascii("mine"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "song.mp3.tmp"));
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"song.mp3", "song.mp3.tmp", "song.mp3.tmp.1", "victim"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / taken));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{taken, "song.mp3", "victim"}));
     EXPECT_EQ(ReadBytes(song).size(), 5000 + 4096 + audio.size());
 }
 
