@@ -26,7 +26,10 @@ struct FileCloser {
 // again on decoding; a stream with a large buffer turns those into a few large reads.
 class BufferedFile {
 public:
-    explicit BufferedFile(const std::string& path) : buffer_(new char[kBuffer]), file_(std::fopen(path.c_str(), "rb")) {
+    explicit BufferedFile(FileDescriptor fd) : buffer_(new char[kBuffer]) {
+        if (!fd) return;
+        file_.reset(::fdopen(fd.Get(), "rb"));
+        if (file_) fd.Release();  // the stream closes it now
         if (file_ && std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kBuffer) != 0) file_.reset();
     }
     std::FILE* get() const { return file_.get(); }
@@ -103,8 +106,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, bool prescan) {
-    auto file = std::make_unique<BufferedFile>(path);
+std::unique_ptr<Decoder> OpenMpegDecoder(const SourceFile& source, bool prescan) {
+    auto file = std::make_unique<BufferedFile>(source.Share());
     if (!file->get()) return nullptr;
     int error = MPG123_OK;
     HandlePtr handle(mpg123_new(nullptr, &error));

@@ -9,6 +9,7 @@
 #include "ComponentFixture.h"
 #include "FrameCompare.h"
 #include "render/Render.h"
+#include "render/RenderTesting.h"
 #include "render/Surface.h"
 #include "QuavexTestAccess.h"
 

@@ -1,12 +1,15 @@
 // The component's side of the waveform cache: taking it from the tag or the host, computing it
 // in the worker thread or in line, receiving the thread's messages, and writing it to the tag.
+#include <exception>
 #include <filesystem>
+#include <optional>
 
 #include <QCoreApplication>
 
 #include "AudioBackend.h"
 #include "cache/CacheThread.h"
 #include "cache/CacheWindow.h"
+#include "cache/StoredCache.h"
 #include "Quavex.h"
 #include "TagStrings.h"
 #include "ErrorBoundary.h"
@@ -33,10 +36,18 @@ bool TQuavex::ID3v2_GetSESC(int64_t Index) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->ID3v2Tag || !item->ID3v2Tag->Loaded) return false;
     item->SampleCache.clear();
+    const int32_t frame = item->ID3v2Tag->FrameExists("SESC");
+    if (frame < 0) return false;
+    // Only a cache the stream can need is taken: one larger than that (of another stream, or
+    // crafted to inflate to hundreds of megabytes) is refused before it is inflated, and the
+    // cache is computed instead.
+    const size_t limit = audio::SampleCacheLimit(item->Name);
+    if (!StoredCacheFits(*item->ID3v2Tag->Frames[static_cast<size_t>(frame)], limit + STORED_CACHE_HEADER_ROOM))
+        return false;
     uint8_t version = 0;
     int32_t channels = 0;
-    const int32_t frame = item->ID3v2Tag->FrameExists("SESC");
-    item->SampleCache = item->ID3v2Tag->GetSampleCache(frame, true, version, channels);
+    tagwell::TID3v2SampleCache cache = item->ID3v2Tag->GetSampleCache(frame, true, version, channels);
+    if (cache.size() <= limit) item->SampleCache = std::move(cache);
     return !item->SampleCache.empty();
 }
 
@@ -99,7 +110,8 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         options.releaseSuppliedDecoder = false;  // the host's decoder stays the host's
         options.keepPartialOnCancel = true;      // the cache is filled in place
         audio::SampleCacheResult result;
-        const bool computed = quavex::Guard([&] {
+        std::optional<std::u16string> failure;  // the exception's own words, when there are some
+        try {
             result = audio::ComputeSampleCache(
                 name, channel,
                 [this](int percent) {
@@ -108,10 +120,14 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
                     QCoreApplication::processEvents();
                 },
                 &bCancel, options);
-        });
-        if (!computed) {
+        } catch (const std::exception& e) {
+            failure = u": " + tagwell::Utf8ToUnicode(e.what());
+        } catch (...) {
+            failure = u"";
+        }
+        if (failure) {
             bProgress = 0;
-            MessageDlg(u"Error: Exception Sampling Stream: " + name, TDialogKind::Error, dbOK);
+            MessageDlg(u"Error: Exception Sampling Stream: " + name + *failure, TDialogKind::Error, dbOK);
             return;
         }
         if (!result.hadDecoder) return;  // no decoder: back at once
