@@ -183,9 +183,11 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
         } else {
             for (int j = from; j < to; ++j) {
                 const double x = std::floor(m.X(j + 0.5));
-                for (double k = x - 1.0; k <= x + 1.0; k += 1.0)
-                    if (k >= 0.0 && k < static_cast<double>(n))
-                        chosen.push_back(static_cast<size_t>(k));
+                if (!(x >= -1.0 && x <= static_cast<double>(n)))
+                    continue;  // beyond the waveform (or no number)
+                const auto bar = static_cast<int64_t>(x);
+                for (int64_t k = std::max<int64_t>(bar - 1, 0); k <= std::min<int64_t>(bar + 1, n - 1); ++k)
+                    chosen.push_back(static_cast<size_t>(k));
             }
         }
         return Emit(s, std::move(chosen));
