@@ -86,6 +86,18 @@ CacheLayout PlanCache(int64_t streamBytes, uint32_t chans) {
     return layout;
 }
 
+// The bytes the filling loops write for a stream of streamBytes (16-bit samples) into a cache
+// planned as layout: a point per sample frame for short streams, per 512-frame block (the last one
+// completed with silence) otherwise, never more than the cache holds.
+size_t FilledBytes(const CacheLayout& layout, int64_t streamBytes, uint32_t chans) {
+    if (layout.bytes == 0) return 0;
+    const auto frames = static_cast<size_t>(streamBytes) / (size_t{chans} * 2);
+    const size_t points = layout.fromSamples ? frames : (frames + 511) / 512;
+    // The sample loop stops short of the cache's last byte, the spectrum loop at its end.
+    const size_t room = layout.fromSamples ? (layout.bytes - 1) & ~size_t{1} : layout.bytes;
+    return std::min(2 * points, room);
+}
+
 // The state the two filling loops share: where the next byte goes, progress and cancellation.
 class CacheFill {
 public:
@@ -199,6 +211,23 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
     if (result.failed || (result.cancelled && !options.keepPartialOnCancel)) cache.clear();
     else cache.resize(std::min(fill.Written(), cache.size()));
     return result;
+}
+
+SampleCacheSize PlanSampleCache(const std::u16string& fileName) noexcept {
+    SampleCacheSize size;
+    try {
+        const DecodingChannel channel = DecodingChannel::Open(fileName);
+        if (!channel) return size;
+        size.hadDecoder = true;
+        const int64_t length = ChannelGetLength(channel.Handle(), AUDIO_POS_BYTE);
+        AudioChannelInfo info;
+        const uint32_t chans = ChannelGetInfo(channel.Handle(), &info) ? info.chans : 0;
+        const CacheLayout layout = PlanCache(length > 0x7FFFFFFF ? 0x7FFFFFFE : length, chans);
+        size.bytes = FilledBytes(layout, length, chans);
+    } catch (...) {
+        size = {};
+    }
+    return size;
 }
 
 }  // namespace audio
