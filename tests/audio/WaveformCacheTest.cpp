@@ -3,6 +3,7 @@
 #include <fstream>
 #include <random>
 
+#include "FileNames.h"
 #include "TestMedia.h"
 
 using namespace audio;
@@ -165,6 +166,19 @@ TEST_F(EngineTest, PlannedSizeIsTheComputedSize) {
     }
     EXPECT_FALSE(PlanSampleCache(U16(notAudio)).hadDecoder);
     EXPECT_FALSE(PlanSampleCache(U16(dir.Path("missing.mp3"))).hadDecoder);
+}
+
+// A file name that is not UTF-8 (Latin-1 "café") reaches the engine as the library's UTF-16
+// name, with lone surrogates for its bytes, and names that file.
+TEST_F(EngineTest, NameThatIsNotUtf8OpensItsFile) {
+    const std::string wav = Sox(dir, "plain.wav", 44100, 2, 44100, "sine 300");
+    const std::string latin1 = dir.Path("caf\xe9.wav");
+    std::filesystem::copy_file(wav, latin1);
+    const std::u16string name = tagwell::FileNameToUnicode(latin1);
+    const auto result = ComputeSampleCache(name, 0, nullptr, nullptr);
+    EXPECT_TRUE(result.hadDecoder);
+    EXPECT_EQ(result.cache, ComputeSampleCache(U16(wav), 0, nullptr, nullptr).cache);
+    EXPECT_EQ(PlanSampleCache(name).bytes, result.cache.size());
 }
 
 }  // namespace
