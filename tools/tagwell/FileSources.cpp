@@ -4,8 +4,6 @@
 #include <array>
 #include <cctype>
 #include <cerrno>
-#include <climits>
-#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <iostream>
@@ -33,18 +31,6 @@ bool AudioExtension(const std::string& name) {
     return std::any_of(extensions.begin(), extensions.end(), [&](const char* e) { return ext == e; });
 }
 
-std::optional<std::string> RealPath(const std::string& path) {
-    char resolved[PATH_MAX];
-    if (!::realpath(path.c_str(), resolved)) return std::nullopt;
-    return std::string(resolved);
-}
-
-bool Inside(const std::string& path, const std::string& root) {
-    if (root == "/") return true;
-    return path == root || (path.size() > root.size() && path.compare(0, root.size(), root) == 0 &&
-                            path[root.size()] == '/');
-}
-
 class Collector {
 public:
     Collector(bool recursive, FileList& list) : recursive_(recursive), list_(list) {}
@@ -61,12 +47,7 @@ public:
             list_.problems.push_back({name, "a folder (-r walks it)"});
             return;
         }
-        const std::optional<std::string> root = RealPath(name);
-        if (!root) {
-            list_.problems.push_back({name, std::string("cannot read the folder: ") + std::strerror(errno)});
-            return;
-        }
-        Walk(name, st, *root);
+        Walk(name, st);
     }
 
 private:
@@ -75,7 +56,10 @@ private:
         return seen.insert({st.st_dev, st.st_ino}).second;
     }
 
-    void Walk(const std::string& folder, const struct stat& folderStat, const std::string& root) {
+    // Symbolic links are not followed: what one points to inside the folder is found there
+    // anyway, under its own name, and what lies outside is not the walk's business. Folders are
+    // entered once (a bind mount can make a loop too).
+    void Walk(const std::string& folder, const struct stat& folderStat) {
         if (!FirstTime(folders_, folderStat)) return;
         std::error_code error;
         std::vector<std::string> entries;
@@ -90,13 +74,8 @@ private:
             const std::string path = (fs::path(folder) / entry).string();
             struct stat st {};
             if (::lstat(path.c_str(), &st) != 0) continue;
-            if (S_ISLNK(st.st_mode)) {
-                // A link is followed only to what lies inside the walked folder.
-                const std::optional<std::string> target = RealPath(path);
-                if (!target || !Inside(*target, root) || ::stat(path.c_str(), &st) != 0) continue;
-            }
             if (S_ISDIR(st.st_mode))
-                Walk(path, st, root);
+                Walk(path, st);
             else if (S_ISREG(st.st_mode) && AudioExtension(entry) && FirstTime(files_, st))
                 list_.files.push_back(path);
         }

@@ -28,10 +28,10 @@ struct FileList {
 
 // The files, each once (told by device and inode), in the order they are named; a folder's files
 // in name order. A walk takes the regular files whose extension is one of an audio format the
-// engine decodes, follows symbolic links only to what lies inside the walked folder, and enters
-// each folder once, so link loops end. A named file is taken whatever its extension; a name that
-// does not exist is taken as it is, for the command to report. False, with error set, when the
-// list cannot be read.
+// engine decodes and follows no symbolic link (inside the folder it would only find files again,
+// outside it has no business). A named file is taken whatever its extension; a name that does not
+// exist is taken as it is, for the command to report. False, with error set, when the list cannot
+// be read.
 bool CollectFiles(const FileSources& sources, FileList& list, std::string& error);
 
 }  // namespace tagwell::cli

@@ -1,7 +1,10 @@
 // tagwell waveform: computes the waveform cache of an audio file, prints its size and the time it
 // took, and optionally stores it in the file's tag or draws it as a PNG picture.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
+#include <cstring>
+#include <fcntl.h>
 #include <cstdio>
 #include <functional>
 #include <iostream>
@@ -113,6 +116,14 @@ struct WaveformSettings {
 
 FileReport WaveformOf(const std::string& file, const WaveformSettings& settings, const TWaveformDecoder& decoder,
                       FileOutput& output) {
+    // A file that cannot be read is told as such, not as audio the engine cannot decode.
+    if (const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
+    } else {
+        const std::string reason = std::string("cannot open: ") + std::strerror(errno);
+        output.err << "tagwell: " << file << ": " << reason << "\n";
+        return {Outcome::Failed, reason};
+    }
     const std::u16string name = FileNameToUnicode(file);
     if (settings.store && !settings.force) {
         if (const size_t points = CurrentStoredPoints(name, decoder); points > 0) {

@@ -24,7 +24,7 @@ struct Command {
 constexpr const char* kBatchOptions =
     "  -r, --recursive      walk the folders named for the audio files in them (by extension:\n"
     "                       mp3 mp2 mp1 mpa wav aif aiff aifc flac ogg oga mod mo3 it xm s3m mtm umx);\n"
-    "                       symbolic links are followed only inside the folder, each file is taken once\n"
+    "                       symbolic links are not followed; each file is taken once\n"
     "  --files-from LIST    also take the names in the file LIST, one a line (- reads standard input)\n"
     "  -0, --null           the names in LIST end with NUL (as find -print0 writes them)\n"
     "  -j, --jobs N         work on N files at once (default: one per processor)\n"
