@@ -141,7 +141,7 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
         return;
     }
     out << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
-              << "  frames " << frames << "\n";
+        << "  frames " << frames << "\n";
     if (kept) {
         out << lines;
         return;
