@@ -33,20 +33,24 @@ void TQuavex::UpdateScrollBarZoom() {
     if (Z <= 1.0) {
         bar.setMaximum(600);
         bar.setValue(0);
-        return;
-    }
-    bar.Tag = 1;
-    const int64_t S = bar.pageStep(), M = bar.maximum();
-    if (int64_t{bar.value()} + S > M) bar.setValue(static_cast<int32_t>(M - S + 1));
-    if (bar.value() <= 1) {
-        bar.setMaximum(TruncToInt(Z * 600));
     } else {
-        const float r = static_cast<float>(bar.value()) / static_cast<float>(bar.maximum());
-        bar.setMaximum(TruncToInt(Z * 600));
+        bar.Tag = 1;
+        const int64_t S = bar.pageStep(), M = bar.maximum();
+        if (int64_t{bar.value()} + S > M) bar.setValue(static_cast<int32_t>(M - S + 1));
+        if (bar.value() <= 1) {
+            bar.setMaximum(TruncToInt(Z * 600));
+        } else {
+            const float r = static_cast<float>(bar.value()) / static_cast<float>(bar.maximum());
+            bar.setMaximum(TruncToInt(Z * 600));
+            bar.Tag = 0;
+            bar.setValue(TruncToInt(static_cast<double>(bar.maximum()) * r));
+        }
         bar.Tag = 0;
-        bar.setValue(TruncToInt(static_cast<double>(bar.maximum()) * r));
     }
-    bar.Tag = 0;
+    // A smaller range clamps the position while Tag is set, and the position asked for next may
+    // be that clamped one (no change is signalled then): the scene follows the bar's final
+    // position either way, so that it shows what a click there selects.
+    ScrollBarChange(&bar);
 }
 
 void TQuavex::ScrollBarChange(QObject*) {
