@@ -106,4 +106,37 @@ TEST_F(InteractionViewTest, WheelOutAtTheRightEndMovesTheSceneWithTheBar) {
     }
 }
 
+// A frame drawn with nothing touched leaves the view where it was (the refit of every frame used
+// to lose a column every few frames through a single-precision ratio).
+TEST_F(InteractionViewTest, FramesLeaveTheViewWhereItIs) {
+    ZoomTo(std::pow(1.15, 5));  // Max 1206
+    ASSERT_EQ(Bar().maximum(), 1206);
+    for (const int position : {1, 2, 73, 74, 100, 150, 333, 605, 606}) {
+        Bar().setValue(position);
+        for (int i = 0; i < 30; ++i) Frame();
+        EXPECT_EQ(Bar().value(), position);
+        EXPECT_EQ(Item().Gfx_Pos, position + 300);
+    }
+}
+
+// Switching to a larger zoom and back (as the active stream does when the host renders another
+// stream in between) returns every position it had.
+TEST_F(InteractionViewTest, ZoomingInAndBackReturnsEveryPosition) {
+    const std::pair<double, double> zooms[] = {{1.124125, 1.3225}, {2.0, 2.3}, {1.15, 5.35}, {1.9, 1.9001}};
+    for (const auto& [from, to] : zooms) {
+        ZoomTo(from);
+        const int last = Bar().maximum() - Bar().pageStep();
+        int moved = 0;
+        for (int position = 0; position <= last; ++position) {
+            ZoomTo(from);
+            Bar().setValue(position);
+            ZoomTo(to);
+            ZoomTo(from);
+            moved += Bar().value() != position;
+            if (Item().Gfx_Pos != Bar().value() + 300) ++moved;
+        }
+        EXPECT_EQ(moved, 0) << from << " -> " << to;
+    }
+}
+
 }  // namespace
