@@ -139,4 +139,35 @@ TEST_F(InteractionViewTest, ZoomingInAndBackReturnsEveryPosition) {
     }
 }
 
+// The bar's arrows and arrow keys move by one column, its groove and the page keys by ten; the
+// thumb still covers the visible part (a page of 600).
+TEST_F(InteractionViewTest, ArrowsStepOneColumnAndTheGrooveTen) {
+    ZoomTo(2.0);
+    Bar().resize(400, Bar().height());
+    Bar().setValue(300);
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Left, 299},     {Qt::Key_Up, 298},   {Qt::Key_Right, 299},
+                                            {Qt::Key_Down, 300},     {Qt::Key_PageUp, 290}, {Qt::Key_PageDown, 300},
+                                            {Qt::Key_PageDown, 310}, {Qt::Key_Home, 0},   {Qt::Key_PageUp, 0},
+                                            {Qt::Key_End, 600},      {Qt::Key_PageDown, 600}};
+    for (const auto& [key, value] : keys) {
+        QTest::keyClick(&Bar(), key);
+        EXPECT_EQ(Bar().value(), value) << key;
+        ExpectInStep("key " + std::to_string(key));
+    }
+    EXPECT_EQ(Bar().pageStep(), 600);
+
+    Bar().setValue(300);
+    const std::pair<QStyle::SubControl, int> clicks[] = {{QStyle::SC_ScrollBarAddLine, 301},
+                                                         {QStyle::SC_ScrollBarSubLine, 300},
+                                                         {QStyle::SC_ScrollBarSubLine, 299},
+                                                         {QStyle::SC_ScrollBarAddPage, 309},
+                                                         {QStyle::SC_ScrollBarSubPage, 299}};
+    for (const auto& [part, value] : clicks) {
+        const QPoint at = CentreOf(part);
+        QTest::mouseClick(&Bar(), Qt::LeftButton, {}, at);
+        EXPECT_EQ(Bar().value(), value) << "part " << part << " at " << at.x();
+        ExpectInStep("click");
+    }
+}
+
 }  // namespace

@@ -48,7 +48,10 @@ void TPanelSample::resizeEvent(QResizeEvent* event) {
 }
 
 TSampleScrollBar::TSampleScrollBar(TQuavex* Component, QWidget* Parent)
-    : QScrollBar(Qt::Horizontal, Parent), component_(Component) {}
+    : QScrollBar(Qt::Horizontal, Parent), component_(Component) {
+    setSingleStep(SmallChange);
+    connect(this, &QAbstractSlider::actionTriggered, this, &TSampleScrollBar::TakePageAction);
+}
 
 void TSampleScrollBar::setMaximum(int Length) {
     length_ = Length;
@@ -89,7 +92,6 @@ TQuavex::TQuavex(QWidget* AOwner) : QFrame(AOwner) {
     ScrollBarSample->setMaximum(600);
     ScrollBarSample->setPageStep(600);
     ScrollBarSample->setValue(0);
-    ScrollBarSample->setSingleStep(10);
     layout->addWidget(ScrollBarSample, 0);
     connect(ScrollBarSample, &QScrollBar::valueChanged, this, [this](int) { ScrollBarChange(ScrollBarSample); });
 
