@@ -3,6 +3,7 @@
 #include <filesystem>
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include "AudioBackend.h"
 #include "cache/CacheThread.h"
@@ -50,14 +51,16 @@ void TQuavex::StartCacheThread(int64_t Index, bool Force) {
     if (!item) return;
     item->SampleCache.clear();
     if (FOnNeedSESC) FOnNeedSESC(this, static_cast<uint32_t>(Index));
+    // Handlers may close slots or shrink the list: the slot is looked up again after each.
     item = StreamItem(Index);
-    if (!item->SampleCache.empty()) return;
+    if (!item || !item->SampleCache.empty()) return;
     // 4. The host's decoder.
     uint32_t channel = 0;
     if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, static_cast<uint32_t>(Index), channel);
     // 5. The thread. A handler above may have started another computation: cancel it too.
     CancelThreadSampleCaching();
     item = StreamItem(Index);
+    if (!item) return;
     FSampleCacheThread = std::make_unique<TSampleCacheThread>(static_cast<int32_t>(Index), channel, item->Name,
                                                               TCacheWindow::Poster(HWnd.get()), ++cacheThreadSerial_);
     FSampleCacheThread->Start();
@@ -84,29 +87,41 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         return;
     }
     item = StreamItem(Index);
+    if (!item) return;
     item->SampleCache.clear();
     if (FOnNeedSESC) FOnNeedSESC(this, index32);
+    // Handlers may close slots or shrink the list: the slot is looked up again after each.
     item = StreamItem(Index);
+    if (!item) return;
     // A cache from the host is taken as it is (and written to the tag below).
     if (item->SampleCache.empty()) {
         uint32_t channel = 0;
         if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, index32, channel);
         item = StreamItem(Index);
+        if (!item) return;
         const std::u16string name = item->Name;
         audio::SampleCacheOptions options;
         options.releaseSuppliedDecoder = false;  // the host's decoder stays the host's
         options.keepPartialOnCancel = true;      // the cache is filled in place
+        // The host's events run between the blocks (a cancel button, a progress timer), and one
+        // of them may free the component (Quavex_Free from a cancel button). The backend polls a
+        // flag of the call's own, set from Cancel while the component lives and at once when it
+        // is gone; nothing of the component is touched after that.
+        const QPointer<TQuavex> self(this);
+        std::atomic<bool> stop{bCancel.load()};
         audio::SampleCacheResult result;
         const bool computed = quavex::Guard([&] {
             result = audio::ComputeSampleCache(
                 name, channel,
-                [this](int percent) {
+                [this, &self, &stop](int percent) {
+                    if (!self) return;
                     bProgress = percent;
-                    // Let the host handle its events (a cancel button, a progress timer).
                     QCoreApplication::processEvents();
+                    stop = !self || bCancel.load();
                 },
-                &bCancel, options);
+                &stop, options);
         });
+        if (!self) return;
         if (!computed) {
             bProgress = 0;
             MessageDlg(u"Error: Exception Sampling Stream: " + name, TDialogKind::Error, dbOK);
@@ -116,7 +131,7 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         // Events handled meanwhile may have closed or reopened the slot: install the cache only
         // into the stream it was computed for.
         item = StreamItem(Index);
-        if (item->Name == name) item->SampleCache = std::move(result.cache);
+        if (item && item->Name == name) item->SampleCache = std::move(result.cache);
     }
     // 7. to 9.
     bProgress = 0;
@@ -166,9 +181,12 @@ void TQuavex::TakeSESCPacket(std::unique_ptr<TSESCPacket> Packet) {
         item->SampleCache = std::move(Packet->SESC);
         if (bWriteSESC) ID3v2_SetSESC(i, bAlwaysWriteSESC);
         bProgress = 100;
+        // Handlers may close slots or shrink the list: the slot is looked up again after each.
         item = StreamItem(i);
+        if (!item) return;
         OpenPlaybackChannel(i, item->BASSFlags);
         item = StreamItem(i);
+        if (!item) return;
         item->SelectionEnd = item->Length;
     }
     // 3. The device, also with an empty waveform.
@@ -194,7 +212,7 @@ bool TQuavex::ID3v2_SetSESC(int64_t Index, bool Force) {
     // 4. The host may edit the tag; its changes are written too.
     if (FBeforeTagSave) FBeforeTagSave(this, index32);
     item = StreamItem(Index);
-    if (!item->ID3v2Tag) return false;
+    if (!item || !item->ID3v2Tag) return false;
     // 5. Frames already unsynchronised stay as they are, so repeated saves are safe.
     if (item->ID3v2TagNeedsUnsynchronisation) item->ID3v2Tag->ApplyUnsynchronisationOnAllFrames();
     // 6.

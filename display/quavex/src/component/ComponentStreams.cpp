@@ -1,4 +1,6 @@
 // Stream slots: opening, closing, finding a stream and creating its playback channel.
+#include <QPointer>
+
 #include "AudioBackend.h"
 #include "Quavex.h"
 #include "ErrorBoundary.h"
@@ -42,13 +44,16 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
     });
     // 8.
     ++bStreams.Items;
-    // 9.
+    // 9. A host event handled during an in-line computation may free the component.
+    const QPointer<TQuavex> self(this);
     CacheSample(Index, false);
+    if (!self) return true;
     // 10. Without a cache yet (threaded route), these wait for the thread's packet.
     if (TBassStreamItem* slot = StreamItem(Index); slot && (!bCacheSampleInThread || !slot->SampleCache.empty())) {
         InitD3D(static_cast<int32_t>(Index));
         OpenPlaybackChannel(Index, BASSFlags);
-        slot->SelectionEnd = slot->Length;
+        // The host's channel handler may have shrunk the list.
+        if ((slot = StreamItem(Index))) slot->SelectionEnd = slot->Length;
     }
     // 11. Opening reports no failure.
     return true;
@@ -127,6 +132,7 @@ void TQuavex::OpenPlaybackChannel(int64_t Index, uint32_t Flags) {
     // 1. The host may supply a channel of its own.
     if (FOnNeedBASSChannelHandle) FOnNeedBASSChannelHandle(this, static_cast<uint32_t>(Index), Flags);
     TBassStreamItem* item = StreamItem(Index);
+    if (!item) return;
     // 2. A file stream, else tracker music.
     if (item->Channel == 0 && !item->Name.empty()) {
         const std::u16string name = item->Name;
