@@ -31,4 +31,8 @@ std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, bool prescan);
 std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path);
 std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, uint32_t rate);
 
+// Whether the file begins as MPEG audio does: a frame header's sync, or an ID3v2 tag followed by
+// anything but a container libsndfile reads (RIFF, FORM, fLaC, OggS).
+bool StartsLikeMpeg(const std::string& path);
+
 }  // namespace audio::detail

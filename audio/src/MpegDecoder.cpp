@@ -103,6 +103,24 @@ private:
 
 }  // namespace
 
+bool StartsLikeMpeg(const std::string& path) {
+    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
+    if (!file) return false;
+    unsigned char head[10] = {};
+    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head) return false;
+    const auto frameSync = [](const unsigned char* b) { return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0; };
+    if (frameSync(head)) return true;
+    if (head[0] != 'I' || head[1] != 'D' || head[2] != '3') return false;
+    // Past the tag (its size is syncsafe, plus a footer when flagged): what the tag stands in front of.
+    long size = 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
+    if (head[5] & 0x10) size += 10;
+    char next[4] = {};
+    if (std::fseek(file.get(), size, SEEK_SET) != 0 || std::fread(next, 1, sizeof next, file.get()) != sizeof next)
+        return true;
+    const std::string container(next, sizeof next);
+    return container != "RIFF" && container != "FORM" && container != "fLaC" && container != "OggS";
+}
+
 std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, bool prescan) {
     auto file = std::make_unique<BufferedFile>(path);
     if (!file->get()) return nullptr;

@@ -75,6 +75,10 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path) {
+    // MPEG audio is the MPEG decoder's. libsndfile would open it through a libmpg123 handle of its
+    // own, which prints the warnings of tag parsing on the terminal (an unknown ID3v2 frame, our
+    // own waveform cache frame among them).
+    if (StartsLikeMpeg(path)) return nullptr;
     SF_INFO info{};
     FilePtr file(sf_open(path.c_str(), SFM_READ, &info));
     if (!file) return nullptr;
