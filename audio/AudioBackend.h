@@ -210,4 +210,10 @@ AUDIO_API SampleCacheResult ComputeSampleCache(const std::u16string& fileName, u
                                                const std::atomic<bool>* cancel,
                                                SampleCacheOptions options = {});
 
+// The most bytes a waveform cache of fileName can hold: what ComputeSampleCache makes of the stream,
+// also from a decoder that delivers float samples (a host's, twice the bytes of the 16-bit
+// decoding here); 0 when the file does not decode. A stored cache larger than this belongs to
+// another stream, or was crafted.
+AUDIO_API size_t SampleCacheLimit(const std::u16string& fileName) noexcept;
+
 }  // namespace audio

@@ -15,6 +15,8 @@
 #include <string>
 #include <vector>
 #include <fcntl.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
 #include <unistd.h>
 #include <zlib.h>
 
@@ -220,6 +222,55 @@ int main() {
         std::printf("200,000 empty frames (%u bytes): load %.1f ms, heap %.1f MB = %.1f x the tag, %.0f bytes a frame\n",
                     body + 10, Median(times) * 1e3, static_cast<double>(heap) / 1e6,
                     static_cast<double>(heap) / (body + 10), static_cast<double>(heap) / frames);
+    }
+
+    // (e2) Editing one frame of a file whose tag holds 200,000, 2 million and 20 million empty
+    // frames (2, 20 and 200 MB), as `tagwell set` does: load, set the title, save (a rewrite).
+    // Each edit runs in a child process of its own, whose peak resident memory is its cost; the
+    // time should grow with the tag, the memory stay within 4 x the tag and a constant.
+    {
+        const fs::path folder = fs::temp_directory_path() / ("bench_save_frames_" + std::to_string(getpid()));
+        fs::create_directories(folder);
+        const fs::path song = folder / "many.mp3";
+        for (const uint32_t frames : {200000u, 2000000u, 20000000u}) {
+            {
+                std::vector<uint8_t> bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+                bytes.reserve(10 + size_t{frames} * 10);
+                SyncSafe(frames * 10, bytes.data() + 6, 4);
+                for (uint32_t i = 0; i < frames; ++i) bytes.insert(bytes.end(), {'P', 'R', 'I', 'V', 0, 0, 0, 0, 0, 0});
+                std::ofstream(song, std::ios::binary | std::ios::trunc)
+                    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+            }
+            int pipeEnds[2];
+            if (pipe(pipeEnds) != 0) std::abort();
+            const pid_t child = fork();
+            if (child == 0) {
+                TID3v2Tag tag;
+                const double seconds = Seconds([&] {
+                    if (tag.LoadFromFile(song.u16string()) != TAGWELL_SUCCESS ||
+                        !tag.SetUnicodeText("TIT2", u"Edited") || tag.SaveToFile(song.u16string()) != TAGWELL_SUCCESS)
+                        std::abort();
+                });
+                (void)!write(pipeEnds[1], &seconds, sizeof seconds);
+                _exit(0);
+            }
+            double seconds = 0;
+            (void)!read(pipeEnds[0], &seconds, sizeof seconds);
+            close(pipeEnds[0]);
+            close(pipeEnds[1]);
+            int status = 0;
+            rusage usage {};
+            wait4(child, &status, 0, &usage);
+            const double tagBytes = 10.0 + frames * 10.0;
+            const double peak = static_cast<double>(usage.ru_maxrss) * 1024;
+            // The processor time of the whole child (a loaded machine stretches the wall time).
+            const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+            std::printf("set one frame in a tag of %8u empty frames (%5.0f MB): %7.0f ms (processor %7.0f ms), "
+                        "peak memory %6.1f MB = %.1f x the tag\n",
+                        frames, tagBytes / 1e6, seconds * 1e3, (cpu(usage.ru_utime) + cpu(usage.ru_stime)) * 1e3,
+                        peak / 1e6, peak / tagBytes);
+        }
+        fs::remove_all(folder);
     }
 
     // (f) Decompressing small frames whose data length indicator claims 16 MB (what the writer's

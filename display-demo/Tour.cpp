@@ -1,7 +1,14 @@
 #include "Tour.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <functional>
+#include <string>
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -18,6 +25,7 @@
 #include <QWidget>
 #include <QWindow>
 
+#include "AudioBackend.h"
 #include "Unit1.h"
 
 namespace quavexbench {
@@ -66,6 +74,34 @@ bool Press(TForm1& form, QPoint panelPoint, Qt::MouseButton button) {
     return true;
 }
 
+// Why File cannot be shown, or nothing when it can: the system's reason when it cannot be opened
+// or is not a regular file (a folder, a FIFO, a device), else whether the audio engine decodes it.
+// The display itself shows such a file as an empty stream, which the tour would wait for in vain.
+std::string Unshowable(const QString& File) {
+    const QByteArray path = QFile::encodeName(File);
+    const int fd = ::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) return std::strerror(errno);
+    struct stat st {};
+    const bool statted = ::fstat(fd, &st) == 0;
+    const int error = errno;
+    ::close(fd);
+    if (!statted) return std::strerror(error);
+    if (S_ISDIR(st.st_mode)) return std::strerror(EISDIR);
+    if (!S_ISREG(st.st_mode)) return "not a regular file";
+    const std::u16string name = File.toStdU16String();
+    if (const uint32_t stream = audio::StreamCreateFile(false, name.c_str(), 0, 0, audio::AUDIO_UNICODE | audio::AUDIO_STREAM_DECODE)) {
+        audio::StreamFree(stream);
+        return {};
+    }
+    if (const uint32_t music = audio::MusicLoad(false, name.c_str(), 0, 0, audio::AUDIO_UNICODE | audio::AUDIO_STREAM_DECODE, 0)) {
+        audio::MusicFree(music);
+        return {};
+    }
+    const int code = audio::ErrorGetCode();
+    if (code == audio::AUDIO_ERROR_FORMAT) return "not an audio file the engine decodes";
+    return "the audio engine cannot open it (error " + std::to_string(code) + ")";
+}
+
 }  // namespace
 
 void Wait(int Ms) {
@@ -104,6 +140,13 @@ int RunTour(TForm1& Form, const QString& Dir, const QString& File) {
         return 1;
     }
 
+    // A file that cannot be shown ends the tour at once, with the reason.
+    const std::string problem = Unshowable(File);
+    if (!problem.empty()) {
+        std::printf("tour: cannot show %s: %s\n", qPrintable(File), problem.c_str());
+        step("open", false);
+        return status;
+    }
     step("open", Form.OpenFile(File));
     const bool shown = WaitUntil([&] { return q.Quavex_GetStreamLength(Form.Handle, 0) > 0; }, 120000);
     Wait(1200);  // the start-up turn of the waveform

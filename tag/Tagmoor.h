@@ -59,8 +59,7 @@ public:
 };
 
 // Removes the ID3v1 tag from the end of a file by writing the rest of it into a temporary file
-// beside it (the file name with the extension ".tmp", or a numbered variant when that is taken)
-// and renaming that over the file in one step. Returns TAGMOOR_SUCCESS, TAGMOOR_ERROR (no such
+// beside it and renaming that over the file in one step. Returns TAGMOOR_SUCCESS, TAGMOOR_ERROR (no such
 // file or no tag), TAGMOOR_ERROR_OPENING_FILE, TAGMOOR_ERROR_WRITING_FILE, or the operating
 // system's error code (errno) when the copy could not be put in place of the file; on every
 // failure the file is unchanged.

@@ -6,7 +6,10 @@
 #pragma once
 
 #include <array>
+#include <compare>
+#include <cstddef>
 #include <cstdint>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -154,6 +157,99 @@ public:
     void DecodeExtendedHeaderFlagData();
 };
 
+// The frames of a tag, in order, each owned by the list: used as a vector of
+// std::unique_ptr<TID3v2Frame> (size, [], front, back, iteration, push_back, clear, erase).
+// A loaded tag keeps the bytes it was read from, shared, and a frame read from them is held as
+// its place in them until the list hands the frame out for the first time (through [], front,
+// back or an iterator): it is then decoded into a frame object of its own, whose payload shares
+// those bytes until it changes. Loading a tag of any number of frames so costs a few bytes a
+// frame besides the tag's own bytes; a frame handed out stays what it was made into.
+class TFrameList {
+public:
+    using value_type = std::unique_ptr<TID3v2Frame>;
+
+    class iterator {
+    public:
+        using iterator_category = std::random_access_iterator_tag;
+        using value_type = TFrameList::value_type;
+        using difference_type = std::ptrdiff_t;
+        using pointer = value_type*;
+        using reference = value_type&;
+        iterator() = default;
+        iterator(const TFrameList* list, size_t index) : list_(list), index_(index) {}
+        reference operator*() const { return list_->At(index_); }
+        pointer operator->() const { return &list_->At(index_); }
+        reference operator[](difference_type n) const { return list_->At(index_ + static_cast<size_t>(n)); }
+        iterator& operator++() { ++index_; return *this; }
+        iterator operator++(int) { iterator before = *this; ++index_; return before; }
+        iterator& operator--() { --index_; return *this; }
+        iterator operator--(int) { iterator before = *this; --index_; return before; }
+        iterator& operator+=(difference_type n) { index_ += static_cast<size_t>(n); return *this; }
+        iterator& operator-=(difference_type n) { index_ -= static_cast<size_t>(n); return *this; }
+        friend iterator operator+(iterator it, difference_type n) { return it += n; }
+        friend iterator operator+(difference_type n, iterator it) { return it += n; }
+        friend iterator operator-(iterator it, difference_type n) { return it -= n; }
+        friend difference_type operator-(const iterator& a, const iterator& b) {
+            return static_cast<difference_type>(a.index_) - static_cast<difference_type>(b.index_);
+        }
+        friend bool operator==(const iterator& a, const iterator& b) { return a.index_ == b.index_; }
+        friend auto operator<=>(const iterator& a, const iterator& b) { return a.index_ <=> b.index_; }
+        size_t Index() const { return index_; }
+
+    private:
+        const TFrameList* list_ = nullptr;
+        size_t index_ = 0;
+    };
+    using const_iterator = iterator;
+
+    size_t size() const { return frames_.size(); }
+    bool empty() const { return frames_.empty(); }
+    value_type& operator[](size_t index) { return At(index); }
+    const value_type& operator[](size_t index) const { return At(index); }
+    value_type& front() { return At(0); }
+    const value_type& front() const { return At(0); }
+    value_type& back() { return At(size() - 1); }
+    const value_type& back() const { return At(size() - 1); }
+    iterator begin() const { return {this, 0}; }
+    iterator end() const { return {this, size()}; }
+    void push_back(value_type frame);
+    void clear();
+    iterator erase(iterator at);
+
+    // The identifier of the frame at index, without handing the frame out.
+    TFrameID IDAt(size_t index) const;
+    // Whether the frame at index is flagged unsynchronised, without handing the frame out.
+    bool UnsynchronisedAt(size_t index) const;
+    // The frame at index for reading, without handing it out: the list's own object when it has
+    // one, else the frame decoded into scratch (its payload sharing the tag's bytes), valid until
+    // scratch is used again.
+    const TID3v2Frame& Peek(size_t index, TID3v2Frame& scratch) const;
+
+private:
+    friend class TID3v2Tag;
+    value_type& At(size_t index) const;
+    // Decodes the frame read at offsets_[index] into frame.
+    void Decode(size_t index, TID3v2Frame& frame) const;
+    // Starts the list over source, the bytes of a tag of the version given whose frames are read
+    // there; reapplyUnsynchronisation: the source is a version 2.3 body whose unsynchronisation
+    // was taken off for parsing, and each payload gets it back.
+    void Start(const TMemoryStream& source, uint8_t version, bool tagUnsynchronised, bool reapplyUnsynchronisation);
+    // Appends the frame whose identifier starts at offset of the source.
+    void AddRead(uint32_t offset);
+    // Frames decoded from now on get the flag bits of this version encoded (0: none), as a save
+    // leaves every frame.
+    void SetEncodedVersion(uint8_t version) { encodedVersion_ = version; }
+
+    static constexpr uint32_t kNotRead = UINT32_MAX;
+    mutable TMemoryStream source_;
+    std::vector<uint32_t> offsets_;
+    mutable std::vector<value_type> frames_;
+    uint8_t version_ = 3;
+    bool tagUnsynchronised_ = false;
+    bool reapplyUnsynchronisation_ = false;
+    uint8_t encodedVersion_ = 0;
+};
+
 class TID3v2Tag {
 public:
     TID3v2Tag();
@@ -171,7 +267,7 @@ public:
     bool Experimental = false;
     bool FooterPresent = false;
     uint32_t Size = 0;
-    std::vector<std::unique_ptr<TID3v2Frame>> Frames;
+    TFrameList Frames;
     TID3v2ExtendedHeader3 ExtendedHeader3;
     TID3v2ExtendedHeader4 ExtendedHeader4;
     uint32_t PaddingSize = 0;
@@ -293,6 +389,7 @@ public:
 
 private:
     friend class TID3v2FrameReader;
+    friend class TFrameList;
 
     void DecodeFlags();
     void DecodeSize();
@@ -304,11 +401,19 @@ private:
     // Reads a frame identifier; one group of four bytes that is no identifier is skipped. False
     // where the frame list ends.
     static bool ReadFrameID(TStream& TagStream, TFrameID& FrameID);
-    bool LoadFrame(TStream& TagStream);
     // Reads the frame's header fields after the identifier, then its payload; with PayloadLength
     // given, the payload is left in the stream, its length stored there and the stream left at
     // its start.
-    void LoadFrameData(TStream& TagStream, TID3v2Frame& Frame, int64_t* PayloadLength = nullptr) const;
+    void LoadFrameData(TStream& TagStream, TID3v2Frame& Frame, int64_t* PayloadLength = nullptr) const {
+        ReadFrameData(TagStream, Frame, MajorVersion, Unsynchronised, PayloadLength);
+    }
+    // The same for a tag of the version given, with its header's unsynchronisation flag.
+    static void ReadFrameData(TStream& TagStream, TID3v2Frame& Frame, uint8_t Version, bool TagUnsynchronised,
+                              int64_t* PayloadLength);
+    // Reads the tag from a memory stream: the frames stay in its bytes until handed out.
+    int32_t LoadFromMemory(TMemoryStream& TagStream);
+    // Flags every frame as a save leaves them: encoded for the tag's version.
+    void EncodeAllFrameFlags();
     int32_t WriteAllHeaders(TStream& TagStream);
     int32_t WriteAllFrames(TStream& TagStream);
     int32_t WritePadding(TStream& TagStream, uint32_t PaddingSize);

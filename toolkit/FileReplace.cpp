@@ -6,6 +6,8 @@
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <dirent.h>
+#include <string_view>
 #include <fcntl.h>
 #include <pthread.h>
 #include <sys/file.h>
@@ -27,8 +29,23 @@ std::string BaseName(const std::string& path) {
     return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
-std::string Candidate(const std::string& name, int attempt) {
-    return attempt == 0 ? name : name + "." + std::to_string(attempt);
+// The temporary files of a replacement are hidden and named after this project and process:
+// .tagwell-PID-N.tmp. A file of that pattern that no process holds open is what a replacement
+// killed between naming its copy and renaming it left behind.
+constexpr std::string_view kTempPrefix = ".tagwell-";
+constexpr std::string_view kTempSuffix = ".tmp";
+
+std::string Candidate(int attempt) {
+    return std::string(kTempPrefix) + std::to_string(::getpid()) + "-" + std::to_string(attempt) +
+           std::string(kTempSuffix);
+}
+
+bool IsTemporaryName(std::string_view name) {
+    if (name.size() <= kTempPrefix.size() + kTempSuffix.size() || !name.starts_with(kTempPrefix) ||
+        !name.ends_with(kTempSuffix))
+        return false;
+    const std::string_view middle = name.substr(kTempPrefix.size(), name.size() - kTempPrefix.size() - kTempSuffix.size());
+    return std::all_of(middle.begin(), middle.end(), [](char c) { return (c >= '0' && c <= '9') || c == '-'; });
 }
 
 constexpr int kNameAttempts = 1000;
@@ -82,20 +99,10 @@ int Locate(const std::string& path, TFolder& folder, std::string& name) {
     }
 }
 
-// The temporary name to use in folder: the wanted one when it leaves room for a numbered
-// suffix, else a short name of this process.
-std::string FittingName(int folder, const std::string& wanted) {
-    long most = ::fpathconf(folder, _PC_NAME_MAX);
-    if (most <= 0) most = NAME_MAX;
-    constexpr size_t kSuffixRoom = 4;  // ".999"
-    if (!wanted.empty() && wanted.size() + kSuffixRoom <= static_cast<size_t>(most)) return wanted;
-    return ".tagwell-" + std::to_string(::getpid()) + ".tmp";
-}
-
-// Opens a new temporary file named name, or name.1, name.2 ... when taken.
-int CreateNamedTemporary(int folder, const std::string& name, TFileStream& temp, std::string& usedName) {
+// Opens a new temporary file under the first free name of the series.
+int CreateNamedTemporary(int folder, TFileStream& temp, std::string& usedName) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        usedName = Candidate(name, attempt);
+        usedName = Candidate(attempt);
         const int fd = ::openat(folder, usedName.c_str(), O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
         if (fd >= 0) {
             temp.Adopt(fd);
@@ -117,10 +124,10 @@ int OpenUnnamed(int folder) {
 }
 
 // Gives the unnamed file fd the first free name of the series; errno of the failure otherwise.
-int LinkUnnamed(int fd, int folder, const std::string& name, std::string& usedName) {
+int LinkUnnamed(int fd, int folder, std::string& usedName) {
     const std::string self = "/proc/self/fd/" + std::to_string(fd);
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
-        usedName = Candidate(name, attempt);
+        usedName = Candidate(attempt);
         if (::linkat(AT_FDCWD, self.c_str(), folder, usedName.c_str(), AT_SYMLINK_FOLLOW) == 0) return 0;
         if (errno == ENOENT || errno == EXDEV || errno == EPERM) {
             // No /proc: linking by descriptor needs the capability to search any folder.
@@ -129,6 +136,69 @@ int LinkUnnamed(int fd, int folder, const std::string& name, std::string& usedNa
         if (errno != EEXIST) return errno;
     }
     return EEXIST;
+}
+
+// 0 when no other process holds fd's file open; EBUSY when one does; EPERM when this process
+// may not take the lease (it is not the file's owner) and so cannot tell.
+int ExclusiveAccessError(int fd) {
+    // Another process that opens the file while the lease is held breaks it, and the system
+    // tells the holder with SIGIO, whose default action ends the process. Block the signal in
+    // this thread, direct it here, and take back one that came.
+    sigset_t io, previous;
+    sigemptyset(&io);
+    sigaddset(&io, SIGIO);
+    pthread_sigmask(SIG_BLOCK, &io, &previous);
+    int error = EBUSY;
+    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
+        const f_owner_ex self{F_OWNER_TID, ::gettid()};
+        ::fcntl(fd, F_SETOWN_EX, &self);
+        // A lease being broken reports the type it is broken to.
+        if (::fcntl(fd, F_GETLEASE) == F_WRLCK) error = 0;
+        ::fcntl(fd, F_SETLEASE, F_UNLCK);
+    } else if (errno == EACCES) {
+        error = EPERM;
+    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
+        // A file system without leases: only advisory lockers can be seen.
+        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+            error = 0;
+            ::flock(fd, LOCK_UN);
+        }
+    }
+    // Otherwise (EAGAIN, EBUSY) held open elsewhere.
+    if (!sigismember(&previous, SIGIO)) {
+        const timespec none{};
+        while (::sigtimedwait(&io, nullptr, &none) == SIGIO) {
+        }
+    }
+    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+    return error;
+}
+
+// Removes the temporary files of killed replacements from folder: files of the pattern that
+// belong to this process's user or to owner (the copy of a file carries the file's owner), have
+// no other name, and that no process holds open. A replacement holds its temporary file open
+// (and flock'ed, for file systems without leases) for as long as it has a name.
+void RemoveLeftovers(int folder, uid_t owner) {
+    const int listing = ::openat(folder, ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (listing < 0) return;
+    DIR* entries = ::fdopendir(listing);
+    if (!entries) {
+        ::close(listing);
+        return;
+    }
+    while (const dirent* entry = ::readdir(entries)) {
+        if (!IsTemporaryName(entry->d_name)) continue;
+        const int fd = ::openat(folder, entry->d_name, O_RDONLY | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC);
+        if (fd < 0) continue;
+        struct stat st {}, named {};
+        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_nlink == 1 &&
+            (st.st_uid == ::geteuid() || st.st_uid == owner) && ExclusiveAccessError(fd) == 0 &&
+            ::fstatat(folder, entry->d_name, &named, AT_SYMLINK_NOFOLLOW) == 0 && named.st_ino == st.st_ino &&
+            named.st_dev == st.st_dev)
+            ::unlinkat(folder, entry->d_name, 0);
+        ::close(fd);
+    }
+    ::closedir(entries);
 }
 
 }  // namespace
@@ -156,23 +226,22 @@ unsigned ProcessUmask() {
 // Writes a temporary file in folder through write() and renames it to target there, with the
 // permission bits mode. With owner given, the copy gets that owner and group before a byte is
 // written, or the replacement is refused.
-TReplaceOutcome WriteAndRename(const TFolder& folder, const std::string& target, const std::string& tempName,
-                               unsigned mode, const struct stat* owner,
-                               const std::function<bool(TFileStream& temp)>& write) {
+TReplaceOutcome WriteAndRename(const TFolder& folder, const std::string& target, unsigned mode,
+                               const struct stat* owner, const std::function<bool(TFileStream& temp)>& write) {
     using TStage = TReplaceOutcome::TStage;
-    const std::string name = FittingName(folder.Handle(), BaseName(tempName));
-
     TFileStream temp;
     std::string usedName;  // empty while the temporary file has no name
     if (const int unnamed = OpenUnnamed(folder.Handle()); unnamed >= 0) {
         temp.Adopt(unnamed);
-    } else if (const int error = CreateNamedTemporary(folder.Handle(), name, temp, usedName); error != 0) {
+    } else if (const int error = CreateNamedTemporary(folder.Handle(), temp, usedName); error != 0) {
         return {error, TStage::CreatingTemporary};
     }
+    // Held while it has a name, so that a cleaner on a file system without leases sees it in use.
+    ::flock(temp.Handle(), LOCK_EX | LOCK_NB);
 
     auto abandon = [&](int error, TStage stage) {
-        temp.Close();
         if (!usedName.empty()) ::unlinkat(folder.Handle(), usedName.c_str(), 0);
+        temp.Close();
         return TReplaceOutcome{error, stage};
     };
     // The copy must belong to the file's owner and group before a byte is copied; someone who
@@ -188,25 +257,28 @@ TReplaceOutcome WriteAndRename(const TFolder& folder, const std::string& target,
     // give the copy exactly the bits wanted.
     if (::fchmod(temp.Handle(), mode) != 0) return abandon(errno, TStage::Committing);
     if (!temp.Sync()) return abandon(temp.LastError(), TStage::Committing);
+    // The copy gets a name only right before the rename, which the system cannot do in one step
+    // with the linking: a kill in between leaves a hidden file of the pattern, held by nobody,
+    // which later replacements in this folder remove.
     if (usedName.empty()) {
-        if (const int error = LinkUnnamed(temp.Handle(), folder.Handle(), name, usedName); error != 0) {
+        if (const int error = LinkUnnamed(temp.Handle(), folder.Handle(), usedName); error != 0) {
             usedName.clear();
             return abandon(error, TStage::Committing);
         }
     }
-    if (!temp.Close()) return abandon(temp.LastError(), TStage::Committing);
-    if (::renameat(folder.Handle(), usedName.c_str(), folder.Handle(), target.c_str()) != 0) {
-        const int error = errno;
-        ::unlinkat(folder.Handle(), usedName.c_str(), 0);
-        return {error, TStage::Committing};
-    }
+    if (::renameat(folder.Handle(), usedName.c_str(), folder.Handle(), target.c_str()) != 0)
+        return abandon(errno, TStage::Committing);
+    usedName.clear();
+    // The rename is done: the content is in place whatever closing reports.
+    temp.Close();
     ::fsync(folder.Handle());
+    RemoveLeftovers(folder.Handle(), owner ? owner->st_uid : ::geteuid());
     return {0, TStage::Done};
 }
 
 }  // namespace
 
-TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, const std::string& tempName,
+TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path,
                             const std::function<bool(TFileStream& temp)>& write) {
     using TStage = TReplaceOutcome::TStage;
     if (!original.IsOpen()) return {EBADF, TStage::Preparing};
@@ -221,22 +293,21 @@ TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, cons
     if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return {ESTALE, TStage::Preparing};
     // Replacing the file while another process holds it open would pull it from under that
     // process.
-    if (!TestExclusiveAccess(original.Handle())) return {EBUSY, TStage::Refused};
-    return WriteAndRename(folder, target, tempName, opened.st_mode & 07777, &opened, write);
+    if (const int error = ExclusiveAccessError(original.Handle()); error != 0) return {error, TStage::Refused};
+    return WriteAndRename(folder, target, opened.st_mode & 07777, &opened, write);
 }
 
-TReplaceOutcome WriteFileWhole(const std::string& path, const std::string& tempName,
-                               const std::function<bool(TFileStream& temp)>& write) {
+TReplaceOutcome WriteFileWhole(const std::string& path, const std::function<bool(TFileStream& temp)>& write) {
     using TStage = TReplaceOutcome::TStage;
     {
         TFileStream original;
-        if (OpenForReplace(original, path)) return ReplaceFile(original, path, tempName, write);
+        if (OpenForReplace(original, path)) return ReplaceFile(original, path, write);
         if (original.LastError() != ENOENT) return {original.LastError() ? original.LastError() : EIO, TStage::Preparing};
     }
     // A new file: it appears under its name only once it is whole.
     TFolder folder;
     if (!folder.Open(AT_FDCWD, FolderOf(path))) return {errno, TStage::Preparing};
-    return WriteAndRename(folder, BaseName(path), tempName, 0666 & ~ProcessUmask(), nullptr, write);
+    return WriteAndRename(folder, BaseName(path), 0666 & ~ProcessUmask(), nullptr, write);
 }
 
 bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStream& target) {
@@ -282,37 +353,7 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
     return target.Seek(0, TSeekOrigin::End) >= 0;
 }
 
-bool TestExclusiveAccess(int fd) {
-    // Another process that opens the file while the lease is held breaks it, and the system
-    // tells the holder with SIGIO, whose default action ends the process. Block the signal in
-    // this thread, direct it here, and take back one that came.
-    sigset_t io, previous;
-    sigemptyset(&io);
-    sigaddset(&io, SIGIO);
-    pthread_sigmask(SIG_BLOCK, &io, &previous);
-    bool exclusive = false;
-    if (::fcntl(fd, F_SETLEASE, F_WRLCK) == 0) {
-        const f_owner_ex self{F_OWNER_TID, ::gettid()};
-        ::fcntl(fd, F_SETOWN_EX, &self);
-        // A lease being broken reports the type it is broken to.
-        exclusive = ::fcntl(fd, F_GETLEASE) == F_WRLCK;
-        ::fcntl(fd, F_SETLEASE, F_UNLCK);
-    } else if (errno == EINVAL || errno == ENOSYS || errno == ENOTSUP) {
-        // A file system without leases: only advisory lockers can be seen.
-        if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
-            exclusive = true;
-            ::flock(fd, LOCK_UN);
-        }
-    }
-    // EAGAIN or EBUSY: held open elsewhere; EACCES: not the owner, who cannot tell.
-    if (!sigismember(&previous, SIGIO)) {
-        const timespec none{};
-        while (::sigtimedwait(&io, nullptr, &none) == SIGIO) {
-        }
-    }
-    pthread_sigmask(SIG_SETMASK, &previous, nullptr);
-    return exclusive;
-}
+bool TestExclusiveAccess(int fd) { return ExclusiveAccessError(fd) == 0; }
 
 bool TestExclusiveAccess(const std::string& path) {
     const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);

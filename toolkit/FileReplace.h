@@ -14,9 +14,10 @@ namespace tagwell {
 
 // The outcome of ReplaceFile. Error is 0 on success, else the errno of the step that failed, or
 // -1 when the writer reported failure. Stage tells how far the replacement came; Refused means
-// the replacement was not allowed to start (another process holds the file open, or the copy
-// could not keep the file's owner). On any failure the original file is unchanged and no
-// temporary file is left behind.
+// the replacement was not allowed to start: EBUSY when another process holds the file open,
+// EPERM when this process may not replace it without changing its owner or group (it is not the
+// file's owner). On any failure the original file is unchanged and no temporary file is left
+// behind.
 struct TReplaceOutcome {
     enum class TStage { Preparing, Refused, CreatingTemporary, Writing, Committing, Done };
     int Error = 0;
@@ -39,21 +40,22 @@ bool OpenForReplace(TFileStream& original, const std::string& path);
 //
 // A symbolic link is followed, so the file it points to is replaced and the link stays. The work
 // is done relative to the folder's descriptor, so a path of any length that opens also
-// replaces. The temporary file lives in the folder of the file replaced. Where the system offers
-// unnamed files it is written without a name, so that a crash while writing leaves nothing
-// behind, and gets a name only for the final rename; otherwise it is created under its name.
-// Either way the name is taken exclusively: tempName (its last path component) when free, else
-// tempName.1, tempName.2 ..., never following or overwriting an existing file or link. A name
-// too long for the folder is replaced by a short one before anything is copied.
-TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path, const std::string& tempName,
+// replaces. The temporary file lives in the folder of the file replaced, under a hidden name of
+// this project's pattern (.tagwell-PID-N.tmp, never following or overwriting an existing file or
+// link). Where the system offers unnamed files it is written without a name, so that a crash
+// while writing leaves nothing behind, and gets its name only right before the final rename;
+// otherwise it is created under its name. A kill between naming and renaming leaves the finished
+// copy under that name: each successful replacement removes such files from its folder that
+// belong to its user or to the replaced file's owner, have no other name and that no process
+// holds open.
+TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path,
                             const std::function<bool(TFileStream& temp)>& write);
 
 // Writes path whole, whether it exists or not. An existing file is replaced as ReplaceFile does.
 // A missing one is written into a temporary file in its folder that is renamed to path at the
 // end, with the permission bits 0666 less the process's umask: a failed or abandoned write leaves
 // no file of that name and nothing else behind.
-TReplaceOutcome WriteFileWhole(const std::string& path, const std::string& tempName,
-                               const std::function<bool(TFileStream& temp)>& write);
+TReplaceOutcome WriteFileWhole(const std::string& path, const std::function<bool(TFileStream& temp)>& write);
 
 // Copies count bytes (or up to the end when count is negative) from offset of source to the end
 // of target, and leaves target positioned at its new end. False on a read or write error, or

@@ -288,6 +288,13 @@ bool TFileStream::Open(const std::string& path, TFileMode mode, unsigned permiss
         lastError_ = error;
         return false;
     }
+    // The permission bits are the owner's stated wish: an existing file that grants nobody write
+    // permission is not written, not even by a privileged process that the system would let through.
+    if (mode == TFileMode::ReadWrite && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        Close();
+        lastError_ = EACCES;
+        return false;
+    }
     // Reading a regular file never blocks, so a file opened for reading keeps the flag (two
     // system calls less for every file a listing reads); writes go without it.
     if (mode != TFileMode::Read) ::fcntl(fd_, F_SETFL, ::fcntl(fd_, F_GETFL) & ~O_NONBLOCK);

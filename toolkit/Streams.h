@@ -136,7 +136,7 @@ private:
 
 enum class TFileMode {
     Read,       // existing file, read only
-    ReadWrite,  // existing file, read and write
+    ReadWrite,  // existing file, read and write; refused (EACCES) when its mode grants nobody write permission
     Create,     // create or truncate, read and write
     CreateNew,  // create; fails when the name exists (also as a link)
 };

@@ -1,6 +1,7 @@
 // TStringList: entries, their CR LF text and text files.
 #include <algorithm>
 
+#include "StringList.h"
 #include "Streams.h"
 #include "TagStrings.h"
 
@@ -127,7 +128,7 @@ bool TStringList::SaveToFile(const std::string& path, TTextFileEncoding encoding
         if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
             // An existing file is replaced whole, so a failed write (a full disk) keeps the old one.
             TFileStream original;
-            return OpenForReplace(original, path) && ReplaceFile(original, path, path + ".tmp", write).Ok();
+            return OpenForReplace(original, path) && ReplaceFile(original, path, write).Ok();
         }
         TFileStream file;
         if (!file.Open(path, TFileMode::CreateNew)) return false;

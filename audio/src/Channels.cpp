@@ -31,19 +31,15 @@ bool Initialised() {
     return engine.initialised;
 }
 
-bool Readable(const std::string& path) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (f) std::fclose(f);
-    return f != nullptr;
-}
-
-// The file a channel is made from, once the engine runs and the file can be read; false, with
-// the error code set, otherwise.
-bool ReadableFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags, std::string& path) {
-    if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return false;
-    if (Readable(path)) return true;
-    SetError(AUDIO_ERROR_FILEOPEN);
-    return false;
+// The file a channel is made from, once the engine runs and the file is a regular file that can
+// be read; empty, with the error code set, otherwise.
+detail::SourceFile OpenSource(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags) {
+    std::string path;
+    if (!Initialised() || !FileName(mem, file, offset, length, flags, path)) return {};
+    int error = 0;
+    detail::SourceFile source = detail::SourceFile::Open(path, error);
+    if (!source) SetError(AUDIO_ERROR_FILEOPEN);
+    return source;
 }
 
 uint32_t AddChannel(std::unique_ptr<detail::Decoder> decoder, uint32_t flags, bool music) {
@@ -89,10 +85,10 @@ bool FreeChannel(uint32_t handle, bool music) {
 
 uint32_t StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t length, uint32_t flags) noexcept {
     return detail::Api<uint32_t>(0, [&]() -> uint32_t {
-        std::string path;
-        if (!ReadableFile(mem, file, offset, length, flags, path)) return 0;
-        std::unique_ptr<detail::Decoder> decoder = detail::OpenSndfileDecoder(path);
-        if (!decoder) decoder = detail::OpenMpegDecoder(path, (flags & AUDIO_STREAM_PRESCAN) != 0);
+        const detail::SourceFile source = OpenSource(mem, file, offset, length, flags);
+        if (!source) return 0;
+        std::unique_ptr<detail::Decoder> decoder = detail::OpenSndfileDecoder(source);
+        if (!decoder) decoder = detail::OpenMpegDecoder(source, (flags & AUDIO_STREAM_PRESCAN) != 0);
         if (!decoder) {
             SetError(AUDIO_ERROR_FORMAT);
             return 0;
@@ -104,14 +100,14 @@ uint32_t StreamCreateFile(bool mem, const void* file, uint64_t offset, uint64_t 
 
 uint32_t MusicLoad(bool mem, const void* file, uint64_t offset, uint32_t length, uint32_t flags, uint32_t freq) noexcept {
     return detail::Api<uint32_t>(0, [&]() -> uint32_t {
-        std::string path;
-        if (!ReadableFile(mem, file, offset, length, flags, path)) return 0;
+        const detail::SourceFile source = OpenSource(mem, file, offset, length, flags);
+        if (!source) return 0;
         const uint32_t rate = freq == 0 ? kMusicRate : freq;
         if (rate < 1000 || rate > 384000) {
             SetError(AUDIO_ERROR_ILLPARAM);
             return 0;
         }
-        std::unique_ptr<detail::Decoder> decoder = detail::OpenModuleDecoder(path, rate);
+        std::unique_ptr<detail::Decoder> decoder = detail::OpenModuleDecoder(source, rate);
         if (!decoder) {
             SetError(AUDIO_ERROR_FORMAT);
             return 0;

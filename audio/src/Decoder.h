@@ -5,6 +5,8 @@
 #include <memory>
 #include <string>
 
+#include "SourceFile.h"
+
 namespace audio::detail {
 
 class Decoder {
@@ -26,13 +28,14 @@ public:
     virtual bool Seek(int64_t frame) = 0;
 };
 
-// Each returns nullptr when the file is not of its kind or cannot be read.
-std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, bool prescan);
-std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path);
-std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, uint32_t rate);
+// Each returns nullptr when the file is not of its kind or cannot be read. A decoder that takes
+// the file keeps a descriptor of its own (SourceFile::Share) and reads only through it.
+std::unique_ptr<Decoder> OpenMpegDecoder(const SourceFile& file, bool prescan);
+std::unique_ptr<Decoder> OpenSndfileDecoder(const SourceFile& file);
+std::unique_ptr<Decoder> OpenModuleDecoder(const SourceFile& file, uint32_t rate);
 
 // Whether the file begins as MPEG audio does: a frame header's sync, or an ID3v2 tag followed by
 // anything but a container libsndfile reads (RIFF, FORM, fLaC, OggS).
-bool StartsLikeMpeg(const std::string& path);
+bool StartsLikeMpeg(const SourceFile& file);
 
 }  // namespace audio::detail

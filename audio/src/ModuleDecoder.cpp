@@ -2,7 +2,6 @@
 // song's end; a jump back to an order already played counts as the end, so the song never loops.
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 #include <libopenmpt/libopenmpt.hpp>
 #include <ostream>
 #include <set>
@@ -32,18 +31,6 @@ std::ostream& NullLog() {
 bool IsPlayedType(const std::string& type) {
     static const std::set<std::string> types{"mod", "mo3", "it", "xm", "s3m", "mtm", "umx"};
     return types.count(type) != 0;
-}
-
-bool ReadFile(const std::string& path, std::vector<char>& data) {
-    FILE* f = std::fopen(path.c_str(), "rb");
-    if (!f) return false;
-    data.clear();
-    char buffer[65536];
-    size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, f)) > 0) data.insert(data.end(), buffer, buffer + got);
-    const bool ok = !std::ferror(f);
-    std::fclose(f);
-    return ok;
 }
 
 class ModuleDecoder final : public Decoder {
@@ -89,21 +76,17 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Decoder> OpenModuleDecoder(const std::string& path, uint32_t rate) {
+std::unique_ptr<Decoder> OpenModuleDecoder(const SourceFile& source, uint32_t rate) {
     return quavex::Guard<std::unique_ptr<Decoder>>(nullptr, [&]() -> std::unique_ptr<Decoder> {
-        FILE* f = std::fopen(path.c_str(), "rb");
-        if (!f) return nullptr;
-        std::vector<uint8_t> header(openmpt::probe_file_header_get_recommended_size());
-        const size_t got = std::fread(header.data(), 1, header.size(), f);
-        std::fseek(f, 0, SEEK_END);
-        const long size = std::ftell(f);
-        std::fclose(f);
-        if (size <= 0 || got == 0) return nullptr;
-        if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, header.data(), got,
+        const int64_t size = source.Size();
+        std::vector<uint8_t> header;
+        if (size <= 0 || !source.ReadAt(0, openmpt::probe_file_header_get_recommended_size(), header) || header.empty())
+            return nullptr;
+        if (openmpt::probe_file_header(openmpt::probe_file_header_flags_default2, header.data(), header.size(),
                                        static_cast<uint64_t>(size)) != openmpt::probe_file_header_result_success)
             return nullptr;
-        std::vector<char> data;
-        if (!ReadFile(path, data)) return nullptr;
+        std::vector<uint8_t> data;
+        if (!source.ReadAt(0, static_cast<size_t>(size), data)) return nullptr;
         const std::map<std::string, std::string> ctls{{"play.at_end", "stop"}};
         auto module = std::make_unique<openmpt::module>(data, NullLog(), ctls);
         if (!IsPlayedType(module->get_metadata("type"))) return nullptr;

@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "AudioBackend.h"
 #include "Decoder.h"
@@ -26,7 +27,10 @@ struct FileCloser {
 // again on decoding; a stream with a large buffer turns those into a few large reads.
 class BufferedFile {
 public:
-    explicit BufferedFile(const std::string& path) : buffer_(new char[kBuffer]), file_(std::fopen(path.c_str(), "rb")) {
+    explicit BufferedFile(FileDescriptor fd) : buffer_(new char[kBuffer]) {
+        if (!fd) return;
+        file_.reset(::fdopen(fd.Get(), "rb"));
+        if (file_) fd.Release();  // the stream closes it now
         if (file_ && std::setvbuf(file_.get(), buffer_.get(), _IOFBF, kBuffer) != 0) file_.reset();
     }
     std::FILE* get() const { return file_.get(); }
@@ -103,26 +107,22 @@ private:
 
 }  // namespace
 
-bool StartsLikeMpeg(const std::string& path) {
-    const std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file) return false;
-    unsigned char head[10] = {};
-    if (std::fread(head, 1, sizeof head, file.get()) != sizeof head) return false;
-    const auto frameSync = [](const unsigned char* b) { return b[0] == 0xFF && (b[1] & 0xE0) == 0xE0; };
-    if (frameSync(head)) return true;
+bool StartsLikeMpeg(const SourceFile& source) {
+    std::vector<uint8_t> head;
+    if (!source.ReadAt(0, 10, head) || head.size() < 10) return false;
+    if (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0) return true;  // a frame header's sync
     if (head[0] != 'I' || head[1] != 'D' || head[2] != '3') return false;
     // Past the tag (its size is syncsafe, plus a footer when flagged): what the tag stands in front of.
-    long size = 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
+    int64_t size = 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
     if (head[5] & 0x10) size += 10;
-    char next[4] = {};
-    if (std::fseek(file.get(), size, SEEK_SET) != 0 || std::fread(next, 1, sizeof next, file.get()) != sizeof next)
-        return true;
-    const std::string container(next, sizeof next);
+    std::vector<uint8_t> next;
+    if (!source.ReadAt(size, 4, next) || next.size() < 4) return true;
+    const std::string container(next.begin(), next.end());
     return container != "RIFF" && container != "FORM" && container != "fLaC" && container != "OggS";
 }
 
-std::unique_ptr<Decoder> OpenMpegDecoder(const std::string& path, bool prescan) {
-    auto file = std::make_unique<BufferedFile>(path);
+std::unique_ptr<Decoder> OpenMpegDecoder(const SourceFile& source, bool prescan) {
+    auto file = std::make_unique<BufferedFile>(source.Share());
     if (!file->get()) return nullptr;
     int error = MPG123_OK;
     HandlePtr handle(mpg123_new(nullptr, &error));

@@ -29,7 +29,8 @@ uint32_t BitsOf(int format) {
 
 class SndfileDecoder final : public Decoder {
 public:
-    SndfileDecoder(FilePtr file, const SF_INFO& info) : file_(std::move(file)), info_(info) {}
+    SndfileDecoder(FileDescriptor fd, FilePtr file, const SF_INFO& info)
+        : fd_(std::move(fd)), file_(std::move(file)), info_(info) {}
 
     uint32_t Rate() const override { return static_cast<uint32_t>(info_.samplerate); }
     uint32_t Channels() const override { return static_cast<uint32_t>(info_.channels); }
@@ -66,6 +67,7 @@ private:
         return got;
     }
 
+    FileDescriptor fd_;  // read through file_, so it outlives it
     FilePtr file_;
     SF_INFO info_;
     std::vector<short> shorts_;
@@ -74,17 +76,20 @@ private:
 
 }  // namespace
 
-std::unique_ptr<Decoder> OpenSndfileDecoder(const std::string& path) {
+std::unique_ptr<Decoder> OpenSndfileDecoder(const SourceFile& source) {
     // MPEG audio is the MPEG decoder's. libsndfile would open it through a libmpg123 handle of its
     // own, which prints the warnings of tag parsing on the terminal (an unknown ID3v2 frame, our
     // own waveform cache frame among them).
-    if (StartsLikeMpeg(path)) return nullptr;
+    if (StartsLikeMpeg(source)) return nullptr;
+    FileDescriptor fd = source.Share();
+    if (!fd) return nullptr;
     SF_INFO info{};
-    FilePtr file(sf_open(path.c_str(), SFM_READ, &info));
+    // The descriptor stays ours (closed after sf_close), whether libsndfile takes the file or not.
+    FilePtr file(sf_open_fd(fd.Get(), SFM_READ, &info, SF_FALSE));
     if (!file) return nullptr;
     if ((info.format & SF_FORMAT_TYPEMASK) == SF_FORMAT_MPEG) return nullptr;
     if (info.channels <= 0 || info.samplerate <= 0 || info.frames < 0) return nullptr;
-    return std::make_unique<SndfileDecoder>(std::move(file), info);
+    return std::make_unique<SndfileDecoder>(std::move(fd), std::move(file), info);
 }
 
 }  // namespace audio::detail

@@ -16,6 +16,10 @@ constexpr uint32_t kFloatBlockRequest = AUDIO_DATA_FLOAT | 1024;  // 256 floats
 constexpr size_t kFloatBlockValues = 256;
 constexpr uint32_t kShortStreamBytesPerChannel = 128000;
 
+// The stream length a cache is planned for: longer streams count as just under 2 GiB (the cache's
+// positions are 32-bit).
+int64_t CappedLength(int64_t streamBytes) { return streamBytes > 0x7FFFFFFF ? 0x7FFFFFFE : streamBytes; }
+
 uint8_t SpectrumByte(float sum) { return static_cast<uint8_t>(std::min(sum * 16.0f, 255.0f)); }
 
 // A raw sample as a cache byte: |v| x 100, capped at 255.
@@ -178,8 +182,7 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
     if (!channel) return result;
     result.hadDecoder = true;
 
-    int64_t streamBytes = ChannelGetLength(channel.Handle(), AUDIO_POS_BYTE);
-    if (streamBytes > 0x7FFFFFFF) streamBytes = 0x7FFFFFFE;
+    const int64_t streamBytes = CappedLength(ChannelGetLength(channel.Handle(), AUDIO_POS_BYTE));
     AudioChannelInfo info;
     const uint32_t chans = ChannelGetInfo(channel.Handle(), &info) ? info.chans : 0;
 
@@ -199,6 +202,18 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
     if (result.failed || (result.cancelled && !options.keepPartialOnCancel)) cache.clear();
     else cache.resize(std::min(fill.Written(), cache.size()));
     return result;
+}
+
+size_t SampleCacheLimit(const std::u16string& fileName) noexcept {
+    const DecodingChannel channel = DecodingChannel::Open(fileName);
+    if (!channel) return 0;
+    const int64_t streamBytes = ChannelGetLength(channel.Handle(), AUDIO_POS_BYTE);
+    AudioChannelInfo info;
+    if (streamBytes <= 0 || !ChannelGetInfo(channel.Handle(), &info)) return 0;
+    size_t limit = 0;
+    for (const int64_t bytes : {streamBytes, streamBytes * 2})
+        limit = std::max(limit, PlanCache(CappedLength(bytes), info.chans).bytes);
+    return limit;
 }
 
 }  // namespace audio

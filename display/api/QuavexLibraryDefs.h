@@ -8,7 +8,10 @@
  * functions by name (dlopen/dlsym); the QUAVEX_FN_* types below are the pointer types to bind to.
  *
  * Parameter forms:
- *   handle          TQuavexHandle, the value Quavex_Create returned; valid until Quavex_Free
+ *   handle          TQuavexHandle, the value Quavex_Create returned; valid until Quavex_Free.
+ *                   Opaque and pointer-sized, but no address: a host never dereferences it.
+ *                   No value is handed out twice in a process, so a freed handle stays dead
+ *                   even after later Quavex_Create calls.
  *   window          QuavexWindow, the native window id (an X11 window id; QWidget::winId())
  *   stream index    int32_t, a slot number (0 for the first slot)
  *   byte position   int64_t, bytes of the decoded stream

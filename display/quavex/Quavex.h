@@ -9,6 +9,9 @@
 // Threads: everything runs on the thread that created the component (the GUI thread), except the
 // waveform-cache worker (which only posts events to `HWnd`) and the audio engine's synchronisation
 // procedures (Playback).
+//
+// The event handler types are in QuavexEvents.h, the message boxes and their hook in
+// QuavexDialogs.h; both come with this header.
 #pragma once
 
 #include <atomic>
@@ -26,6 +29,8 @@
 #include <QString>
 #include <QWidget>
 
+#include "QuavexDialogs.h"
+#include "QuavexEvents.h"
 #include "SubsongSeeks.h"
 #include "Tagmoor.h"
 #include "Tagwell.h"
@@ -58,8 +63,6 @@ using TID3v2SampleCache = tagwell::TID3v2SampleCache;
 enum TPlayListStatus : uint8_t { plStoped = 0, plPlaying = 1, plPaused = 2, plRecording = 3 };
 enum TSampleDisplayType : uint8_t { sdLines = 0, sdRectangles = 1 };
 enum TD3DVertexProcessingMode : uint8_t { vpSoftware = 0, vpHardware = 1, vpMixed = 2 };
-// Mouse buttons as the events pass them.
-enum TMouseButton : uint8_t { mbLeft = 0, mbRight = 1, mbMiddle = 2 };
 
 // One stream slot. All fields public; a slot whose Name is empty and whose Channel is 0 is free.
 struct TBassStreamItem {
@@ -115,53 +118,7 @@ struct TBassStreams {
 };
 
 // Events. Sender is the component unless the raising code says otherwise (it may be null).
-// Reference parameters may be changed by the handler.
-using TQuavexBeforeTagSaveEvent = std::function<void(QObject* Sender, uint32_t Index)>;
-using TQuavexAfterTagSaveEvent = std::function<void(QObject* Sender, uint32_t Index, bool Success)>;
-using TQuavexOnSelectionEvent = std::function<void(QObject* Sender, uint32_t Index)>;
-using TQuavexOnSubsongChangeEvent = std::function<void(QObject* Sender, uint32_t Index, int64_t SubsongNo)>;
-using TQuavexOnNeedBASSChannelHandle = std::function<void(QObject* Sender, uint32_t Index, uint32_t Flags)>;
-using TQuavexOnNeedSESC = std::function<void(QObject* Sender, uint32_t Index)>;
-using TQuavexOnNeedBASSDecodeChannelHandle = std::function<void(QObject* Sender, uint32_t Index, uint32_t& Channel)>;
-using TQuavexBeforeD3DRender = std::function<void(QObject* Sender, uint32_t Index)>;
-using TQuavexAfterD3DRender = std::function<void(QObject* Sender, uint32_t Index)>;
-using TQuavexOnD3DDestroy = std::function<void(QObject* Sender)>;
-using TQuavexOnMouse = std::function<void(QObject* Sender, TMouseButton Button, int32_t X, int32_t Y)>;
-using TQuavexOnMouseMove = std::function<void(QObject* Sender, int32_t X, int32_t Y)>;
-using TQuavexOnMouseWheel = std::function<void(QObject* Sender, int16_t& WheelDelta)>;
-using TQuavexPlay = std::function<void(QObject* Sender, uint32_t Index, uint32_t Channel, int64_t Position,
-                                       int64_t EndPosition, bool& Handled)>;
-using TQuavexOnKeyDown = std::function<void(QObject* Sender, uint16_t& CharCode)>;
-using TQuavexOnDblClick = std::function<void(QObject* Sender, int32_t X, int32_t Y)>;
-using TQuavexOnPause = std::function<void(QObject* Sender, uint32_t Index, uint32_t Channel, bool& Handled)>;
-using TQuavexOnNeedPlaybackPosition = std::function<void(QObject* Sender, uint32_t Index, int64_t& Position)>;
-using TQuavexOnStop = std::function<void(QObject* Sender, uint32_t Index, uint32_t Channel, bool& Handled)>;
-using TQuavexOnSampleCachingThreadFinished = std::function<void(QObject* Sender, uint32_t Index)>;
-
-// --- Message dialogs ---------------------------------------------------------------------------
-// Every message box of the display library goes through ShowDialog. Tests (and hosts) may
-// replace the box by a hook that records the request and returns the answer.
-enum class TDialogKind { Warning, Error, Information, Confirmation };
-enum TDialogButton : int { dbOK = 1, dbYes = 2, dbNo = 4 };
-// Answers, as the modal results of the original dialogs.
-enum TModalResult : int { mrNone = 0, mrOk = 1, mrCancel = 2, mrYes = 6, mrNo = 7 };
-
-struct DialogRequest {
-    TDialogKind Kind = TDialogKind::Warning;
-    std::u16string Text;
-    int Buttons = dbOK;         // TDialogButton flags
-    QWidget* Parent = nullptr;  // the host window the box belongs to
-};
-
-using DialogHook = std::function<int(const DialogRequest&)>;
-// Replaces the message box by Hook (an empty hook restores the box); returns the previous hook.
-DialogHook SetDialogHook(DialogHook Hook);
-// Shows the box (or asks the hook) and returns the answer (a TModalResult).
-int ShowDialog(const DialogRequest& Request);
-
-// --- Child controls ----------------------------------------------------------------------------
-
-// The logo picture: stretched over the whole panel, shown while no scene is drawn.
+// Reference parameteicture: stretched over the whole panel, shown while no scene is drawn.
 class TSamplePicture : public QLabel {
     Q_OBJECT
 public:
@@ -524,7 +481,8 @@ private:
     friend class TPanelSample;
     friend class TSampleScrollBar;
     friend class TSamplePicture;
-    friend class ComponentTestPeer;
+    // The tests' one way to the private state (defined by the display tests).
+    friend struct TQuavexTestAccess;
     void OpenPlaybackChannel(int64_t Index, uint32_t Flags);
     void PanelResize();
     bool ID3v2_GetSESC(int64_t Index);
@@ -552,7 +510,6 @@ public:
     // The drawing surface inside PanelSample, made with the first device; null before.
     render::SurfaceWindow* SceneSurface() const { return FSceneSurface; }
 private:
-    friend class SceneTestPeer;
     // Makes the drawing surface (a window container over the whole of PanelSample, shown while
     // the panel's picture is hidden) when it does not exist yet.
     void EnsureSceneSurface();
@@ -573,7 +530,6 @@ private:
 protected:
     void wheelEvent(QWheelEvent* event) override;
 private:
-    friend class InteractionTestPeer;
     // The byte position under panel column X (a signed column: the pointer may be left of the
     // panel while a button is held), clamped to 0 ... Length; runs the marker test.
     int64_t MapPanelColumn(int64_t X);
@@ -602,7 +558,6 @@ private:
     void PlayFrom(int64_t StartPos, bool FromPosition);
     static void SelectionEndSync(uint32_t Handle, uint32_t Channel, uint32_t Data, void* User);
     void UpdatePlaybackCursor(int64_t Index);
-    friend class PlaybackTestPeer;
     // What the synchronisation procedure shares with the window thread (see PlaybackSync.h);
     // made on first use, so the procedure never sees it change.
     struct PlaybackShared;

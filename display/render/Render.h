@@ -8,12 +8,14 @@
 //  - VertexBuffer: a buffer of 16-byte vertices (x, y, z as float, colour 0xAARRGGBB), filled once;
 //  - line lists and triangle lists, world / view / projection transforms in the row-vector order
 //    (v' = v * World * View * Projection), and the render states the scene sets.
-// Everything runs on the GUI thread. No call throws; failures are reported by the result.
+// Everything runs on the GUI thread. No call throws; failures are reported by the result. Tests
+// reach the failure paths through the switches of render/RenderTesting.h.
 #pragma once
 
 #include "render/Matrix.h"
 
 #include <QImage>
+#include <QOpenGLBuffer>
 #include <QPointer>
 #include <QSurfaceFormat>
 #include <QWindow>
@@ -73,18 +75,6 @@ enum class VertexProcessing : uint32_t { Software = 0x20, Hardware = 0x40, Mixed
 class Device;
 class VertexBuffer;
 
-// Failures that tests can switch on to reach the error paths of the scene.
-struct Faults {
-    bool createSystem = false;  // RenderSystem::Create yields nothing
-    bool createDevice = false;  // RenderSystem::CreateDevice yields nothing
-    bool createBuffer = false;  // Device::CreateVertexBuffer yields nothing
-    bool clear = false;         // Device::Clear fails
-    bool beginScene = false;    // Device::BeginScene fails
-    bool present = false;       // Device::Present fails
-};
-void SetFaults(const Faults& faults);
-const Faults& CurrentFaults();
-
 class RenderSystem : public std::enable_shared_from_this<RenderSystem> {
 public:
     // The shared object; nothing when there is no GUI application or OpenGL 3.3 cannot be had.
@@ -110,7 +100,7 @@ private:
     int devices_ = 0;
 };
 
-struct GLState;  // the OpenGL objects of one device (context, program, vertex array)
+struct GLState;  // the OpenGL objects of one device (context, shader program, vertex array)
 
 class Device {
 public:
@@ -217,10 +207,10 @@ public:
 
 private:
     friend class Device;
-    VertexBuffer(std::shared_ptr<GLState> gl, uint32_t count, uint32_t name);
+    VertexBuffer(std::shared_ptr<GLState> gl, uint32_t count, QOpenGLBuffer buffer);
     std::shared_ptr<GLState> gl_;
     uint32_t count_ = 0;
-    uint32_t name_ = 0;  // the OpenGL buffer object
+    QOpenGLBuffer buffer_;  // the OpenGL buffer object (freed before gl_, the context it lives in)
     uint64_t stamp_ = 0;   // unique to the last fill of a large buffer
     std::vector<Vertex> shadow_;  // the vertices of a small buffer
 };

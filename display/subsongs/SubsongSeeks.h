@@ -6,7 +6,7 @@
 #include <string>
 
 #include "DecimalText.h"
-#include "TagStrings.h"
+#include "StringList.h"
 
 namespace quavex {
 

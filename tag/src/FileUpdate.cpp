@@ -3,12 +3,10 @@
 // original in one atomic rename, so a failure or a crash at any moment leaves either the old or
 // the new file, never a partial or missing one.
 #include <algorithm>
-#include <cerrno>
 #include <vector>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include "FileReplace.h"
+#include "FileSystem.h"
 #include "Tagwell.h"
 #include "ErrorBoundary.h"
 #include "Results.h"
@@ -29,15 +27,6 @@ int64_t ExistingTagSize(TFileStream& file) {
     uint32_t size = 0;
     UnSyncSafe(header + 6, 4, size);
     return int64_t{size} + 10;
-}
-
-// song.mp3 gives song.tmp; a name without extension gets .tmp appended.
-std::string WithTmpExtension(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    const size_t nameStart = slash == std::string::npos ? 0 : slash + 1;
-    const auto dot = path.find_last_of('.');
-    if (dot == std::string::npos || dot <= nameStart) return path + ".tmp";
-    return path.substr(0, dot) + ".tmp";
 }
 
 // The size of the pages the system writes a file in; a write within one of them is not torn.
@@ -79,9 +68,9 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
         if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
         const std::string path = FileSystemName(FileName);
 
-        struct stat st {};
-        const bool exists = ::stat(path.c_str(), &st) == 0;
-        if (exists && !S_ISREG(st.st_mode)) return TAGWELL_ERROR;
+        const TPathStatus status = PathStatus(path);
+        const bool exists = status.Exists();
+        if (exists && !status.Regular) return TAGWELL_ERROR;
         TFileStream file;
         if (exists) {
             if (!OpenForReplace(file, path)) return Failed(TAGWELL_ERROR, file.LastError());
@@ -117,7 +106,7 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
                 if (file.Seek(span.first, TSeekOrigin::Beginning) != span.first ||
                     !file.WriteExact(newTag.Memory() + span.first, span.last - span.first))
                     return Failed(TAGWELL_ERROR_WRITING_FILE, file.LastError());
-                if (::fdatasync(file.Handle()) != 0) return Failed(TAGWELL_ERROR_WRITING_FILE, errno);
+                if (const int error = SyncFileData(file); error != 0) return Failed(TAGWELL_ERROR_WRITING_FILE, error);
                 return file.Close() ? TAGWELL_SUCCESS : Failed(TAGWELL_ERROR_WRITING_FILE, file.LastError());
             }
         }
@@ -125,7 +114,7 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
         // The rewrite is refused while another process holds the file open, or when the copy
         // could not keep the file's owner.
         int32_t result = TAGWELL_SUCCESS;
-        const TReplaceOutcome outcome = ReplaceFile(file, path, path + ".tmp", [&](TFileStream& temp) {
+        const TReplaceOutcome outcome = ReplaceFile(file, path, [&](TFileStream& temp) {
             if (!temp.WriteExact(newTag.Memory(), newTag.Size())) {
                 result = TAGWELL_ERROR_WRITING_FILE;
                 return false;
@@ -154,9 +143,9 @@ int32_t ID3v2RemoveTag(const std::u16string& FileName) noexcept {
     return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         ClearSystemError();
         const std::string path = FileSystemName(FileName);
-        struct stat st {};
-        if (::stat(path.c_str(), &st) != 0) return Failed(TAGWELL_ERROR, errno);
-        if (!S_ISREG(st.st_mode)) return TAGWELL_ERROR;
+        const TPathStatus status = PathStatus(path);
+        if (!status.Exists()) return Failed(TAGWELL_ERROR, status.Error);
+        if (!status.Regular) return TAGWELL_ERROR;
         TFileStream file;
         if (!OpenForReplace(file, path)) {
             // A file this process may not write: say whether there is a tag to remove at all.
@@ -171,7 +160,7 @@ int32_t ID3v2RemoveTag(const std::u16string& FileName) noexcept {
         // removing it would leave an empty file.
         if (tagLength > file.Size()) return TAGWELL_ERROR;
 
-        const TReplaceOutcome outcome = ReplaceFile(file, path, WithTmpExtension(path), [&](TFileStream& temp) {
+        const TReplaceOutcome outcome = ReplaceFile(file, path, [&](TFileStream& temp) {
             return CopyFileTail(file, tagLength, -1, temp);
         });
         using TStage = TReplaceOutcome::TStage;

@@ -12,15 +12,6 @@ namespace tagwell {
 
 namespace {
 
-// The path with its extension (from the last dot of the file name on) replaced, or appended
-// when the file name has none.
-std::string ChangeFileExt(const std::string& path, const std::string& extension) {
-    const size_t slash = path.find_last_of('/');
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return path + extension;
-    return path.substr(0, dot) + extension;
-}
-
 bool EndsWithTag(TFileStream& file) {
     const int64_t size = file.Size();
     char id[3] = {};
@@ -47,7 +38,7 @@ int32_t ID3v1RemoveTag(const std::u16string& FileName) noexcept {
 
         bool started = false;
         bool copyFailed = false;
-        const TReplaceOutcome outcome = ReplaceFile(source, path, ChangeFileExt(path, ".tmp"), [&](TFileStream& temp) {
+        const TReplaceOutcome outcome = ReplaceFile(source, path, [&](TFileStream& temp) {
             started = true;
             copyFailed = !CopyFileTail(source, 0, size - ID3V1TAGSIZE, temp);
             return !copyFailed;

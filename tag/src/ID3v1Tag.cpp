@@ -2,8 +2,8 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
-#include <unistd.h>
 
+#include "FileSystem.h"
 #include "Tagmoor.h"
 #include "Tagwell.h"
 #include "ErrorBoundary.h"
@@ -105,7 +105,7 @@ int32_t TID3v1Tag::SaveToFile(const std::u16string& Name) noexcept {
             // later saves keep as audio: cut the file back to its old length.
             if (created) {
                 file.Close();
-                ::unlink(path.c_str());
+                RemoveFileName(path);
                 return result;
             }
             file.Truncate(size);

@@ -45,19 +45,20 @@ bool TID3v2Tag::DeleteFrame(int32_t FrameIndex) {
 
 int32_t TID3v2Tag::FrameExists(const TFrameID& FrameID) const {
     for (int32_t i = 0; i < FrameCount(); ++i)
-        if (Frames[static_cast<size_t>(i)]->ID == FrameID) return i;
+        if (Frames.IDAt(static_cast<size_t>(i)) == FrameID) return i;
     return -1;
 }
 
 int32_t TID3v2Tag::FrameExists(std::string_view FrameID) const {
     for (int32_t i = 0; i < FrameCount(); ++i)
-        if (FrameIDToString(Frames[static_cast<size_t>(i)]->ID) == FrameID) return i;
+        if (FrameIDToString(Frames.IDAt(static_cast<size_t>(i))) == FrameID) return i;
     return -1;
 }
 
 int32_t TID3v2Tag::FrameTypeCount(const TFrameID& FrameID) const {
-    return static_cast<int32_t>(
-        std::count_if(Frames.begin(), Frames.end(), [&](const auto& f) { return f->ID == FrameID; }));
+    int32_t count = 0;
+    for (size_t i = 0; i < Frames.size(); ++i) count += Frames.IDAt(i) == FrameID;
+    return count;
 }
 
 TID3v2Frame* TID3v2Tag::FrameAt(int32_t FrameIndex) const {

@@ -1,7 +1,6 @@
 // Reading a tag: the header, the optional extended header and the frames up to the first
 // position that holds no valid frame identifier. Payloads are kept as they stand.
 #include <algorithm>
-#include <optional>
 
 #include "FlagBits.h"
 #include "Tagwell.h"
@@ -84,24 +83,23 @@ namespace {
 // Bytes read beyond the tag's end with it: the frame list ends at the first position without a
 // frame identifier, which may lie a few bytes into the audio.
 constexpr int64_t kAreaSlack = 4096;
-// Larger tags are read frame by frame: the piece, padding included, would stay in memory as
-// long as any of its frames does.
-constexpr int64_t kLargestArea = 64 << 20;
+// Padding beyond this, and beyond the frames' own size, is not kept in memory with the frames.
+constexpr int64_t kLargePadding = 1 << 20;
 
-// The first bytes of file up to the tag's end and a little beyond, read in one piece; nothing when
-// the file starts with no tag, when the tag is very large or on a read error.
-std::optional<TMemoryStream> ReadTagArea(TFileStream& file) {
-    uint8_t header[10];
-    if (file.ReadAt(header, sizeof header, 0) != static_cast<int64_t>(sizeof header)) return {};
-    if (header[0] != 'I' || header[1] != 'D' || header[2] != '3') return {};
+// The size a tag starting at the stream's position declares, header included (0 without a
+// header of version 2.3 or 2.4); the stream is left where it was.
+int64_t DeclaredTagSize(TStream& stream) {
+    const int64_t start = stream.Position();
+    uint8_t header[10]{};
+    const int64_t got = stream.Read(header, sizeof header);
+    stream.Seek(start, TSeekOrigin::Beginning);
+    // Without a tag of a version read here, the parse stops at the header.
+    if (got < static_cast<int64_t>(sizeof header) || header[0] != 'I' || header[1] != 'D' || header[2] != '3' ||
+        header[3] < 3 || header[3] > 4)
+        return 0;
     uint32_t size = 0;
     UnSyncSafe(header + 6, 4, size);
-    if (int64_t{size} > kLargestArea) return {};
-    std::vector<uint8_t> bytes(static_cast<size_t>(std::min(file.Size(), int64_t{size} + 10 + kAreaSlack)));
-    const int64_t got = file.ReadAt(bytes.data(), static_cast<int64_t>(bytes.size()), 0);
-    if (got < 0) return {};
-    bytes.resize(static_cast<size_t>(got));
-    return TMemoryStream(std::move(bytes));
+    return int64_t{size} + 10;
 }
 
 }  // namespace
@@ -113,13 +111,7 @@ int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) noexcept {
         TFileStream file;
         if (!file.Open(FileSystemName(FileName), TFileMode::Read))
             return Failed(TAGWELL_ERROR_OPENING_FILE, file.LastError());
-        // The tag is read in one piece and parsed from memory, where the payloads share that one
-        // buffer: no allocation and no copy per frame. Only a frame list that runs on to the end
-        // of the piece read, and so perhaps beyond, is read again from the file itself.
-        int32_t result = TAGWELL_ERROR;
-        std::optional<TMemoryStream> area = ReadTagArea(file);
-        if (area) result = LoadFromStream(*area);
-        if (!area || (area->Position() >= area->Size() && area->Size() < file.Size())) result = LoadFromStream(file);
+        const int32_t result = LoadFromStream(file);
         if (result == TAGWELL_SUCCESS || result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) this->FileName = FileName;
         return result == TAGWELL_SUCCESS ? result : Failed(result, file.LastError());
     });
@@ -127,33 +119,72 @@ int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) noexcept {
 
 int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) noexcept {
     return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
-        Loaded = false;
-        Clear();
-        if (const int32_t result = ReadHeader(TagStream); result != TAGWELL_SUCCESS) return result;
-        if (MajorVersion == 3 && Unsynchronised) {
-            // In version 2.3 unsynchronisation covers the whole tag body, frame headers included,
-            // and frame sizes count the bytes before it. The body is decoded as a whole and parsed;
-            // each payload is then kept in unsynchronised form, flagged so, as for every
-            // unsynchronised frame.
-            TMemoryStream body;
-            if (body.CopyFrom(TagStream, Size) < 0) return TAGWELL_ERROR;
-            if (!RemoveUnsynchronisationOnStream(body)) return TAGWELL_ERROR;
-            body.Seek(0, TSeekOrigin::Beginning);
-            if (ExtendedHeader) ReadExtendedHeader(body);
-            while (LoadFrame(body)) {
-            }
-            for (auto& frame : Frames) {
-                ApplyUnsynchronisationOnStream(frame->Stream);
-                frame->Stream.Seek(0, TSeekOrigin::Beginning);
-            }
-        } else {
-            if (ExtendedHeader) ReadExtendedHeader(TagStream);
-            while (LoadFrame(TagStream)) {
+        if (auto* memory = dynamic_cast<TMemoryStream*>(&TagStream)) return LoadFromMemory(*memory);
+        // Another stream (a file) is read in one piece and parsed from memory, where the frames
+        // stay in that one buffer: the tag as declared and a little beyond. A frame list that
+        // runs on to the end of the piece (its size field is wrong) is read again in a piece
+        // twice as large; one that ends long before the piece's end (megabytes of padding) in a
+        // piece of its own size, so that the padding is not held with the frames.
+        const int64_t start = TagStream.Position();
+        if (start < 0) return TAGWELL_ERROR;
+        int64_t want = DeclaredTagSize(TagStream) + kAreaSlack;
+        for (bool exact = false;;) {
+            if (TagStream.Seek(start, TSeekOrigin::Beginning) != start) return TAGWELL_ERROR;
+            TMemoryStream piece;
+            if (piece.CopyFrom(TagStream, want) < 0) return TAGWELL_ERROR;
+            piece.Seek(0, TSeekOrigin::Beginning);
+            const int32_t result = LoadFromMemory(piece);
+            const int64_t end = piece.Position();
+            TagStream.Seek(start + end, TSeekOrigin::Beginning);
+            if (result != TAGWELL_SUCCESS || exact) return result;
+            if (end >= piece.Size() && piece.Size() == want) {
+                want *= 2;
+            } else if (piece.Size() - end > std::max(kLargePadding, end)) {
+                want = end;
+                exact = true;
+            } else {
+                return result;
             }
         }
-        Loaded = true;
-        return TAGWELL_SUCCESS;
     });
+}
+
+int32_t TID3v2Tag::LoadFromMemory(TMemoryStream& TagStream) {
+    Loaded = false;
+    Clear();
+    if (const int32_t result = ReadHeader(TagStream); result != TAGWELL_SUCCESS) return result;
+    // The frames are parsed from source and stay there: each is recorded by the offset of its
+    // identifier and decoded when the list hands it out.
+    TMemoryStream source(TagStream);
+    const bool body = MajorVersion == 3 && Unsynchronised;
+    if (body) {
+        // In version 2.3 unsynchronisation covers the whole tag body, frame headers included,
+        // and frame sizes count the bytes before it. The body is decoded as a whole and parsed;
+        // each payload is then kept in unsynchronised form, flagged so, as for every
+        // unsynchronised frame.
+        TMemoryStream decoded;
+        if (decoded.CopyFrom(TagStream, Size) < 0) return TAGWELL_ERROR;
+        if (!RemoveUnsynchronisationOnStream(decoded)) return TAGWELL_ERROR;
+        source = std::move(decoded);
+        source.Seek(0, TSeekOrigin::Beginning);
+    }
+    if (ExtendedHeader) ReadExtendedHeader(source);
+    Frames.Start(source, MajorVersion, Unsynchronised, body);
+    TID3v2Frame scratch;
+    TFrameID id{};
+    while (ReadFrameID(source, id)) {
+        const int64_t at = source.Position() - 4;
+        scratch = TID3v2Frame{};
+        int64_t payload = 0;
+        ReadFrameData(source, scratch, MajorVersion, Unsynchronised, &payload);
+        const int64_t left = source.Remaining();
+        if (at < 0 || at >= int64_t{TFrameList::kNotRead} || left < 0) break;
+        source.Seek(std::min(payload, left), TSeekOrigin::Current);
+        Frames.AddRead(static_cast<uint32_t>(at));
+    }
+    if (!body) TagStream.Seek(source.Position(), TSeekOrigin::Beginning);
+    Loaded = true;
+    return TAGWELL_SUCCESS;
 }
 
 int32_t TID3v2Tag::ReadHeader(TStream& TagStream) {
@@ -209,16 +240,8 @@ bool TID3v2Tag::ReadFrameID(TStream& TagStream, TFrameID& FrameID) {
     return TagStream.Read(FrameID.data(), 4) == 4 && ValidFrameID(FrameID);
 }
 
-bool TID3v2Tag::LoadFrame(TStream& TagStream) {
-    TFrameID id{};
-    if (!ReadFrameID(TagStream, id)) return false;
-    const int32_t index = AddFrame(id);
-    if (index < 0) return false;
-    LoadFrameData(TagStream, *Frames[static_cast<size_t>(index)]);
-    return true;
-}
-
-void TID3v2Tag::LoadFrameData(TStream& TagStream, TID3v2Frame& frame, int64_t* PayloadLength) const {
+void TID3v2Tag::ReadFrameData(TStream& TagStream, TID3v2Frame& frame, uint8_t Version, bool TagUnsynchronised,
+                              int64_t* PayloadLength) {
     const auto takePayload = [&](int64_t length) {
         if (PayloadLength) *PayloadLength = std::max<int64_t>(length, 0);
         else if (length > 0) frame.Stream.CopyFrom(TagStream, length);
@@ -227,10 +250,10 @@ void TID3v2Tag::LoadFrameData(TStream& TagStream, TID3v2Frame& frame, int64_t* P
     if (TagStream.Read(header, 6) < 0) return;
     frame.Flags = static_cast<uint16_t>((header[4] << 8) | header[5]);
     uint8_t indicator[4]{};
-    if (MajorVersion == 3) {
+    if (Version == 3) {
         frame.Size = BigEndian32(header);
         frame.DecodeFlags3();
-        frame.Unsynchronised = Unsynchronised;
+        frame.Unsynchronised = TagUnsynchronised;
         uint32_t payload = frame.Size;
         if (frame.Compressed) {
             if (TagStream.Read(indicator, 4) < 0) return;

@@ -114,16 +114,16 @@ bool TID3v2Tag::RemoveUnsynchronisationOnAllFrames() noexcept {
     // so that no payload stays transformed once the tag reads as plain. This holds on purpose
     // even when the version 2.3 header's flag is clear (a tag edited frame by frame in memory).
     if (MajorVersion != 3 && MajorVersion != 4) return true;
-    for (auto& frame : Frames)
-        if (frame->Unsynchronised && !frame->RemoveUnsynchronisation()) return false;
+    for (size_t i = 0; i < Frames.size(); ++i)
+        if (Frames.UnsynchronisedAt(i) && !Frames[i]->RemoveUnsynchronisation()) return false;
     Unsynchronised = false;
     return true;
 }
 
 bool TID3v2Tag::ApplyUnsynchronisationOnAllFrames() noexcept {
     if (MajorVersion != 3 && MajorVersion != 4) return true;
-    for (auto& frame : Frames)
-        if (!frame->Unsynchronised && !frame->ApplyUnsynchronisation()) return false;
+    for (size_t i = 0; i < Frames.size(); ++i)
+        if (!Frames.UnsynchronisedAt(i) && !Frames[i]->ApplyUnsynchronisation()) return false;
     Unsynchronised = true;
     return true;
 }

@@ -38,9 +38,19 @@ bool TID3v2Tag::WritesUnsynchronised() const {
     if (Unsynchronised) return true;
     // Version 2.3 has only the header flag: one unsynchronised frame makes the whole tag so.
     if (MajorVersion == 3)
-        return std::any_of(Frames.begin(), Frames.end(),
-                           [](const auto& f) { return f->Unsynchronised && ValidFrameID(f->ID); });
+        for (size_t i = 0; i < Frames.size(); ++i)
+            if (Frames.UnsynchronisedAt(i) && ValidFrameID(Frames.IDAt(i))) return true;
     return false;
+}
+
+void TID3v2Tag::EncodeAllFrameFlags() {
+    // Frames not handed out yet get theirs when they are.
+    Frames.SetEncodedVersion(MajorVersion);
+    for (size_t i = 0; i < Frames.size(); ++i) {
+        if (!Frames.frames_[i]) continue;
+        if (MajorVersion == 3) Frames.frames_[i]->EncodeFlags3();
+        else Frames.frames_[i]->EncodeFlags4();
+    }
 }
 
 namespace {
@@ -84,11 +94,15 @@ void TID3v2Tag::AppendFrameArea(std::vector<uint8_t>& target, size_t roomAfter) 
     // Frames go straight into the target unless the whole area is transformed afterwards.
     std::vector<uint8_t> staging;
     std::vector<uint8_t>& out = wholeArea ? staging : target;
+    TID3v2Frame scratch;
     size_t expected = out.size() + (wholeArea ? 0 : roomAfter);
-    for (const auto& frame : Frames) expected += 10 + static_cast<size_t>(frame->Stream.Size()) + 6;
+    for (size_t i = 0; i < Frames.size(); ++i) {
+        const TID3v2Frame& f = Frames.Peek(i, scratch);
+        if (ValidFrameID(f.ID)) expected += 10 + static_cast<size_t>(WrittenFrameSize(f));
+    }
     out.reserve(expected);
-    for (const auto& frame : Frames) {
-        const TID3v2Frame& f = *frame;
+    for (size_t i = 0; i < Frames.size(); ++i) {
+        const TID3v2Frame& f = Frames.Peek(i, scratch);
         if (!ValidFrameID(f.ID)) continue;
         const auto size = static_cast<uint32_t>(WrittenFrameSize(f));
         out.insert(out.end(), f.ID.begin(), f.ID.end());
@@ -132,18 +146,32 @@ std::vector<uint8_t> TID3v2Tag::BuildFrameArea() const {
 
 int32_t TID3v2Tag::CalculateTotalFramesSize() const {
     int64_t total = 0;
-    for (const auto& f : Frames) total += f->Stream.Size();
+    TID3v2Frame scratch;
+    for (size_t i = 0; i < Frames.size(); ++i) total += Frames.Peek(i, scratch).Stream.Size();
     return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
 }
 
 uint32_t TID3v2Tag::FullFrameSize(uint32_t FrameIndex) const {
     if (FrameIndex >= Frames.size()) return 0;
-    return static_cast<uint32_t>(std::min<int64_t>(WrittenFrameSize(*Frames[FrameIndex]), UINT32_MAX));
+    TID3v2Frame scratch;
+    return static_cast<uint32_t>(std::min<int64_t>(WrittenFrameSize(Frames.Peek(FrameIndex, scratch)), UINT32_MAX));
 }
 
 int32_t TID3v2Tag::CalculateTagSize(int32_t PaddingSize) const noexcept {
     return quavex::Guard<int32_t>(INT32_MAX, [&]() -> int32_t {
-        const int64_t total = 10 + static_cast<int64_t>(BuildFrameArea().size()) + std::max(PaddingSize, 0);
+        int64_t area = 0;
+        if (MajorVersion == 3 && WritesUnsynchronised()) {
+            // The unsynchronisation of a version 2.3 area runs across frame boundaries: measured
+            // on the area as written.
+            area = static_cast<int64_t>(BuildFrameArea().size());
+        } else if (MajorVersion == 3 || MajorVersion == 4) {
+            TID3v2Frame scratch;
+            for (size_t i = 0; i < Frames.size(); ++i) {
+                const TID3v2Frame& f = Frames.Peek(i, scratch);
+                if (ValidFrameID(f.ID)) area += 10 + WrittenFrameSize(f);
+            }
+        }
+        const int64_t total = 10 + area + std::max(PaddingSize, 0);
         return static_cast<int32_t>(std::min<int64_t>(total, INT32_MAX));
     });
 }
@@ -166,10 +194,7 @@ int32_t TID3v2Tag::WriteAllHeaders(TStream& TagStream) {
 }
 
 int32_t TID3v2Tag::WriteAllFrames(TStream& TagStream) {
-    for (auto& f : Frames) {
-        if (MajorVersion == 3) f->EncodeFlags3();
-        else f->EncodeFlags4();
-    }
+    EncodeAllFrameFlags();
     const std::vector<uint8_t> area = BuildFrameArea();
     return TagStream.WriteExact(area.data(), static_cast<int64_t>(area.size())) ? TAGWELL_SUCCESS
                                                                                  : TAGWELL_ERROR_WRITING_FILE;
@@ -190,10 +215,7 @@ int32_t TID3v2Tag::SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) 
     return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
         const auto padding = static_cast<uint32_t>(std::max(PaddingSizeToWrite, 0));
-        for (auto& f : Frames) {
-            if (MajorVersion == 3) f->EncodeFlags3();
-            else f->EncodeFlags4();
-        }
+        EncodeAllFrameFlags();
         // The whole tag is assembled in one buffer (header, frames, padding), so that the target
         // sees one write and each payload is copied once on the way.
         std::vector<uint8_t> tag(10);
@@ -202,9 +224,12 @@ int32_t TID3v2Tag::SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) 
         // that cannot be described is refused before anything is written.
         const auto bodySize = static_cast<int64_t>(tag.size() - 10) + padding;
         if (bodySize > TAGWELL_MAX_SYNCSAFE) return TAGWELL_ERROR_WRITING_FILE;
-        for (const auto& f : Frames)
-            if (ValidFrameID(f->ID) && WrittenFrameSize(*f) > (MajorVersion == 4 ? TAGWELL_MAX_SYNCSAFE : UINT32_MAX))
+        TID3v2Frame scratch;
+        for (size_t i = 0; i < Frames.size(); ++i) {
+            const TID3v2Frame& f = Frames.Peek(i, scratch);
+            if (ValidFrameID(f.ID) && WrittenFrameSize(f) > (MajorVersion == 4 ? TAGWELL_MAX_SYNCSAFE : UINT32_MAX))
                 return TAGWELL_ERROR_WRITING_FILE;
+        }
         PaddingSize = padding;
         SyncSafe(static_cast<uint32_t>(bodySize), codedSize_.data(), 4);
         EncodeFlags();

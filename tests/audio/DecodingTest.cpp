@@ -2,6 +2,7 @@
 #include <cmath>
 #include <random>
 
+#include "FifoGuard.h"
 #include "TestMedia.h"
 
 using namespace audio;
@@ -217,6 +218,27 @@ TEST_F(EngineTest, DecodersStayQuietOnATaggedMp3) {
     EXPECT_FALSE(cache.cache.empty());
     StreamFree(decoder);
     StreamFree(player);
+}
+
+// Only regular files are decoded. A FIFO is refused at once (opening it for reading would wait for
+// a writer, in the engine's caller or in the cache worker), devices are refused instead of
+// decoded without end, a folder cannot be read: each as a file that cannot be opened.
+TEST_F(EngineTest, RefusesWhatIsNotARegularFile) {
+    testsupport::FifoGuard fifo(dir.Path("fifo.mp3"));
+    ASSERT_TRUE(fifo.Made());
+    const std::string folder = dir.Path("folder.mp3");
+    std::filesystem::create_directory(folder);
+    for (const std::string& path : {fifo.Path(), std::string("/dev/zero"), std::string("/dev/urandom"), folder}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(StreamCreateFile(false, path.c_str(), 0, 0, AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN), 0u);
+        EXPECT_EQ(ErrorGetCode(), AUDIO_ERROR_FILEOPEN);
+        EXPECT_EQ(StreamCreateFile(false, path.c_str(), 0, 0, 0), 0u) << "a playing stream";
+        EXPECT_EQ(ErrorGetCode(), AUDIO_ERROR_FILEOPEN);
+        EXPECT_EQ(MusicLoad(false, path.c_str(), 0, 0, AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN, 0), 0u);
+        EXPECT_EQ(ErrorGetCode(), AUDIO_ERROR_FILEOPEN);
+        EXPECT_FALSE(ComputeSampleCache(std::filesystem::path(path).u16string(), 0, nullptr, nullptr).hadDecoder);
+    }
+    EXPECT_FALSE(fifo.Unblocked()) << "an opening waited for a writer of the FIFO";
 }
 
 // Damaged files: handle 0, or a stream no longer than the original that decodes to its end.

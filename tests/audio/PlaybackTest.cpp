@@ -1,8 +1,8 @@
 // Playback on the no-sound device: states, volume, synchronisations and a selection repeated end
 // to end, checked on the samples the device renders.
+#include <atomic>
 #include <chrono>
 #include <cmath>
-#include <mutex>
 #include <thread>
 
 #include "TestMedia.h"
@@ -12,50 +12,6 @@ using namespace testmedia;
 using namespace std::chrono_literals;
 
 namespace {
-
-// Captures what the device renders for each channel.
-class Capture {
-public:
-    explicit Capture(double speed = 1.0) {
-        NoSoundHooks hooks;
-        hooks.speed = speed;
-        hooks.capture = [this](uint32_t, const float* frames, size_t count, uint32_t chans) {
-            std::lock_guard lock(mutex_);
-            samples_.insert(samples_.end(), frames, frames + count * chans);
-        };
-        SetNoSoundHooks(hooks);
-    }
-    ~Capture() { SetNoSoundHooks({}); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-    std::vector<float> Samples() {
-        std::lock_guard lock(mutex_);
-        return samples_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<float> samples_;
-};
-
-template <typename Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds limit = 5000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(2ms);
-    }
-    return true;
-}
-
-// Mono ramp: sample i holds i (mod 30000), so a captured value tells its frame.
-std::string Ramp(const TempDir& dir, int frames) {
-    std::vector<int16_t> samples(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) samples[static_cast<size_t>(i)] = static_cast<int16_t>(i % 30000);
-    return Wav16(dir, "ramp.wav", 44100, 1, samples);
-}
-
-int FrameOf(float v) { return static_cast<int>(std::lround(v * 32768.0f)); }
 
 struct Selection {
     uint32_t channel = 0;

@@ -70,6 +70,26 @@ TEST_F(EngineTest, ShortStreamsUseTheSamples) {
     }
 }
 
+// The limit of a stored cache: at least what is computed here, and within a small factor of it
+// (the cache is planned for twice the 16-bit bytes, a float decoder's stream, and the 16-bit
+// computation fills only part of its plan); nothing for a file that does not decode.
+TEST_F(EngineTest, CacheLimitHoldsTheComputedCacheAndLittleMore) {
+    struct Case {
+        const char* name;
+        uint32_t chans;
+        int64_t frames;
+    } cases[] = {{"short.wav", 2, 22050}, {"long.wav", 2, 441000}, {"mono.wav", 1, 441000}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string wav = Sox(dir, c.name, 44100, c.chans, c.frames, "sine 300");
+        const size_t computed = ComputeSampleCache(U16(wav), 0, nullptr, nullptr).cache.size();
+        const size_t limit = SampleCacheLimit(U16(wav));
+        EXPECT_GE(limit, computed);
+        EXPECT_LE(limit, 4 * computed + 10);
+    }
+    EXPECT_EQ(SampleCacheLimit(U16(dir.Path("missing.wav"))), 0u);
+}
+
 TEST_F(EngineTest, ProgressAndCancel) {
     const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 30, "sine 300");
     std::vector<int> percents;

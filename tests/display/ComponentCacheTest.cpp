@@ -3,7 +3,7 @@
 #include <QTimer>
 
 #include "ComponentFixture.h"
-#include "ComponentTestPeer.h"
+#include "QuavexTestAccess.h"
 #include "Tagwell.h"
 
 using namespace quavex;
@@ -93,6 +93,32 @@ TEST_F(ComponentCacheTest, StoredCacheOpensAtOnceInBothModes) {
         EXPECT_EQ(Slot().SelectionEnd, 44100 * 4);
         Settle(100);
         EXPECT_TRUE(finished.empty());
+    }
+}
+
+// A stored cache larger than its stream can need is refused before it is inflated (a frame of a
+// few kilobytes inflating to megabytes on the host's thread) and computed instead: declared as
+// compressed with its size, or a zlib stream that the frame does not declare.
+TEST_F(ComponentCacheTest, StoredCacheLargerThanTheStreamNeedsIsComputedInstead) {
+    const std::string mp3 = MakeMp3(dir, "tone.mp3", 2, 1.0);
+    const TID3v2SampleCache expected = Expected(mp3);
+    comp->SetCacheSampleInSeparateThread(false);
+    for (const bool declared : {true, false}) {
+        SCOPED_TRACE(declared ? "compressed frame" : "zlib stream in a plain frame");
+        comp->StreamClose(0);  // its channel holds the file open, which a tag rewrite waits for
+        {
+            tagwell::TID3v2Tag tag;
+            const int32_t frame = tag.AddFrame("SESC");
+            ASSERT_TRUE(tag.SetSampleCache(frame, TID3v2SampleCache(8 << 20, 1), 2));
+            ASSERT_LT(tag.Frames[frame]->Stream.Size(), 64 * 1024);
+            if (!declared) tag.Frames[frame]->Compressed = tag.Frames[frame]->DataLengthIndicator = false;
+            ASSERT_EQ(tag.SaveToFile(U16(mp3)), tagwell::TAGWELL_SUCCESS);
+        }
+        hostRequests = 0;
+        ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+        EXPECT_EQ(hostRequests, 1) << "the stored cache was taken";
+        EXPECT_EQ(Slot().SampleCache, expected);
+        EXPECT_EQ(Slot().SelectionEnd, 44100 * 4);
     }
 }
 

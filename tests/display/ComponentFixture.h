@@ -54,6 +54,13 @@ using testsupport::TempDir;
 
 inline std::u16string U16(const std::string& utf8) { return tagwell::Utf8ToUnicode(utf8); }
 
+// Handles events until done() holds or timeoutMs passes; gives done's last answer. (Tests without
+// an event loop wait with testsupport::WaitFor.)
+template <class Done>
+bool WaitFor(Done done, int timeoutMs = 60000) {
+    return QTest::qWaitFor(done, timeoutMs);
+}
+
 // Records every message box while it lives and answers each with Answer.
 class DialogRecorder {
 public:
@@ -98,11 +105,6 @@ protected:
     void DestroyComponent() {
         delete comp;
         comp = nullptr;
-    }
-    // Processes events until Done() holds or TimeoutMs passes; gives Done().
-    template <class F>
-    bool WaitFor(F Done, int TimeoutMs = 60000) {
-        return QTest::qWaitFor(Done, TimeoutMs);
     }
 
     TempDir dir;

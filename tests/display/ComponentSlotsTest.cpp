@@ -1,6 +1,6 @@
 // Stream slots: opening, closing, finding, slot numbers outside the list, and the amplitude.
 #include "ComponentFixture.h"
-#include "ComponentTestPeer.h"
+#include "QuavexTestAccess.h"
 
 using namespace quavex;
 using namespace quavextest;

@@ -155,7 +155,7 @@ TEST_F(ExportTest, HostChannelFreedMidwayFails) {
     const std::u16string name = quavextest::U16(out);
     EXPECT_FALSE(comp->StreamSaveWAV(0, name, 0, 0));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].Text, u"Error: Streaming WAV: " + name);
+    EXPECT_EQ(dialogs.boxes[0].Text, u"Error: Streaming WAV: " + name + u": decoding the stream failed");
     EXPECT_EQ(quavextest::ReadBytes(out), (std::vector<uint8_t>{'e', 'a', 'r', 'l', 'i', 'e', 'r'}));
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.Path("")), std::filesystem::directory_iterator()), 2);
     EXPECT_EQ(comp->Progress(), 0);
@@ -178,7 +178,8 @@ TEST_F(ExportTest, FailuresAndTheirMessages) {
     EXPECT_FALSE(comp->StreamSaveWAV(0, quavextest::U16(out), 99999999, 0));
     EXPECT_FALSE(std::filesystem::exists(out));
     ASSERT_EQ(dialogs.boxes.size(), 1u);
-    EXPECT_EQ(dialogs.boxes[0].Text, u"Error: Sampling WAV, setting position: 99999999");
+    EXPECT_EQ(dialogs.boxes[0].Text,
+              u"Error: Sampling WAV, setting position: 99999999: the position lies beyond the stream's end");
     EXPECT_EQ(dialogs.boxes[0].Kind, TDialogKind::Error);
     EXPECT_EQ(dialogs.boxes[0].Buttons, dbOK);
     EXPECT_EQ(dialogs.boxes[0].Parent, host.get());
@@ -186,7 +187,7 @@ TEST_F(ExportTest, FailuresAndTheirMessages) {
     const std::u16string bad = quavextest::U16(dir.Path("missing/folder/c.wav"));
     EXPECT_FALSE(comp->StreamSaveWAV32(0, bad, 0, 0));
     ASSERT_EQ(dialogs.boxes.size(), 2u);
-    EXPECT_EQ(dialogs.boxes[1].Text, u"Error: Streaming WAV: " + bad);
+    EXPECT_EQ(dialogs.boxes[1].Text, u"Error: Streaming WAV: " + bad + u": No such file or directory");
     EXPECT_EQ(dialogs.boxes[1].Kind, TDialogKind::Error);
 
     comp->SetSuppressErrors(true);

@@ -2,6 +2,7 @@
 // subsong markers, wheel zoom and the scroll bar, Zoom/ShowAll/SelectAll, amplitude keys, the
 // picture's forwarding, and the events with their Senders and order.
 #include <algorithm>
+#include <cmath>
 #include <limits>
 #include <stdexcept>
 #include <string>
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         InteractionFixture::SetUp();
         // 88200 frames of mono 16-bit: Length 176400 bytes, PlayTime 2000 ms.
-        Open(MakeRamp(dir, "ramp.wav", 88200));
+        Open(Ramp(dir, 88200));
         // The scene's surface would hide the logo; the panel itself takes the pointer then.
         comp->SetPanel3DPictureVisible(false);
         comp->SetSampleAnim(false);
@@ -147,9 +148,9 @@ TEST_F(InteractionTest, RightPressMovesTheSelectionEndSynchronisation) {
     EXPECT_NE(Item().SyncSelEnd, first);
     EXPECT_FALSE(audio::ChannelRemoveSync(Item().Channel, first));
     // Playing on from the selection start now pauses at the new end.
-    PlayedSamples played(8.0);
+    Capture played(8.0);
     ASSERT_TRUE(comp->PlayStream(0, Item().SelectionStart, -1, false));
-    ASSERT_TRUE(Until([&] { return Item().Playing == plPaused; }));
+    ASSERT_TRUE(WaitFor([&] { return Item().Playing == plPaused; }));
     EXPECT_EQ(audio::ChannelGetPosition(Item().Channel, audio::AUDIO_POS_BYTE), Item().SelectionEnd / 2 * 2);
     EXPECT_EQ(played.Count(), size_t((Item().SelectionEnd - Item().SelectionStart) / 2));
     // Switched off, a right press leaves the synchronisation where it is.
@@ -553,13 +554,13 @@ TEST_F(InteractionTest, MarkerDragsStayBetweenTheirNeighbours) {
 }
 
 TEST_F(InteractionTest, MiddlePressPlaysFromThePointerToTheSelectionEnd) {
-    PlayedSamples played(8.0);
+    Capture played(8.0);
     Item().SelectionEnd = At(W() / 2) / 2 * 2;
     comp->SetSelectionRepeat(1);
     Item().SelectionStart = 4;
     Press(Qt::MiddleButton, W() / 4);
     EXPECT_EQ(events.front(), "down/host/2/" + std::to_string(W() / 4));
-    ASSERT_TRUE(Until([&] { return Item().Playing == plPaused; }));
+    ASSERT_TRUE(WaitFor([&] { return Item().Playing == plPaused; }));
     const std::vector<float> samples = played.Samples();
     ASSERT_FALSE(samples.empty());
     EXPECT_EQ(FrameOf(samples.front()), int(At(W() / 4) / 2 % 30000));

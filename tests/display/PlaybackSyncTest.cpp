@@ -4,8 +4,6 @@
 // under the thread sanitizer in build-tsan).
 #include <atomic>
 #include <chrono>
-#include <cmath>
-#include <mutex>
 #include <thread>
 
 #include "../audio/TestMedia.h"
@@ -17,48 +15,6 @@ using namespace std::chrono_literals;
 using quavex::SelectionSyncBoard;
 
 namespace {
-
-class Capture {
-public:
-    explicit Capture(double speed) {
-        NoSoundHooks hooks;
-        hooks.speed = speed;
-        hooks.capture = [this](uint32_t, const float* frames, size_t count, uint32_t chans) {
-            std::lock_guard lock(mutex_);
-            samples_.insert(samples_.end(), frames, frames + count * chans);
-        };
-        SetNoSoundHooks(hooks);
-    }
-    ~Capture() { SetNoSoundHooks({}); }
-    Capture(const Capture&) = delete;
-    Capture& operator=(const Capture&) = delete;
-    std::vector<float> Samples() {
-        std::lock_guard lock(mutex_);
-        return samples_;
-    }
-
-private:
-    std::mutex mutex_;
-    std::vector<float> samples_;
-};
-
-template <typename Predicate>
-bool WaitFor(Predicate done, std::chrono::milliseconds limit = 20000ms) {
-    const auto end = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-        if (std::chrono::steady_clock::now() > end) return false;
-        std::this_thread::sleep_for(1ms);
-    }
-    return true;
-}
-
-std::string Ramp(const TempDir& dir, int frames) {
-    std::vector<int16_t> samples(static_cast<size_t>(frames));
-    for (int i = 0; i < frames; ++i) samples[static_cast<size_t>(i)] = static_cast<int16_t>(i % 30000);
-    return Wav16(dir, "ramp.wav", 44100, 1, samples);
-}
-
-int FrameOf(float v) { return static_cast<int>(std::lround(v * 32768.0f)); }
 
 void Proc(uint32_t sync, uint32_t channel, uint32_t, void* user) {
     static_cast<SelectionSyncBoard*>(user)->SelectionEnd(sync, channel);

@@ -1,6 +1,8 @@
 // Playback of the component on the no-sound device, checked on the samples it plays: selection
 // repeats end to end, the pause at the selection end, fade-in, pause and resume, the host's
 // take-overs, the space key and the cursor following playback.
+#include <chrono>
+
 #include "AudioBackend.h"
 #include "InteractionFixture.h"
 
@@ -20,8 +22,8 @@ struct RepeatCase {
 class SelectionRepeatTest : public InteractionFixture, public ::testing::WithParamInterface<RepeatCase> {};
 
 TEST_P(SelectionRepeatTest, PlaysTheSelectionEndToEndThenPausesAtItsEnd) {
-    PlayedSamples played(8.0);
-    Open(MakeRamp(dir, "ramp.wav", 20000));
+    Capture played(8.0);
+    Open(Ramp(dir, 20000));
     const int64_t start = 3000 * 2, end = 7001 * 2;
     Item().SelectionStart = start;
     Item().SelectionEnd = end;
@@ -30,7 +32,7 @@ TEST_P(SelectionRepeatTest, PlaysTheSelectionEndToEndThenPausesAtItsEnd) {
     EXPECT_TRUE(Item().PlayingSelection);
     EXPECT_EQ(Item().Playing, plPlaying);
     EXPECT_NE(Item().SyncSelEnd, 0u);
-    ASSERT_TRUE(Until([&] { return Item().Playing == plPaused; }));
+    ASSERT_TRUE(WaitFor([&] { return Item().Playing == plPaused; }));
 
     const uint32_t channel = Item().Channel;
     EXPECT_EQ(audio::ChannelIsActive(channel), audio::AUDIO_ACTIVE_PAUSED);
@@ -52,13 +54,13 @@ INSTANTIATE_TEST_SUITE_P(Repeats, SelectionRepeatTest,
                          [](const auto& info) { return "Repeat" + std::to_string(info.param.Repeat); });
 
 TEST_F(PlaybackTest, SelectionFromByteZeroRunsOnPastItsEnd) {
-    PlayedSamples played(8.0);
-    Open(MakeRamp(dir, "ramp.wav", 12000));
+    Capture played(8.0);
+    Open(Ramp(dir, 12000));
     Item().SelectionStart = 0;
     Item().SelectionEnd = 2000 * 2;
     comp->SetSelectionRepeat(2);
     comp->PlaySelection();
-    ASSERT_TRUE(Until([&] { return audio::ChannelIsActive(Item().Channel) == audio::AUDIO_ACTIVE_STOPPED; }));
+    ASSERT_TRUE(WaitFor([&] { return audio::ChannelIsActive(Item().Channel) == audio::AUDIO_ACTIVE_STOPPED; }));
     // Two passes of the selection, then on to the end of the stream.
     const std::vector<float> samples = played.Samples();
     ASSERT_EQ(samples.size(), 2000u + 12000u);
@@ -70,25 +72,25 @@ TEST_F(PlaybackTest, SelectionFromByteZeroRunsOnPastItsEnd) {
 }
 
 TEST_F(PlaybackTest, RewindReturnsToTheStartAfterTheLastPass) {
-    PlayedSamples played(8.0);
-    Open(MakeRamp(dir, "ramp.wav", 12000));
+    Capture played(8.0);
+    Open(Ramp(dir, 12000));
     Item().SelectionStart = 1000 * 2;
     Item().SelectionEnd = 3000 * 2;
     comp->SetSelectionRepeat(1);
     comp->SetSelectionRewind(true);
     comp->PlaySelection();
-    ASSERT_TRUE(Until([&] { return Item().Playing == plPaused; }));
+    ASSERT_TRUE(WaitFor([&] { return Item().Playing == plPaused; }));
     EXPECT_EQ(audio::ChannelGetPosition(Item().Channel, audio::AUDIO_POS_BYTE), 1000 * 2);
     EXPECT_EQ(played.Count(), 2000u);
 }
 
 TEST_F(PlaybackTest, MiddlePlayBehindTheSelectionEndRunsToTheStreamEnd) {
-    PlayedSamples played(8.0);
-    Open(MakeRamp(dir, "ramp.wav", 8000));
+    Capture played(8.0);
+    Open(Ramp(dir, 8000));
     Item().SelectionStart = 1000 * 2;
     Item().SelectionEnd = 2000 * 2;
     PlaybackTestPeer::PlayFrom(*comp, 5000 * 2, true);
-    ASSERT_TRUE(Until([&] { return audio::ChannelIsActive(Item().Channel) == audio::AUDIO_ACTIVE_STOPPED; }));
+    ASSERT_TRUE(WaitFor([&] { return audio::ChannelIsActive(Item().Channel) == audio::AUDIO_ACTIVE_STOPPED; }));
     const std::vector<float> samples = played.Samples();
     ASSERT_EQ(samples.size(), 3000u);
     EXPECT_EQ(FrameOf(samples.front()), 5000);
@@ -224,7 +226,7 @@ TEST_F(PlaybackTest, HostTakeOvers) {
 }
 
 TEST_F(PlaybackTest, SpaceKeyPlaysPausesAndResumes) {
-    PlayedSamples played(1.0);
+    Capture played(1.0);
     Open(MakeWav(dir, "tone.wav", 44100, 2, 20.0));
     const uint32_t ch = Item().Channel;
     Item().SelectionStart = 44100 * 4;

@@ -2,6 +2,7 @@
 // drawn is read back from the presented frame and from the screen.
 #include "ComponentFixture.h"
 #include "render/Render.h"
+#include "render/RenderTesting.h"
 #include "render/Surface.h"
 
 #include <gtest/gtest.h>
@@ -12,6 +13,7 @@
 #include <QTest>
 #include <QWheelEvent>
 
+#include <algorithm>
 #include <cmath>
 #include <numbers>
 #include <vector>
@@ -202,6 +204,27 @@ TEST_F(RenderDeviceTest, FailuresAreReportedAndBuffersMayOutliveTheirDevice)
     ASSERT_TRUE(second->Clear(0xFF123456));
     ASSERT_TRUE(second->Present());
     EXPECT_EQ(second->LastPresentedFrame().pixel(10, 10), qRgb(0x12, 0x34, 0x56));
+}
+
+TEST_F(RenderDeviceTest, AShaderThatDoesNotCompileIsReportedWithTheCompilersLog)
+{
+    static std::vector<QString> messages;
+    messages.clear();
+    const QtMessageHandler previous =
+        qInstallMessageHandler([](QtMsgType, const QMessageLogContext&, const QString& text) { messages.push_back(text); });
+    SetFaults({.compileShader = true});
+    const std::shared_ptr<Device> broken = system->CreateDevice(surface.window, VertexProcessing::Hardware);
+    SetFaults({});
+    qInstallMessageHandler(previous);
+
+    EXPECT_FALSE(broken);
+    EXPECT_EQ(system->DeviceCount(), 1);
+    // The device layer's report holds the compiler's log, which names what it could not resolve.
+    const auto report = std::find_if(messages.begin(), messages.end(), [](const QString& m) {
+        return m.startsWith(QStringLiteral("Device layer: the shader program cannot be built:"));
+    });
+    ASSERT_NE(report, messages.end());
+    EXPECT_TRUE(report->contains(QStringLiteral("undeclaredPosition"))) << report->toStdString();
 }
 
 TEST_F(RenderDeviceTest, SurfaceHandsPointerWheelAndKeysToThePanel)

@@ -8,16 +8,9 @@
 
 #include "ComponentFixture.h"
 #include "render/Render.h"
+#include "render/RenderTesting.h"
 #include "render/Surface.h"
-
-namespace quavex {
-
-class SceneTestPeer {
-public:
-    static void SetActiveFrame(TQuavex& c, int64_t Frame) { c.dActiveFrame = Frame; }
-};
-
-}  // namespace quavex
+#include "QuavexTestAccess.h"
 
 namespace {
 

@@ -247,7 +247,7 @@ TEST_F(SubsongOpsTest, SavingACueSheetAsksBeforeOverwriting) {
     const std::u16string nowhere = U16(dir.Path("none/x.mp3"));
     EXPECT_FALSE(comp->StreamSaveCUE(0, nowhere));
     ASSERT_EQ(dialogs.boxes.size(), 3u);
-    EXPECT_EQ(dialogs.boxes[2].Text, u"Error saving file: " + U16(dir.Path("none/x.CUE")));
+    EXPECT_EQ(dialogs.boxes[2].Text, u"Error saving file: " + U16(dir.Path("none/x.CUE")) + u": No such file or directory");
     EXPECT_EQ(dialogs.boxes[2].Kind, TDialogKind::Error);
 
     // A start that is no number: the conversion error reaches the caller; the old sheet stays.

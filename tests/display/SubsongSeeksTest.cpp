@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "SubsongSeeks.h"
+#include "TagStrings.h"
 
 using namespace quavex;
 

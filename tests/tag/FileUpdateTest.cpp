@@ -1,11 +1,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "FileHolder.h"
 #include "TagBytes.h"
 #include "MediaFiles.h"
 #include "TempFolder.h"
@@ -143,19 +142,20 @@ TEST_F(FileUpdate, FailedRewriteLeavesTheOriginalAndNoTemporaryFile) {
     EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mp3"});
 }
 
+// The temporary file's name is hidden and of this project's pattern; one taken by a link is
+// neither followed nor overwritten.
 TEST_F(FileUpdate, TakenTemporaryNamesAreNeitherFollowedNorOverwritten) {
     WriteSong();
     const auto victim = dir / "victim";
     WriteBytes(victim, Ascii("keep me"));
-    std::filesystem::create_symlink(victim, dir / "song.mp3.tmp");
-    WriteBytes(dir / "song.mp3.tmp.1", Ascii("mine"));
+    const std::string taken = ".tagwell-" + std::to_string(::getpid()) + "-0.tmp";
+    std::filesystem::create_symlink(victim, dir / taken);
     TID3v2Tag tag;
     FillTo(tag, 5000);
     ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
     EXPECT_EQ(ReadBytes(victim), Ascii("keep me"));
-    EXPECT_EQ(ReadBytes(dir / "song.mp3.tmp.1"), Ascii("mine"));
-    EXPECT_TRUE(std::filesystem::is_symlink(dir / "song.mp3.tmp"));
-    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{"song.mp3", "song.mp3.tmp", "song.mp3.tmp.1", "victim"}));
+    EXPECT_TRUE(std::filesystem::is_symlink(dir / taken));
+    EXPECT_EQ(dir.Entries(), (std::vector<std::string>{taken, "song.mp3", "victim"}));
     EXPECT_EQ(ReadBytes(song).size(), 5000 + 4096 + audio.size());
 }
 
@@ -182,38 +182,6 @@ TEST_F(FileUpdate, FooterOfTheOldTagStaysAfterTheNewOne) {
     EXPECT_EQ(Bytes(now.begin() + 110, now.end()), Concat({footer, audio}));
     EXPECT_EQ(now[5], 0);
 }
-
-namespace {
-// A second process that holds path open until the returned pipe is closed.
-struct Holder {
-    pid_t pid = -1;
-    int release = -1;
-    explicit Holder(const std::filesystem::path& path) {
-        int ready[2], hold[2];
-        if (::pipe(ready) != 0 || ::pipe(hold) != 0) return;
-        pid = ::fork();
-        if (pid == 0) {
-            ::close(hold[1]);
-            ::close(ready[0]);
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            char c = fd >= 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &c, 1);
-            (void)!::read(hold[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(ready[1]);
-        ::close(hold[0]);
-        char c = 0;
-        (void)!::read(ready[0], &c, 1);
-        ::close(ready[0]);
-        release = hold[1];
-    }
-    ~Holder() {
-        if (release >= 0) ::close(release);
-        if (pid > 0) ::waitpid(pid, nullptr, 0);
-    }
-};
-}  // namespace
 
 TEST_F(FileUpdate, FileHeldOpenElsewhereTakesInPlaceSavesAndRefusesRewrites) {
     WriteSong();

@@ -16,6 +16,7 @@
 #include <unistd.h>
 
 #include "FileReplace.h"
+#include "FileHolder.h"
 #include "TagBytes.h"
 #include "Tagmoor.h"
 #include "MediaFiles.h"
@@ -68,39 +69,6 @@ uid_t NobodyUid() {
     const passwd* nobody = ::getpwnam("nobody");
     return nobody ? nobody->pw_uid : 0;
 }
-
-// A second process that holds path open until destroyed.
-class Holder {
-public:
-    explicit Holder(const std::filesystem::path& path) {
-        int ready[2];
-        if (::pipe(ready) != 0 || ::pipe(hold_) != 0) return;
-        pid_ = ::fork();
-        if (pid_ == 0) {
-            ::close(hold_[1]);
-            const int fd = ::open(path.c_str(), O_RDONLY);
-            char c = fd >= 0 ? 'y' : 'n';
-            (void)!::write(ready[1], &c, 1);
-            (void)!::read(hold_[0], &c, 1);
-            ::_exit(0);
-        }
-        ::close(hold_[0]);
-        ::close(ready[1]);
-        char c = 0;
-        (void)!::read(ready[0], &c, 1);
-        ::close(ready[0]);
-    }
-    ~Holder() {
-        ::close(hold_[1]);
-        if (pid_ > 0) ::waitpid(pid_, nullptr, 0);
-    }
-    Holder(const Holder&) = delete;
-    Holder& operator=(const Holder&) = delete;
-
-private:
-    pid_t pid_ = -1;
-    int hold_[2] = {-1, -1};
-};
 
 class HostileFiles : public ::testing::Test {
 protected:
@@ -175,23 +143,28 @@ TEST_F(HostileFiles, FifoAndCharacterDeviceAreRefusedWithoutWaiting) {
     }
 }
 
-// Run as the file's owner (nobody when the tests run as root), who has no write permission.
+// Run as the file's owner (nobody when the tests run as root), who has no write permission, and
+// as root, whom the system would let write: the mode is the owner's wish and holds for root too.
 TEST_F(HostileFiles, ReadOnlyFileIsWrittenByNoRoute) {
     ::chmod(song.c_str(), 0444);
-    if (::geteuid() == 0) {
+    const bool root = ::geteuid() == 0;
+    if (root) {
         ::chown(song.c_str(), NobodyUid(), NobodyUid());
         ::chmod(dir.Folder().c_str(), 0777);  // the folder would let a rewrite through
     }
-    const int status = InChild(
-        [&] {
-            int failures = 0;
-            for (const int32_t result : WriteEverything(U(song))) failures += result != 0;
-            return failures;
-        },
-        ::geteuid() == 0);
-    EXPECT_EQ(status, 5);
-    EXPECT_EQ(ReadBytes(song), tagged);
-    EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mp3"});
+    for (const bool asNobody : root ? std::vector<bool>{true, false} : std::vector<bool>{false}) {
+        SCOPED_TRACE(asNobody ? "as nobody" : "as this process's user");
+        const int status = InChild(
+            [&] {
+                int failures = 0;
+                for (const int32_t result : WriteEverything(U(song))) failures += result != 0;
+                return failures;
+            },
+            asNobody);
+        EXPECT_EQ(status, 5);
+        EXPECT_EQ(ReadBytes(song), tagged);
+        EXPECT_EQ(dir.Entries(), std::vector<std::string>{"song.mp3"});
+    }
 }
 
 // Someone who may write the file but is not its owner: in-place saves are fine, a rewrite would
@@ -227,6 +200,35 @@ TEST_F(HostileFiles, RewriteNeverChangesTheOwner) {
               0);
     ASSERT_EQ(::stat(song.c_str(), &st), 0);
     EXPECT_EQ(st.st_uid, 0u);
+}
+
+// A rewrite killed between naming its finished copy and renaming it leaves the copy under a
+// hidden name of the pattern. The next rewrite in the folder removes such files of its user, or
+// of the owner of the file it rewrote, that no process holds open and that have no other name.
+TEST_F(HostileFiles, LeftoversOfKilledRewritesGoWithTheNextRewrite) {
+    const bool root = ::geteuid() == 0;
+    const auto temp = [&](const std::string& middle) { return dir / (".tagwell-" + middle + ".tmp"); };
+    WriteBytes(temp("4242-0"), tagged);                // a leftover of this user
+    WriteBytes(temp("4242-1"), tagged);                // held open by a live process
+    WriteBytes(dir / "kept.bin", tagged);
+    ASSERT_EQ(::link((dir / "kept.bin").c_str(), temp("4242-2").c_str()), 0);  // another name of a file
+    WriteBytes(temp("x"), tagged);                     // not of the pattern
+    WriteBytes(temp("4242-3"), tagged);                // another user's, of another file
+    WriteBytes(temp("4242-4"), tagged);                // left by a rewrite of song.mp3, whose owner is nobody
+    if (root) {
+        ::chown(temp("4242-3").c_str(), NobodyUid() - 1, NobodyUid() - 1);
+        ::chown(temp("4242-4").c_str(), NobodyUid(), NobodyUid());
+        ::chown(song.c_str(), NobodyUid(), NobodyUid());
+    }
+    const Holder holder(temp("4242-1"));
+    TID3v2Tag tag;
+    FillLarge(tag);
+    ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
+    std::vector<std::string> expected{".tagwell-4242-1.tmp", ".tagwell-4242-2.tmp", ".tagwell-x.tmp", "kept.bin",
+                                      "song.mp3"};
+    if (root) expected.insert(expected.begin() + 2, ".tagwell-4242-3.tmp");
+    EXPECT_EQ(dir.Entries(), expected);
+    EXPECT_EQ(ReadBytes(dir / "kept.bin"), tagged);
 }
 
 TEST_F(HostileFiles, NoRewriteRouteRunsWhileAnotherProcessHoldsTheFile) {

@@ -3,6 +3,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include "MediaFiles.h"
 #include "TagBytes.h"
@@ -156,11 +157,12 @@ TEST_F(TempDir, RemoveTagThroughTemporaryFile) {
     for (size_t i = 0; i < audio.size(); ++i) audio[i] = static_cast<uint8_t>(i * 7);
     const fs::path path = Write("song.mp3", Concat({audio, Record("t", {}, 1)}));
     ::chmod(path.c_str(), 0640);
-    // The preferred temporary name is taken: another one is used and the existing file is kept.
-    const fs::path taken = Write("song.tmp", Ascii("keep me"));
+    // The first temporary name is taken: another one is used and what has the name is kept.
+    const fs::path taken = dir / (".tagwell-" + std::to_string(::getpid()) + "-0.tmp");
+    fs::create_directory(taken);
     ASSERT_EQ(ID3v1RemoveTag(U(path)), TAGMOOR_SUCCESS);
     EXPECT_EQ(Read(path), audio);
-    EXPECT_EQ(Read(taken), Ascii("keep me"));
+    EXPECT_TRUE(fs::is_directory(taken));
     EXPECT_EQ(fs::status(path).permissions() & fs::perms::all,
               fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
     std::size_t entries = 0;

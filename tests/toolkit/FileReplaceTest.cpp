@@ -43,13 +43,13 @@ TEST(WriteFileWhole, NewFileAppearsOnlyWhenWritten) {
         for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir)) ++n;
         return n;
     };
-    const TReplaceOutcome abandoned = WriteFileWhole(path, path + ".tmp", [&](TFileStream& f) {
+    const TReplaceOutcome abandoned = WriteFileWhole(path, [&](TFileStream& f) {
         f.Write("partial", 7);
         return false;
     });
     EXPECT_FALSE(abandoned.Ok());
     EXPECT_EQ(entries(), 0);
-    const TReplaceOutcome written = WriteFileWhole(path, path + ".tmp", [&](TFileStream& f) {
+    const TReplaceOutcome written = WriteFileWhole(path, [&](TFileStream& f) {
         EXPECT_FALSE(std::filesystem::exists(path));  // not visible before the end
         return f.WriteExact("content", 7);
     });
@@ -57,5 +57,5 @@ TEST(WriteFileWhole, NewFileAppearsOnlyWhenWritten) {
     EXPECT_EQ(entries(), 1);
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "content");
-    EXPECT_FALSE(WriteFileWhole(dir + "/missing/x", "x.tmp", [](TFileStream&) { return true; }).Ok());
+    EXPECT_FALSE(WriteFileWhole(dir + "/missing/x", [](TFileStream&) { return true; }).Ok());
 }

@@ -6,6 +6,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include "StringList.h"
 #include "TagStrings.h"
 
 using namespace tagwell;

@@ -11,6 +11,7 @@ version, and no temporary files may pile up beside it.
 import hashlib
 import os
 import random
+import re
 import shutil
 import signal
 import subprocess
@@ -21,6 +22,7 @@ import time
 TAGWELL = sys.argv[1]
 SECONDS = float(sys.argv[2]) if len(sys.argv) > 2 else 4.0
 SIZE = 24 << 20
+TEMPORARY = re.compile(r"\.tagwell-[0-9]+-[0-9]+\.tmp")
 
 
 def digest(path):
@@ -66,20 +68,50 @@ def main():
                 return 1
             if now != state:
                 completed += 1
-            state = now
             leftovers = [n for n in os.listdir(work) if n != "song.mp3"]
-            # A kill between naming the finished copy and renaming it can leave one behind.
-            if len(leftovers) > 2 or any(os.path.getsize(os.path.join(work, n)) > os.path.getsize(song) + (1 << 20)
-                                         for n in leftovers):
-                print(f"FAIL run {runs}: temporary files pile up: {leftovers}")
+            # A kill between naming the finished copy and renaming it can leave one behind, under
+            # a hidden name of the pattern; the next rewrite that completes removes it.
+            if any(not TEMPORARY.fullmatch(n) for n in leftovers) or len(leftovers) > 2:
+                print(f"FAIL run {runs}: temporary files left: {leftovers}")
                 return 1
+            state = now
         print(f"{runs} runs, {kills} killed, {completed} completed; every file intact")
         if kills == 0 or completed == 0:
             print("FAIL the kills never or always hit a running rewrite")
             return 1
-        return 0
+        return killed_before_rename(work, song, set_cmd)
     finally:
         shutil.rmtree(work)
+
+
+def killed_before_rename(work, song, set_cmd):
+    """The kill at the one moment a finished copy has a name: right before the rename (strace
+    kills the process as it calls it). The copy is left under a hidden name of the pattern; the
+    next rewrite of any file in the folder removes it."""
+    if not shutil.which("strace"):
+        print("FAIL strace is missing")
+        return 1
+    subprocess.run([TAGWELL, "remove", song], capture_output=True)
+    before = digest(song)
+    killed = subprocess.run(["strace", "-f", "-qq", "-o", os.devnull, "-e", "inject=rename,renameat,renameat2:signal=KILL",
+                             *set_cmd], capture_output=True)
+    leftovers = [n for n in os.listdir(work) if n != "song.mp3"]
+    if killed.returncode != -signal.SIGKILL and killed.returncode != 128 + signal.SIGKILL:
+        print(f"FAIL the rewrite was not killed at its rename: status {killed.returncode} {killed.stderr!r}")
+        return 1
+    if digest(song) != before or len(leftovers) != 1 or not TEMPORARY.fullmatch(leftovers[0]):
+        print(f"FAIL killed at the rename: file kept {digest(song) == before}, left {leftovers}")
+        return 1
+    other = os.path.join(work, "other.mp3")
+    with open(other, "wb") as f:
+        f.write(b"\xff\xfb\x90\x64" * 1000)
+    subprocess.run([TAGWELL, "set", other, "--text", "TIT2=x"], check=True, capture_output=True)
+    left = sorted(os.listdir(work))
+    if left != ["other.mp3", "song.mp3"]:
+        print(f"FAIL the next rewrite in the folder left {left}")
+        return 1
+    print("killed right before the rename: a hidden copy, removed by the next rewrite")
+    return 0
 
 
 if __name__ == "__main__":

@@ -104,26 +104,43 @@ def full_disk(d):
 
 
 def concurrent_edits(d):
+    """Two editors of one file at once: under one name and through a symbolic link (both rewrite:
+    the file has no tag), and through hard links in two folders (both save in place: a rewrite
+    would replace the one name and leave the other on the old file). Both edits land every time."""
     song = os.path.join(d, "shared.mp3")
+    for folder in ("a", "b"):
+        os.mkdir(os.path.join(d, folder))
+    hard_a, hard_b = os.path.join(d, "a", "one.mp3"), os.path.join(d, "b", "two.mp3")
+    soft = os.path.join(d, "b", "link.mp3")
+    os.symlink(song, soft)
     audio = os.urandom(2 << 20)
-    for round_ in range(8):
-        with open(song, "wb") as f:
-            f.write(audio)  # no tag: both editors must rewrite
-        results = {}
+    padded = tag(frame("TCON", b"\0x"), 2000) + audio
+    for names, content, rounds in (((song, song), audio, 8), ((song, soft), audio, 8),
+                                   ((hard_a, hard_b), padded, 20)):
+        for round_ in range(rounds):
+            for name in (song, hard_a, hard_b):
+                if os.path.exists(name):
+                    os.unlink(name)
+            with open(names[0], "wb") as f:
+                f.write(content)
+            if not os.path.exists(names[1]):
+                os.link(names[0], names[1])
+            results = {}
 
-        def edit(fid, value):
-            results[fid] = run("set", song, "--text", "%s=%s" % (fid, value))
-        threads = [threading.Thread(target=edit, args=(fid, fid.lower())) for fid in ("TIT2", "TPE1")]
-        for t in threads:
-            t.start()
-        for t in threads:
-            t.join()
-        listing = text_frames(song)
-        codes = [r.returncode for r in results.values()]
-        both = '"tit2"' in listing and '"tpe1"' in listing
-        check(codes == [0, 0] and both, "round %d: status %s, both edits kept: %s" % (round_, codes, both))
-        if codes != [0, 0] or not both:
-            break
+            def edit(fid, name):
+                results[fid] = run("set", name, "--text", "%s=%s" % (fid, fid.lower()))
+            threads = [threading.Thread(target=edit, args=pair) for pair in zip(("TIT2", "TPE1"), names)]
+            for t in threads:
+                t.start()
+            for t in threads:
+                t.join()
+            listing = text_frames(names[1])
+            codes = [r.returncode for r in results.values()]
+            both = '"tit2"' in listing and '"tpe1"' in listing
+            check(codes == [0, 0] and both, "%s, round %d: status %s, both edits kept: %s"
+                  % (" and ".join(os.path.relpath(n, d) for n in names), round_, codes, both))
+            if codes != [0, 0] or not both:
+                break
 
 
 def refused_input(d):

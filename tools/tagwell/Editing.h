@@ -11,10 +11,13 @@
 namespace tagwell::cli {
 
 // Serialises the read-modify-write of one file among tagwell processes: an exclusive advisory
-// lock (flock) on the file's folder, taken when made (waiting for another editor to finish) and
-// held until destroyed, so that two edits of one file both land instead of one overwriting the
-// other. The folder is locked, not the file: a descriptor of the file itself would make the
-// rewrite's test for other openers fail. Where the folder cannot be opened, nothing is locked.
+// lock, taken when made (waiting for another editor to finish) and held until destroyed, so
+// that two edits of one file both land instead of one overwriting the other. The lock is taken
+// for the file's identity (device and inode), so names through hard or symbolic links meet in
+// it: an open file description lock on one byte, chosen by that identity, of a lock file every
+// user shares (/run/lock/tagwell-edits.lock). The file itself is not locked: a descriptor of it
+// would make the rewrite's test for other openers fail. Where the lock file cannot be used,
+// nothing is locked.
 class TEditLock {
 public:
     explicit TEditLock(const std::string& file);
@@ -28,8 +31,10 @@ private:
 
 // The reason of a failed file operation of the tag libraries, for a message: the result code's
 // text, followed by the system's reason when there is one ("cannot open: No such file or
-// directory"). Call it right after the operation that returned result.
-std::string FailureText(int32_t result);
+// directory"); for the general code or a system error code as the result, the system's reason
+// alone. A refused rewrite of file says why: it is open in another process, or belongs to
+// another user. Call it right after the operation that returned result.
+std::string FailureText(int32_t result, const std::string& file = {});
 
 // Loads the ID3v2 tag of file as it stands (frames keep their unsynchronisation). Prints the
 // reason to stderr and returns false when the file cannot be opened or holds no usable tag.

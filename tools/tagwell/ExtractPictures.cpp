@@ -33,8 +33,8 @@ int ExtractPictures(const Args& args) {
     int status = 0;
     int number = 0;
     for (int32_t i = 0; i < tag.FrameCount(); ++i) {
+        if (FrameIDToString(tag.Frames.IDAt(static_cast<size_t>(i))) != "APIC") continue;
         TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(i)];
-        if (FrameIDToString(frame.ID) != "APIC") continue;
         if (frame.Compressed) frame.DeCompress();
         TMemoryStream image;
         std::string mime;

@@ -36,7 +36,7 @@ int Remove(const Args& arguments) {
         } else if (result == TAGMOOR_ERROR) {
             std::cout << file << ": no ID3v1 tag\n";
         } else {
-            std::cerr << "tagwell: " << file << ": cannot remove the ID3v1 tag: " << FailureText(result) << "\n";
+            std::cerr << "tagwell: " << file << ": cannot remove the ID3v1 tag: " << FailureText(result, file) << "\n";
             status = 1;
         }
     }
@@ -47,7 +47,7 @@ int Remove(const Args& arguments) {
         } else if (result == TAGWELL_ERROR_EMPTY_TAG) {
             std::cout << file << ": no ID3v2 tag\n";
         } else {
-            std::cerr << "tagwell: " << file << ": cannot remove the ID3v2 tag: " << FailureText(result) << "\n";
+            std::cerr << "tagwell: " << file << ": cannot remove the ID3v2 tag: " << FailureText(result, file) << "\n";
             status = 1;
         }
     }

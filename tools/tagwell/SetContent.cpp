@@ -22,7 +22,7 @@ bool ParseNumber(const std::string& text, int64_t low, int64_t high, int64_t& va
 template <typename Key>
 int32_t MatchingFrame(TID3v2Tag& tag, const char* id, Key&& keyOf, const std::u16string& wanted) {
     for (int32_t i = 0; i < tag.FrameCount(); ++i)
-        if (FrameIDToString(tag.Frames[static_cast<size_t>(i)]->ID) == id && keyOf(i) == wanted) return i;
+        if (FrameIDToString(tag.Frames.IDAt(static_cast<size_t>(i))) == id && keyOf(i) == wanted) return i;
     return tag.AddFrame(id);
 }
 

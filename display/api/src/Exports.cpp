@@ -80,9 +80,12 @@ QUAVEX_EXPORT int32_t Quavex_Render(TQuavexHandle Handle, int32_t Index) noexcep
 
 QUAVEX_EXPORT int32_t Quavex_Free(TQuavexHandle Handle) noexcept {
     return Guard<int32_t>(QUAVEX_FAILED, [&]() -> int32_t {
-        if (!LookupHosted(Handle)) return QUAVEX_FAILED;
-        // Out of the registry first, so that nothing reaches the component while it goes.
-        Unregister(Handle).reset();
+        // Out of the registry first, so that nothing reaches the component while it goes. A
+        // component that went with the host's window still has its entry (and maybe the
+        // application object the library made for it) to release.
+        std::unique_ptr<THostedComponent> hosted = Unregister(Handle);
+        if (!hosted) return QUAVEX_FAILED;
+        hosted.reset();
         PumpEvents();
         return QUAVEX_DONE;
     });

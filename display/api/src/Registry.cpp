@@ -1,5 +1,6 @@
 #include "Registry.h"
 
+#include <cstdint>
 #include <map>
 #include <mutex>
 
@@ -9,36 +10,55 @@ namespace quavexlib {
 
 namespace {
 
+// A handle is a serial number with a tag in its high bits: not the address of anything (a host
+// that dereferenced one would fault at once on a 64-bit system, where such addresses are not
+// canonical), and never handed out twice, as the counter does not wrap within a process's life.
+constexpr uintptr_t kHandleTag = sizeof(uintptr_t) >= 8 ? uintptr_t{0x5156} << 48 : 0;
+
+struct Entry {
+    std::unique_ptr<THostedComponent> Hosted;
+    QThread* Thread = nullptr;  // where it was created; every call must come from there
+};
+
 // Touched only on the GUI thread (every export runs there), but a host could call from a wrong
 // thread by mistake; the look-up itself must then not race.
-std::map<void*, std::unique_ptr<THostedComponent>>& Handles() {
-    static std::map<void*, std::unique_ptr<THostedComponent>> handles;
+struct Handles {
+    std::mutex Mutex;
+    std::map<uintptr_t, Entry> Live;
+    uintptr_t LastSerial = 0;
+};
+
+Handles& Registry() {
+    static Handles handles;
     return handles;
 }
 
-std::mutex& HandlesMutex() {
-    static std::mutex mutex;
-    return mutex;
+// The entry of Handle when it is live and the caller is on its thread. Registry().Mutex is held.
+std::map<uintptr_t, Entry>::iterator Find(void* Handle) {
+    Handles& handles = Registry();
+    const auto it = handles.Live.find(reinterpret_cast<uintptr_t>(Handle));
+    if (it == handles.Live.end() || it->second.Thread != QThread::currentThread()) return handles.Live.end();
+    return it;
 }
 
 }  // namespace
 
 void* Register(std::unique_ptr<THostedComponent> Hosted) {
     if (!Hosted || !Hosted->Component) return nullptr;
-    void* handle = Hosted->Component.data();
-    std::lock_guard lock(HandlesMutex());
-    Handles()[handle] = std::move(Hosted);
-    return handle;
+    Handles& handles = Registry();
+    std::lock_guard lock(handles.Mutex);
+    const uintptr_t handle = kHandleTag | ++handles.LastSerial;
+    handles.Live[handle] = Entry{std::move(Hosted), QThread::currentThread()};
+    return reinterpret_cast<void*>(handle);
 }
 
 THostedComponent* LookupHosted(void* Handle) {
     if (!Handle) return nullptr;
-    std::lock_guard lock(HandlesMutex());
-    auto it = Handles().find(Handle);
-    if (it == Handles().end()) return nullptr;
-    THostedComponent* hosted = it->second.get();
-    if (!hosted->Component || hosted->Component->thread() != QThread::currentThread()) return nullptr;
-    return hosted;
+    std::lock_guard lock(Registry().Mutex);
+    const auto it = Find(Handle);
+    if (it == Registry().Live.end()) return nullptr;
+    THostedComponent* hosted = it->second.Hosted.get();
+    return hosted->Component ? hosted : nullptr;
 }
 
 quavex::TQuavex* Lookup(void* Handle) {
@@ -48,19 +68,19 @@ quavex::TQuavex* Lookup(void* Handle) {
 
 std::unique_ptr<THostedComponent> Unregister(void* Handle) {
     if (!Handle) return nullptr;
-    std::lock_guard lock(HandlesMutex());
-    auto it = Handles().find(Handle);
-    if (it == Handles().end()) return nullptr;
-    std::unique_ptr<THostedComponent> hosted = std::move(it->second);
-    Handles().erase(it);
+    std::lock_guard lock(Registry().Mutex);
+    const auto it = Find(Handle);
+    if (it == Registry().Live.end()) return nullptr;
+    std::unique_ptr<THostedComponent> hosted = std::move(it->second.Hosted);
+    Registry().Live.erase(it);
     return hosted;
 }
 
 std::vector<quavex::TQuavex*> LiveComponents() {
     std::vector<quavex::TQuavex*> live;
-    std::lock_guard lock(HandlesMutex());
-    for (auto& [handle, hosted] : Handles())
-        if (hosted->Component) live.push_back(hosted->Component.data());
+    std::lock_guard lock(Registry().Mutex);
+    for (auto& [handle, entry] : Registry().Live)
+        if (entry.Hosted->Component) live.push_back(entry.Hosted->Component.data());
     return live;
 }
 

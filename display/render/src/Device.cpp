@@ -1,5 +1,6 @@
-#include "render/GLState.h"
+#include "GLState.h"
 #include "render/Render.h"
+#include "render/RenderTesting.h"
 
 #include <QOpenGLFunctions_3_3_Core>
 
@@ -7,6 +8,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cstring>
+#include <limits>
 #include <utility>
 
 namespace quavex::render {
@@ -105,10 +107,10 @@ void Device::SetupDefaults()
         states_[i] = kStates[i].second;
         ApplyState(kStates[i].first, kStates[i].second);
     }
-    gl_->f->glUseProgram(gl_->program);
-    gl_->f->glBindVertexArray(gl_->vertexArray);
-    gl_->f->glEnableVertexAttribArray(0);
-    gl_->f->glEnableVertexAttribArray(1);
+    gl_->program->bind();
+    gl_->vertexArray->bind();
+    gl_->program->enableAttributeArray(0);
+    gl_->program->enableAttributeArray(1);
 }
 
 void Device::ApplyState(RenderState state, uint32_t value)
@@ -331,57 +333,58 @@ bool Device::DrawPrimitive(PrimitiveType type, uint32_t startVertex, uint32_t pr
         return false;
     if (!MakeCurrent())
         return false;
-    QOpenGLFunctions_3_3_Core* f = gl_->f;
     const D3DMATRIX wvp = world_ * view_ * projection_;
-    f->glUseProgram(gl_->program);
-    f->glBindVertexArray(gl_->vertexArray);
-    f->glUniformMatrix4fv(gl_->wvpLocation, 1, GL_FALSE, &wvp[0][0]);
-    f->glBindBuffer(GL_ARRAY_BUFFER, stream_->name_);
-    f->glVertexAttribPointer(0, 3, GL_FLOAT, GL_FALSE, sizeof(Vertex), nullptr);
-    // 0xAARRGGBB in memory is B, G, R, A: read as BGRA it gives the right red, green and blue.
-    f->glVertexAttribPointer(1, GL_BGRA, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(Vertex),
-                             reinterpret_cast<const void*>(12));
-    f->glDrawArrays(type == PrimitiveType::LineList ? GL_LINES : GL_TRIANGLES, static_cast<GLint>(startVertex),
-                    static_cast<GLsizei>(perPrimitive * primitiveCount));
+    QOpenGLShaderProgram& program = *gl_->program;
+    program.bind();
+    gl_->vertexArray->bind();
+    // GLM keeps its columns one after the other, the layout the uniform expects.
+    program.setUniformValue(gl_->wvpLocation, reinterpret_cast<const GLfloat(*)[4]>(&wvp[0][0]));
+    if (!stream_->buffer_.bind())
+        return false;
+    program.setAttributeBuffer(0, GL_FLOAT, 0, 3, sizeof(Vertex));
+    // 0xAARRGGBB in memory is B, G, R, A: read as BGRA (normalised) it gives the right red, green
+    // and blue.
+    program.setAttributeBuffer(1, GL_UNSIGNED_BYTE, 12, GL_BGRA, sizeof(Vertex));
+    gl_->f->glDrawArrays(type == PrimitiveType::LineList ? GL_LINES : GL_TRIANGLES, static_cast<GLint>(startVertex),
+                         static_cast<GLsizei>(perPrimitive * primitiveCount));
     return true;
 }
 
 std::shared_ptr<VertexBuffer> Device::CreateVertexBuffer(uint32_t vertexCount)
 {
-    if (CurrentFaults().createBuffer || vertexCount == 0 || !MakeCurrent())
+    // Qt's buffer counts its bytes in an int.
+    constexpr uint32_t kMostVertices = std::numeric_limits<int>::max() / sizeof(Vertex);
+    if (CurrentFaults().createBuffer || vertexCount == 0 || vertexCount > kMostVertices || !MakeCurrent())
         return nullptr;
-    unsigned name = 0;
-    gl_->f->glGenBuffers(1, &name);
-    if (!name)
+    QOpenGLBuffer buffer(QOpenGLBuffer::VertexBuffer);
+    buffer.setUsagePattern(QOpenGLBuffer::StaticDraw);
+    if (!buffer.create() || !buffer.bind())
         return nullptr;
-    gl_->f->glBindBuffer(GL_ARRAY_BUFFER, name);
-    gl_->f->glBufferData(GL_ARRAY_BUFFER, GLsizeiptr(vertexCount) * GLsizeiptr(sizeof(Vertex)), nullptr,
-                         GL_STATIC_DRAW);
-    if (gl_->f->glGetError() != GL_NO_ERROR) {
-        gl_->f->glDeleteBuffers(1, &name);
+    buffer.allocate(static_cast<int>(vertexCount * sizeof(Vertex)));
+    if (gl_->f->glGetError() != GL_NO_ERROR)
         return nullptr;
-    }
-    return std::shared_ptr<VertexBuffer>(new VertexBuffer(gl_, vertexCount, name));
+    return std::shared_ptr<VertexBuffer>(new VertexBuffer(gl_, vertexCount, std::move(buffer)));
 }
 
-VertexBuffer::VertexBuffer(std::shared_ptr<GLState> gl, uint32_t count, uint32_t name)
-    : gl_(std::move(gl)), count_(count), name_(name), stamp_(NextStamp())
+VertexBuffer::VertexBuffer(std::shared_ptr<GLState> gl, uint32_t count, QOpenGLBuffer buffer)
+    : gl_(std::move(gl)), count_(count), buffer_(std::move(buffer)), stamp_(NextStamp())
 {
     // Not filled yet: a stamp of its own, equal to no other buffer's.
 }
 
 VertexBuffer::~VertexBuffer()
 {
-    if (name_ && gl_->MakeCurrent())
-        gl_->f->glDeleteBuffers(1, &name_);
+    // Freed at once with the context current; otherwise Qt frees it when the context is next made
+    // current or goes.
+    if (gl_->MakeCurrent())
+        buffer_.destroy();
 }
 
 bool VertexBuffer::Fill(std::span<const Vertex> vertices)
 {
-    if (vertices.size() > count_ || !gl_->MakeCurrent())
+    if (vertices.size() > count_ || !gl_->MakeCurrent() || !buffer_.bind())
         return false;
-    gl_->f->glBindBuffer(GL_ARRAY_BUFFER, name_);
-    gl_->f->glBufferSubData(GL_ARRAY_BUFFER, 0, GLsizeiptr(vertices.size_bytes()), vertices.data());
+    buffer_.write(0, vertices.data(), static_cast<int>(vertices.size_bytes()));
     // A small buffer keeps a copy once all of it is known (a partial first fill leaves the rest
     // undefined); the others get a new stamp.
     if (count_ <= kShadowedVertices && (vertices.size() == count_ || shadow_.size() == count_)) {

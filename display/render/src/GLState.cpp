@@ -1,6 +1,8 @@
-#include "render/GLState.h"
+#include "GLState.h"
+#include "render/RenderTesting.h"
 
 #include <QOpenGLFunctions_3_3_Core>
+#include <QtGlobal>
 
 namespace quavex::render {
 
@@ -30,19 +32,14 @@ void main()
 }
 )";
 
-unsigned Compile(QOpenGLFunctions_3_3_Core* f, unsigned type, const char* source)
+// What the compileShader fault compiles in place of the vertex shader: it names a variable that
+// does not exist.
+const char* const kBrokenVertexShader = R"(#version 330 core
+void main()
 {
-    const unsigned shader = f->glCreateShader(type);
-    f->glShaderSource(shader, 1, &source, nullptr);
-    f->glCompileShader(shader);
-    int ok = 0;
-    f->glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        f->glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    gl_Position = undeclaredPosition;
 }
+)";
 
 }  // namespace
 
@@ -55,29 +52,17 @@ bool GLState::MakeCurrent()
 
 bool GLState::Setup()
 {
-    const unsigned vs = Compile(f, GL_VERTEX_SHADER, kVertexShader);
-    const unsigned fs = Compile(f, GL_FRAGMENT_SHADER, kFragmentShader);
-    if (vs && fs) {
-        program = f->glCreateProgram();
-        f->glAttachShader(program, vs);
-        f->glAttachShader(program, fs);
-        f->glLinkProgram(program);
-        int ok = 0;
-        f->glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (!ok) {
-            f->glDeleteProgram(program);
-            program = 0;
-        }
-    }
-    if (vs)
-        f->glDeleteShader(vs);
-    if (fs)
-        f->glDeleteShader(fs);
-    if (!program)
+    program = std::make_unique<QOpenGLShaderProgram>();
+    const char* vertexShader = CurrentFaults().compileShader ? kBrokenVertexShader : kVertexShader;
+    if (!program->addShaderFromSourceCode(QOpenGLShader::Vertex, vertexShader) ||
+        !program->addShaderFromSourceCode(QOpenGLShader::Fragment, kFragmentShader) || !program->link()) {
+        // The device cannot be made; the log is all that tells why.
+        qWarning("Device layer: the shader program cannot be built:\n%s", qPrintable(program->log()));
         return false;
-    wvpLocation = f->glGetUniformLocation(program, "worldViewProjection");
-    f->glGenVertexArrays(1, &vertexArray);
-    return vertexArray != 0;
+    }
+    wvpLocation = program->uniformLocation("worldViewProjection");
+    vertexArray = std::make_unique<QOpenGLVertexArrayObject>();
+    return vertexArray->create();
 }
 
 GLState::~GLState()
@@ -89,10 +74,8 @@ GLState::~GLState()
             f->glDeleteFramebuffers(1, &layerFramebuffer);
         if (layerRenderbuffer)
             f->glDeleteRenderbuffers(1, &layerRenderbuffer);
-        if (vertexArray)
-            f->glDeleteVertexArrays(1, &vertexArray);
-        if (program)
-            f->glDeleteProgram(program);
+        vertexArray.reset();
+        program.reset();
         context->doneCurrent();
     }
 }

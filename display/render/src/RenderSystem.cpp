@@ -1,18 +1,12 @@
-#include "render/GLState.h"
+#include "GLState.h"
 #include "render/Render.h"
+#include "render/RenderTesting.h"
 
 #include <QGuiApplication>
 #include <QOpenGLFunctions_3_3_Core>
 #include <QOpenGLVersionFunctionsFactory>
 
 namespace quavex::render {
-
-namespace {
-Faults gFaults;
-}
-
-void SetFaults(const Faults& faults) { gFaults = faults; }
-const Faults& CurrentFaults() { return gFaults; }
 
 QSurfaceFormat RenderSystem::SurfaceFormat()
 {
@@ -34,7 +28,7 @@ QSurfaceFormat RenderSystem::SurfaceFormat()
 
 std::shared_ptr<RenderSystem> RenderSystem::Create()
 {
-    if (gFaults.createSystem || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+    if (CurrentFaults().createSystem || !qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
         return nullptr;
     return std::shared_ptr<RenderSystem>(new RenderSystem());
 }
@@ -43,7 +37,7 @@ RenderSystem::~RenderSystem() = default;
 
 std::shared_ptr<Device> RenderSystem::CreateDevice(QWindow* surface, VertexProcessing mode)
 {
-    if (gFaults.createDevice || !surface || surface->surfaceType() != QSurface::OpenGLSurface)
+    if (CurrentFaults().createDevice || !surface || surface->surfaceType() != QSurface::OpenGLSurface)
         return nullptr;
     if (!surface->handle())
         surface->create();

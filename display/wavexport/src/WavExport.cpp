@@ -142,7 +142,7 @@ TWavExportResult ExportChannelToWav(uint32_t Channel, const std::string& OutFile
                file.WriteExact(&sizes[dataField], 4);
     };
 
-    const tagwell::TReplaceOutcome outcome = tagwell::WriteFileWhole(OutFile, OutFile + ".tmp", write);
+    const tagwell::TReplaceOutcome outcome = tagwell::WriteFileWhole(OutFile, write);
     result.Error = outcome.Error > 0 ? outcome.Error : 0;
     if (outcome.Ok()) {
         result.Status = stopped == TWavExportStatus::Cancelled ? TWavExportStatus::Cancelled : TWavExportStatus::Written;

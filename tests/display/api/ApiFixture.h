@@ -1,6 +1,6 @@
 // A host window with a component made through Quavex_Create, the audio engine on its no-sound
-// device, and message boxes recorded. The exports are linked in directly, so a handle is the
-// component's address and tests may look inside it.
+// device, and message boxes recorded. The exports are linked in directly, so tests may look up
+// the component of a handle and look inside it.
 #pragma once
 
 #include <gtest/gtest.h>
@@ -9,29 +9,17 @@
 #include <memory>
 #include <string>
 
-#include <QElapsedTimer>
 #include <QWidget>
 
 #include "../ComponentFixture.h"
 #include "QuavexLibraryDefs.h"
+#include "Registry.h"
 
 namespace quavextest {
 
 inline const uint16_t* Utf16(const std::u16string& text) { return reinterpret_cast<const uint16_t*>(text.c_str()); }
 
-inline quavex::TQuavex& ComponentOf(TQuavexHandle handle) { return *static_cast<quavex::TQuavex*>(handle); }
-
-// Waits (handling events) until Done or the timeout; true when Done.
-template <typename Done>
-bool WaitFor(Done&& done, int timeoutMs = 60000) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!done()) {
-        if (timer.elapsed() > timeoutMs) return false;
-        QTest::qWait(20);
-    }
-    return true;
-}
+inline quavex::TQuavex& ComponentOf(TQuavexHandle handle) { return *quavexlib::Lookup(handle); }
 
 class ApiFixture : public ::testing::Test {
 protected:

@@ -1,9 +1,13 @@
 // The flat interface driven in-process by a Qt host: the settings record byte for byte, the
 // failure values for nil, freed, made-up handles and slots outside the list, and the functions
 // the display operations are reached through.
+#include <filesystem>
+#include <set>
+
 #include <QElapsedTimer>
 
 #include "ApiFixture.h"
+#include "FifoGuard.h"
 
 namespace quavextest {
 namespace {
@@ -242,6 +246,43 @@ TEST_F(ApiFixture, NilFreedAndMadeUpHandlesReachNothing) {
     EXPECT_EQ(s.SampleResolution, 300000);
 }
 
+// A freed handle stays dead also when a new component takes the memory of the freed one (as an
+// allocator does for the next object of the same size): no value is handed out twice.
+TEST_F(ApiFixture, AFreedHandleNeverReachesALaterComponent) {
+    QWidget otherHost;
+    otherHost.show();
+    std::set<TQuavexHandle> seen{handle};
+    TQuavexHandle stale = nullptr;
+    for (int round = 0; round < 100; ++round) {
+        TQuavexHandle h = Quavex_Create(otherHost.winId());
+        ASSERT_NE(h, nullptr);
+        ASSERT_TRUE(seen.insert(h).second) << "round " << round << ": a handle was handed out again";
+        if (stale) {
+            TQuavexSettings s{};
+            ASSERT_EQ(Quavex_GetSettings(h, &s), QUAVEX_DONE);
+            s.SampleResolution = 7;
+            EXPECT_EQ(Quavex_SetSettings(stale, &s), QUAVEX_FAILED);
+            EXPECT_EQ(Quavex_Free(stale), QUAVEX_FAILED);
+            EXPECT_EQ(ComponentOf(h).SampleResolution(), 300000) << "the stale handle reached the new component";
+        }
+        ASSERT_EQ(Quavex_Free(h), QUAVEX_DONE);
+        stale = h;
+    }
+}
+
+// A host that deleted the window its component sat in (taking the component with it) still
+// frees the handle, once.
+TEST_F(ApiFixture, FreeAfterTheHostDeletedItsWindowReleasesTheHandle) {
+    auto otherHost = std::make_unique<QWidget>();
+    otherHost->show();
+    TQuavexHandle h = Quavex_Create(otherHost->winId());
+    ASSERT_NE(h, nullptr);
+    otherHost.reset();
+    EXPECT_EQ(Quavex_Render(h, 0), QUAVEX_FAILED) << "no component any more";
+    EXPECT_EQ(Quavex_Free(h), QUAVEX_DONE);
+    EXPECT_EQ(Quavex_Free(h), QUAVEX_FAILED) << "freed already";
+}
+
 TEST_F(ApiFixture, SlotsOutsideTheListReachNothing) {
     const std::u16string name = dir.Name("none.wav");
     int64_t start = 11, end = 22;
@@ -306,12 +347,36 @@ TEST_F(ApiFixture, OpenSelectPlayPauseThroughTheInterface) {
     EXPECT_EQ(Quavex_GetBASSChannel(handle, 0), 0u);
 }
 
+// Files that cannot be read open as empty streams, in both cache routes, and return at once: a
+// FIFO among them (opening it for reading would wait for a writer, in the cache worker or on the
+// host's thread), a device and a folder. Playing makes no stream of them either.
 TEST_F(ApiFixture, OpenOfAnUnreadableFileIsDoneAndShowsAnEmptyStream) {
-    const std::u16string name = dir.Name("missing.mp3");
-    EXPECT_EQ(Quavex_Open(handle, Utf16(name), 0, 0), QUAVEX_DONE);
-    QTest::qWait(200);
-    EXPECT_EQ(Quavex_GetStreamLength(handle, 0), 0);
-    EXPECT_EQ(Quavex_GetBASSChannel(handle, 0), 0u);
+    testsupport::FifoGuard fifo(dir.Path("fifo.mp3"));
+    ASSERT_TRUE(fifo.Made());
+    std::filesystem::create_directory(dir.Path("folder.mp3"));
+    const std::string paths[] = {dir.Path("missing.mp3"), fifo.Path(), "/dev/zero", dir.Path("folder.mp3")};
+    for (const bool threaded : {true, false}) {
+        TQuavexSettings s{};
+        ASSERT_EQ(Quavex_GetSettings(handle, &s), QUAVEX_DONE);
+        s.CacheSampleInSeparateThread = threaded ? QUAVEX_TRUE : QUAVEX_FALSE;
+        ASSERT_EQ(Quavex_SetSettings(handle, &s), QUAVEX_DONE);
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path + (threaded ? " (cache thread)" : " (direct cache)"));
+            EXPECT_EQ(Quavex_Open(handle, Utf16(U16(path)), 0, QUAVEX_STREAM_PRESCAN), QUAVEX_DONE);
+            EXPECT_EQ(Quavex_SetActiveIndex(handle, 0), QUAVEX_TRUE);
+            QTest::qWait(100);
+            EXPECT_EQ(Quavex_Render(handle, 0), QUAVEX_DONE);
+            EXPECT_EQ(Quavex_GetStreamLength(handle, 0), 0);
+            EXPECT_EQ(Quavex_GetBASSChannel(handle, 0), 0u);
+            EXPECT_EQ(Quavex_PlaySelection(handle), QUAVEX_DONE);
+            EXPECT_EQ(Quavex_Play(handle, 0, 0, 0, 1), QUAVEX_FALSE);
+        }
+    }
+    // Freeing waits for the last cache worker: every opening has been tried by then.
+    EXPECT_EQ(Quavex_Close(handle, 0), QUAVEX_DONE);
+    EXPECT_EQ(Quavex_Free(handle), QUAVEX_DONE);
+    handle = nullptr;
+    EXPECT_FALSE(fifo.Unblocked()) << "an opening waited for a writer of the FIFO";
 }
 
 TEST_F(ApiFixture, StreamSaveWAVExportsSlotZeroWhateverIsActive) {

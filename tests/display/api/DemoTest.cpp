@@ -11,6 +11,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPushButton>
 #include <QTest>
@@ -346,6 +347,29 @@ TEST_F(DemoFixture, TourWritesScreenshotsThatShowTheWaveform) {
     for (const QString& name : quavexbench::TourShotNames()) {
         QFile::remove(QDir(keep).filePath(name));
         QFile::copy(QDir(shots).filePath(name), QDir(keep).filePath(name));
+    }
+}
+
+// A file the display cannot show ends the tour at its first step, with the system's reason,
+// instead of waiting for a waveform that never comes.
+TEST_F(DemoFixture, TourOfAFileThatCannotBeShownStopsAtOnceWithTheReason) {
+    Start();
+    const std::string folder = dir.Path("folder.mp3");
+    std::filesystem::create_directory(folder);
+    const std::string text = dir.Path("text.mp3");
+    testsupport::WriteBytes(text, std::vector<uint8_t>(4000, 'x'));
+    const std::pair<std::string, std::string> cases[] = {
+        {folder, "Is a directory"}, {dir.Path("missing.mp3"), "No such file or directory"}, {text, "not an audio file"}};
+    for (const auto& [file, reason] : cases) {
+        SCOPED_TRACE(file);
+        const QString shots = QString::fromStdString(dir.Path("shots-" + std::filesystem::path(file).stem().string()));
+        testing::internal::CaptureStdout();
+        const int status = quavexbench::RunTour(*form, shots, QString::fromStdString(file));
+        const std::string output = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(status, 1);
+        EXPECT_NE(output.find(reason), std::string::npos) << output;
+        EXPECT_TRUE(QFileInfo::exists(QDir(shots).filePath("01-open.png")));
+        EXPECT_FALSE(QFileInfo::exists(QDir(shots).filePath("02-waveform.png"))) << "the tour went on";
     }
 }
 

@@ -1,6 +1,8 @@
 // The component's side of the waveform cache: taking it from the tag or the host, computing it
 // in the worker thread or in line, receiving the thread's messages, and writing it to the tag.
+#include <exception>
 #include <filesystem>
+#include <optional>
 
 #include <QCoreApplication>
 #include <QPointer>
@@ -8,6 +10,7 @@
 #include "AudioBackend.h"
 #include "cache/CacheThread.h"
 #include "cache/CacheWindow.h"
+#include "cache/StoredCache.h"
 #include "Quavex.h"
 #include "TagStrings.h"
 #include "ErrorBoundary.h"
@@ -34,19 +37,27 @@ bool TQuavex::ID3v2_GetSESC(int64_t Index) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->ID3v2Tag || !item->ID3v2Tag->Loaded) return false;
     item->SampleCache.clear();
+    const int32_t frame = item->ID3v2Tag->FrameExists("SESC");
+    if (frame < 0) return false;
+    // Only a cache the stream can need is taken: one larger than that (of another stream, or
+    // crafted to inflate to hundreds of megabytes) is refused before it is inflated, and the
+    // cache is computed instead.
+    const size_t limit = audio::SampleCacheLimit(item->Name);
+    if (!StoredCacheFits(*item->ID3v2Tag->Frames[static_cast<size_t>(frame)], limit + STORED_CACHE_HEADER_ROOM))
+        return false;
     uint8_t version = 0;
     int32_t channels = 0;
-    const int32_t frame = item->ID3v2Tag->FrameExists("SESC");
-    item->SampleCache = item->ID3v2Tag->GetSampleCache(frame, true, version, channels);
+    tagwell::TID3v2SampleCache cache = item->ID3v2Tag->GetSampleCache(frame, true, version, channels);
+    if (cache.size() <= limit) item->SampleCache = std::move(cache);
     return !item->SampleCache.empty();
 }
 
 void TQuavex::StartCacheThread(int64_t Index, bool Force) {
-    // 1. One thread at a time.
+    // One thread at a time.
     CancelThreadSampleCaching();
-    // 2. The tag's cache.
+    // The cache stored in the tag needs no decoding.
     if (!Force && ID3v2_GetSESC(Index)) return;
-    // 3. The host's cache.
+    // Else the host may have one.
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     item->SampleCache.clear();
@@ -54,10 +65,10 @@ void TQuavex::StartCacheThread(int64_t Index, bool Force) {
     // Handlers may close slots or shrink the list: the slot is looked up again after each.
     item = StreamItem(Index);
     if (!item || !item->SampleCache.empty()) return;
-    // 4. The host's decoder.
+    // Else decode, through the host's decoding channel when it gives one.
     uint32_t channel = 0;
     if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, static_cast<uint32_t>(Index), channel);
-    // 5. The thread. A handler above may have started another computation: cancel it too.
+    // A handler above may have started another computation: cancel it too.
     CancelThreadSampleCaching();
     item = StreamItem(Index);
     if (!item) return;
@@ -78,12 +89,14 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     const auto index32 = static_cast<uint32_t>(Index);
+    // Every way out clears Cancel, so that a request meant for this computation cannot stop the
+    // next one.
     if (!item->SampleCache.empty() && !Force) {
-        bCancel = false;  // 9.
+        bCancel = false;
         return;
     }
     if (!Force && ID3v2_GetSESC(Index)) {
-        bCancel = false;  // 9.
+        bCancel = false;
         return;
     }
     item = StreamItem(Index);
@@ -110,7 +123,8 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         const QPointer<TQuavex> self(this);
         std::atomic<bool> stop{bCancel.load()};
         audio::SampleCacheResult result;
-        const bool computed = quavex::Guard([&] {
+        std::optional<std::u16string> failure;  // the exception's own words, when there are some
+        try {
             result = audio::ComputeSampleCache(
                 name, channel,
                 [this, &self, &stop](int percent) {
@@ -120,11 +134,15 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
                     stop = !self || bCancel.load();
                 },
                 &stop, options);
-        });
+        } catch (const std::exception& e) {
+            failure = u": " + tagwell::Utf8ToUnicode(e.what());
+        } catch (...) {
+            failure = u"";
+        }
         if (!self) return;
-        if (!computed) {
+        if (failure) {
             bProgress = 0;
-            MessageDlg(u"Error: Exception Sampling Stream: " + name, TDialogKind::Error, dbOK);
+            MessageDlg(u"Error: Exception Sampling Stream: " + name + *failure, TDialogKind::Error, dbOK);
             return;
         }
         if (!result.hadDecoder) return;  // no decoder: back at once
@@ -133,7 +151,7 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         item = StreamItem(Index);
         if (item && item->Name == name) item->SampleCache = std::move(result.cache);
     }
-    // 7. to 9.
+    // Done: a cancelled computation's partial cache is shown but never stored in the tag.
     bProgress = 0;
     if (bWriteSESC && !bCancel) ID3v2_SetSESC(Index, bAlwaysWriteSESC);
     bCancel = false;
@@ -171,12 +189,11 @@ bool TQuavex::CacheWndProc(QEvent* Message) {
 
 void TQuavex::TakeSESCPacket(std::unique_ptr<TSESCPacket> Packet) {
     if (!Packet) return;
-    // 1.
     const int32_t i = Packet->Index;
     TBassStreamItem* item = StreamItem(i);
     // A packet for a slot that was closed or opened with another file meanwhile is stale.
     if (!item || item->Name != Packet->FileName) return;
-    // 2.
+    // The threaded route opens the playback channel here, once the cache has come.
     if (!Packet->SESC.empty()) {
         item->SampleCache = std::move(Packet->SESC);
         if (bWriteSESC) ID3v2_SetSESC(i, bAlwaysWriteSESC);
@@ -189,35 +206,32 @@ void TQuavex::TakeSESCPacket(std::unique_ptr<TSESCPacket> Packet) {
         if (!item) return;
         item->SelectionEnd = item->Length;
     }
-    // 3. The device, also with an empty waveform.
+    // The device, also with an empty waveform.
     InitD3D(i);
-    // 4.
+    // Freed before the host's handler runs.
     Packet.reset();
-    // 5.
     if (EOnSampleCachingThreadFinished) EOnSampleCachingThreadFinished(this, static_cast<uint32_t>(i));
 }
 
 bool TQuavex::ID3v2_SetSESC(int64_t Index, bool Force) {
-    // 1.
     bool result = false;
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->ID3v2Tag || !FileExists(item->Name)) return false;
+    // A file without a tag gets one only when forced (AlwaysWriteSESC).
     if (!item->ID3v2Tag->Loaded && !Force) return false;
     const auto index32 = static_cast<uint32_t>(Index);
-    // 2.
+    // One cache frame per tag: the first is overwritten.
     int32_t frame = item->ID3v2Tag->FrameExists("SESC");
     if (frame < 0) frame = item->ID3v2Tag->AddFrame("SESC");
-    // 3. Always stored with two channels.
+    // Always stored with two channels.
     item->ID3v2Tag->SetSampleCache(frame, item->SampleCache, 2);
-    // 4. The host may edit the tag; its changes are written too.
+    // The host may edit the tag; its changes are written too.
     if (FBeforeTagSave) FBeforeTagSave(this, index32);
     item = StreamItem(Index);
     if (!item || !item->ID3v2Tag) return false;
-    // 5. Frames already unsynchronised stay as they are, so repeated saves are safe.
+    // Frames already unsynchronised stay as they are, so repeated saves are safe.
     if (item->ID3v2TagNeedsUnsynchronisation) item->ID3v2Tag->ApplyUnsynchronisationOnAllFrames();
-    // 6.
     result = item->ID3v2Tag->SaveToFile(item->Name) == tagwell::TAGWELL_SUCCESS;
-    // 7.
     if (FAfterTagSave) FAfterTagSave(this, index32, result);
     return result;
 }

@@ -9,6 +9,7 @@
 #include "cache/CacheThread.h"
 #include "cache/CacheWindow.h"
 #include "Quavex.h"
+#include "scene/ViewGeometry.h"
 
 namespace quavex {
 
@@ -68,12 +69,12 @@ void TSampleScrollBar::applyRange() { QScrollBar::setMaximum(std::max(minimum(),
 // --- The component -------------------------------------------------------------------------------
 
 TQuavex::TQuavex(QWidget* AOwner) : QFrame(AOwner) {
-    // 1. The frame itself (Qt paints double-buffered).
+    // The frame itself (Qt paints double-buffered).
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    // 2. The drawing panel with its logo picture.
+    // The drawing panel with its logo picture, shown until a scene is drawn.
     PanelSample = new TPanelSample(this, this);
     PanelSample->Caption = QStringLiteral("Quavex waveform display");
     PanelSample->setAutoFillBackground(true);
@@ -84,26 +85,27 @@ TQuavex::TQuavex(QWidget* AOwner) : QFrame(AOwner) {
     PanelSample->FPicture->setVisible(true);
     layout->addWidget(PanelSample, 1);
 
-    // 3. The scroll bar; its change handler is connected after the position is set, so that
+    // The scroll bar; its change handler is connected after the position is set, so that
     // construction raises no change.
     ScrollBarSample = new TSampleScrollBar(this, this);
     ScrollBarSample->setFixedHeight(10);
     ScrollBarSample->setMinimum(0);
-    ScrollBarSample->setMaximum(600);
-    ScrollBarSample->setPageStep(600);
+    ScrollBarSample->setMaximum(kViewColumns);
+    ScrollBarSample->setPageStep(kViewColumns);
     ScrollBarSample->setValue(0);
     layout->addWidget(ScrollBarSample, 0);
     connect(ScrollBarSample, &QScrollBar::valueChanged, this, [this](int) { ScrollBarChange(ScrollBarSample); });
 
-    // 4. The fields have their initial values; the outer bevel is lowered.
+    // The fields have their initial values; the outer bevel is lowered.
     setFrameStyle(QFrame::Panel | QFrame::Sunken);
     setLineWidth(1);
 
-    // 5. The stream list: BaseStreamCount slots, and BaseStreamCount is 1.
+    // The stream list gets its one slot here, once: later changes of BaseStreamCount are only
+    // stored.
     bBaseStreamCount = 1;
     bStreams.Index.resize(static_cast<size_t>(bBaseStreamCount));
 
-    // 6. The message object of the cache thread.
+    // The cache thread posts its progress and packets to this object, on the window thread.
     HWnd = std::make_unique<TCacheWindow>([this](QEvent* e) { return CacheWndProc(e); });
 }
 
@@ -118,16 +120,16 @@ TQuavex::~TQuavex() {
             item.g_pd3dDevice)
             StreamClose(static_cast<uint32_t>(i));
     }
-    // 1. The shared device object.
+    // The shared device object, with OnD3DDestroy first.
     D3DFree(true);
-    // 2. The scroll bar, then the panel with its picture.
+    // The scroll bar, then the panel with its picture.
     delete ScrollBarSample;
     ScrollBarSample = nullptr;
     delete PanelSample;
     PanelSample = nullptr;
-    // 3. The message object.
+    // The cache thread's message object.
     HWnd.reset();
-    // 4. The stream list goes with the members.
+    // The stream list goes with the members.
 }
 
 TBassStreamItem* TQuavex::StreamItem(int64_t Index) {

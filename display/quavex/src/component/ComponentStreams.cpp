@@ -4,23 +4,25 @@
 #include "AudioBackend.h"
 #include "Quavex.h"
 #include "ErrorBoundary.h"
+#include "scene/ViewGeometry.h"
 
 namespace quavex {
 
 bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_t BASSFlags) {
     if (!StreamItem(Index)) return false;  // no such slot: nothing is touched
-    // 1.
+    // Opening an open slot closes it first: its tags, channel and device go.
     StreamClose(Index);
     TBassStreamItem& item = bStreams.Index[Index];
-    // 2.
     item.Name = FileName;
-    // 3. The scene starts tipped by a right angle and turns into place.
+    // The scene starts tipped by a right angle and turns into place.
     if (dSampleAnim) {
         item.StartupAnim = true;
         item.StartupAnimAngle = 0.0f;
         item.SampleRotationMatrix = MatrixRotationX(1.5707963705f);
     }
-    // 4. The tags; load results are not examined, errors leave whatever objects exist.
+    // The tags; load results are not examined, errors leave whatever objects exist. The frames are
+    // kept plain in memory for reading and editing; the flag says whether unsynchronisation goes
+    // back on before the tag is written.
     quavex::Guard([&] {
         item.ID3v1Tag = std::make_unique<tagwell::TID3v1Tag>();
         item.ID3v1Tag->LoadFromFile(FileName);
@@ -29,33 +31,35 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
         item.ID3v2TagNeedsUnsynchronisation = item.ID3v2Tag->Unsynchronised;
         item.ID3v2Tag->RemoveUnsynchronisationOnAllFrames();
     });
-    // 5.
-    item.Gfx_Pos = 300;
+    // The whole stream in view, from its start.
+    item.Gfx_Pos = kViewOrigin;
     item.Zoom = 1.0;
     item.SampleAmplitude = dSampleAmplitude;
     item.Channel = 0;
     item.SelectionStart = 0;
-    // 6.
+    // An empty subsong list to fill; the flags are kept, as the playback channel is made with them
+    // again whenever it is needed.
     item.Subsongs = std::make_unique<TSubsongSeeks>();
     item.BASSFlags = BASSFlags;
-    // 7.
+    // Subsongs from the tag's frames, a mix-tag or a cue sheet; a failing source does not stop the
+    // opening.
     quavex::Guard([&] {
         StreamLoadSubsongs(Index);
     });
-    // 8.
     ++bStreams.Items;
-    // 9. A host event handled during an in-line computation may free the component.
+    // From the tag's cache frame, the host, or decoding (at once or in the cache thread). A host
+    // event handled during an in-line computation may free the component.
     const QPointer<TQuavex> self(this);
     CacheSample(Index, false);
     if (!self) return true;
-    // 10. Without a cache yet (threaded route), these wait for the thread's packet.
+    // Without a cache yet (threaded route), these wait for the thread's packet.
     if (TBassStreamItem* slot = StreamItem(Index); slot && (!bCacheSampleInThread || !slot->SampleCache.empty())) {
         InitD3D(static_cast<int32_t>(Index));
         OpenPlaybackChannel(Index, BASSFlags);
         // The host's channel handler may have shrunk the list.
         if ((slot = StreamItem(Index))) slot->SelectionEnd = slot->Length;
     }
-    // 11. Opening reports no failure.
+    // Opening reports no failure: an unreadable file shows as an empty stream.
     return true;
 }
 
@@ -63,9 +67,9 @@ void TQuavex::StreamClose(uint32_t Index) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     quavex::Guard([&] {
-        // 1. The playback channel (a stream or tracker music; one of the two calls applies).
+        // The playback channel (a stream or tracker music; one of the two calls applies).
         if (item->Channel != 0 && !audio::StreamFree(item->Channel)) audio::MusicFree(item->Channel);
-        // 2.
+        // The slot is free again: no name, no channel, nothing selected or cached.
         item->Name.clear();
         item->Opened = false;
         item->Selected = false;
@@ -85,12 +89,12 @@ void TQuavex::StreamClose(uint32_t Index) {
         item->SelectionStart = 0;
         item->SelectionEnd = 0;
         item->SelectionRepeatCount = 0;
-        // 3.
+        // Nothing is written back: the tags and subsongs are only dropped.
         item->ID3v1Tag.reset();
         item->ID3v2Tag.reset();
         item->ID3v2TagNeedsUnsynchronisation = false;
         item->Subsongs.reset();
-        // 4. The device and the eight vertex buffers, in field order.
+        // The device and the eight vertex buffers, in field order.
         item->g_pd3dDevice.reset();
         item->VertexBuffer_Coords.reset();
         item->VertexBuffer_Sample.reset();
@@ -104,7 +108,7 @@ void TQuavex::StreamClose(uint32_t Index) {
         item->VertexCount_Coords = 0;
         item->VertexCount_Subsongs = 0;
         item->VertexCount_User = 0;
-        // 5.
+        // The transforms and the start-up animation as a fresh slot has them; BASSFlags stays.
         item->WorldMatrix = MatrixIdentity();
         item->SampleRotationMatrix = MatrixIdentity();
         item->SampleAmplitude = 1.0f;
@@ -113,9 +117,8 @@ void TQuavex::StreamClose(uint32_t Index) {
         item->Rendering = false;
         item->User = 0;
     });
-    // 7.
     if (bStreams.Items > 0) --bStreams.Items;
-    // 8.
+    // The shared device object goes with the last slot that held a device.
     D3DFree(false);
 }
 
@@ -129,11 +132,11 @@ int32_t TQuavex::FindStream(const std::u16string& FileName) const {
 
 void TQuavex::OpenPlaybackChannel(int64_t Index, uint32_t Flags) {
     if (!StreamItem(Index)) return;
-    // 1. The host may supply a channel of its own.
+    // The host may supply a channel of its own.
     if (FOnNeedBASSChannelHandle) FOnNeedBASSChannelHandle(this, static_cast<uint32_t>(Index), Flags);
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
-    // 2. A file stream, else tracker music.
+    // A file stream, else tracker music.
     if (item->Channel == 0 && !item->Name.empty()) {
         const std::u16string name = item->Name;
         uint32_t channel = audio::StreamCreateFile(false, name.c_str(), 0, 0, Flags | audio::AUDIO_UNICODE);
@@ -144,7 +147,7 @@ void TQuavex::OpenPlaybackChannel(int64_t Index, uint32_t Flags) {
                                        0);
         item->Channel = channel;
     }
-    // 3. and 4. A stream without a channel has length 0 (not the backend's error answers), so
+    // A stream without a channel has length 0 (not the backend's error answers), so
     // that hosts and the drawing code see an empty stream.
     const int64_t length = item->Channel != 0 ? audio::ChannelGetLength(item->Channel, audio::AUDIO_POS_BYTE) : -1;
     if (length < 0) {

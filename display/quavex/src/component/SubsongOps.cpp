@@ -2,8 +2,11 @@
 // a cue sheet, writing the list back into the tag's subsong frames, and saving it as a cue sheet.
 #include <sys/stat.h>
 
+#include <cerrno>
+
 #include "Quavex.h"
 #include "Subsongs.h"
+#include "component/Reasons.h"
 
 namespace quavex {
 
@@ -87,8 +90,12 @@ bool TQuavex::StreamSaveCUE(int64_t Index, const std::u16string& FileName) {
     // A start that is no number raises its conversion error to the caller before anything is
     // written. An existing sheet is replaced only by a complete new one.
     const TStringList lines = BuildCueSheet(FileName, *item->Subsongs);
+    errno = 0;
     if (!SaveCueSheet(lines, cue)) {
-        MessageDlg(u"Error saving file: " + cue, TDialogKind::Error, dbOK);
+        // The system's reason, where the failing call left one.
+        const int error = errno;
+        MessageDlg(u"Error saving file: " + cue + (error != 0 ? u": " + SystemReason(error) : u""), TDialogKind::Error,
+                   dbOK);
         return false;
     }
     return true;

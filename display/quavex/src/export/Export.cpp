@@ -6,6 +6,7 @@
 #include "AudioBackend.h"
 #include "Quavex.h"
 #include "WavExport.h"
+#include "component/Reasons.h"
 
 namespace quavex {
 
@@ -20,6 +21,18 @@ constexpr uint32_t kStreamFlags = audio::AUDIO_UNICODE | audio::AUDIO_STREAM_DEC
 std::u16string Decimal(int64_t value) {
     const std::string digits = std::to_string(value);
     return std::u16string(digits.begin(), digits.end());
+}
+
+// Why an export failed: what went wrong with the channel, else the system's words for the file's
+// error.
+std::u16string ExportReason(const TWavExportResult& Result) {
+    switch (Result.Status) {
+    case TWavExportStatus::NoChannel: return u"the decoding channel is gone";
+    case TWavExportStatus::BadFormat: return u"a sample layout a WAV file cannot hold";
+    case TWavExportStatus::TooLarge: return u"the range holds more than a WAV file can";
+    case TWavExportStatus::ReadFailed: return u"decoding the stream failed";
+    default: return Result.Error != 0 ? SystemReason(Result.Error) : u"the file cannot be written";
+    }
 }
 
 }  // namespace
@@ -55,7 +68,9 @@ bool TQuavex::SaveWAV(int64_t Index, const std::u16string& OutFileName, int64_t 
     };
 
     if (StartPos >= 1 && !audio::ChannelSetPosition(channel, StartPos, audio::AUDIO_POS_BYTE) && !bSuppressErrors) {
-        MessageDlg(u"Error: Sampling WAV, setting position: " + Decimal(StartPos), TDialogKind::Error, dbOK);
+        MessageDlg(u"Error: Sampling WAV, setting position: " + Decimal(StartPos) + u": " +
+                       AudioReason(audio::ErrorGetCode()),
+                   TDialogKind::Error, dbOK);
         release();
         return false;
     }
@@ -70,7 +85,8 @@ bool TQuavex::SaveWAV(int64_t Index, const std::u16string& OutFileName, int64_t 
     release();
     if (!self) return false;
 
-    if (!result.Ok()) MessageDlg(u"Error: Streaming WAV: " + OutFileName, TDialogKind::Error, dbOK);
+    if (!result.Ok())
+        MessageDlg(u"Error: Streaming WAV: " + OutFileName + u": " + ExportReason(result), TDialogKind::Error, dbOK);
     bCancel.store(false);
     bProgress.store(0);
     return result.Ok();

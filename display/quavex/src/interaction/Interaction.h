@@ -11,11 +11,9 @@
 
 #include "Quavex.h"
 #include "ErrorBoundary.h"
+#include "scene/ViewGeometry.h"
 
 namespace quavex {
-
-// Beyond this zoom the scroll bar's range (600 units per unit of zoom) would leave 32 bits.
-inline constexpr double kMaxZoom = 2147483647.0 / 600.0;
 
 inline constexpr auto kNoButton = static_cast<TMouseButton>(255);
 

@@ -18,15 +18,6 @@ namespace quavex {
 
 namespace {
 
-// Byte position (unclamped, fractional) under column X, as the view shows the stream: the view
-// begins at byte L * P / M and spans about L / Z bytes over the panel's width.
-double ColumnToBytes(double L, double P, double M, double S, double W, double Z, double X) {
-    if (M == 0 || S == 0 || W == 0 || Z == 0) throw std::domain_error("floating-point division by zero");
-    const double start = L * (P / M);
-    const double span = L * (M / S);
-    return start + span * (X / W) / (Z * Z);
-}
-
 // The milliseconds of a subsong start text; a text that is no decimal integer raises.
 int64_t SeekMs(const TSubsongSeeks& subsongs, int32_t i) { return StrToInt(subsongs.Seeks.Strings(i)); }
 

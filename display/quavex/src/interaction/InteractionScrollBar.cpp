@@ -14,13 +14,14 @@ namespace quavex {
 bool TQuavex::ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code) {
     return quavex::Guard<bool>(false, [&]() -> bool {
         Code = VirtualKeyFromQt(event->key(), event->modifiers());
-        // 1. The host may change the key.
+        // The host may change the key.
         if (FOnKeyDown) FOnKeyDown(ParentSender(), Code);
         TBassStreamItem* item = StreamItem(bActiveIndex);
-        // 2. and 3. The waveform's height, in steps of 0.2 without bound.
+        // Keypad plus and minus: the waveform's height, in steps of 0.2 without bound.
         if (item && dAllowAmplitudeChangeWithKey && (Code == VK_SUBTRACT || Code == VK_ADD))
             SetSampleAmplitude(static_cast<float>(static_cast<double>(dSampleAmplitude) + (Code == VK_ADD ? 0.2 : -0.2)));
-        // 4. Space: pause, resume, or play the selection.
+        // Space: pause, resume, or play the selection. A space the component used is not handed on,
+        // so the scroll bar does not act on it as well.
         item = StreamItem(bActiveIndex);
         if (item && Code == VK_SPACE && dAllowQuickPlay) {
             if (FOnPause) {
@@ -45,7 +46,7 @@ bool TQuavex::ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code) {
             }
             PlaySelection();
         }
-        // 5. The scroll bar's own keys.
+        // Every other key (and a space that started the selection) goes on to the scroll bar.
         return true;
     });
 }

@@ -41,13 +41,13 @@ void TQuavex::UpdateScrollBarZoom() {
     TSampleScrollBar& bar = *ScrollBarSample;
     const double Z = std::min(item->Zoom, kMaxZoom);
     if (Z <= 1.0) {
-        bar.setMaximum(600);
+        bar.setMaximum(kViewColumns);
         bar.setValue(0);
     } else {
         bar.Tag = 1;
         const int64_t S = bar.pageStep(), M = bar.maximum();
         if (int64_t{bar.value()} + S > M) bar.setValue(static_cast<int32_t>(M - S + 1));
-        const int64_t P = bar.value(), newMax = TruncToInt(Z * 600);
+        const int64_t P = bar.value(), newMax = TruncToInt(ScrollRangeAt(Z));
         bar.setMaximum(static_cast<int32_t>(newMax));
         if (P > 1 && newMax != M) bar.setValue(static_cast<int32_t>(RescaledPosition(P, M, newMax)));
         bar.Tag = 0;
@@ -63,7 +63,7 @@ void TQuavex::ScrollBarChange(QObject*) {
     TSampleScrollBar& bar = *ScrollBarSample;
     if (int64_t{bar.value()} + bar.pageStep() > bar.maximum()) bar.setValue(bar.maximum() - bar.pageStep());
     if (bar.Tag != 0) return;
-    if (TBassStreamItem* item = StreamItem(bActiveIndex)) item->Gfx_Pos = bar.value() + 300;
+    if (TBassStreamItem* item = StreamItem(bActiveIndex)) item->Gfx_Pos = GfxPosAt(bar.value());
 }
 
 void TQuavex::Zoom() {

@@ -20,20 +20,19 @@ bool RaisePlay(const TQuavexPlay& event, QObject* sender, int64_t index, uint32_
 bool TQuavex::PlayStream(int64_t Index, int64_t StartPos, int64_t EndPos, bool FadeIn) {
     if (!StreamItem(Index)) return false;
     CollectSelectionSync(Index);
-    // 1.
+    // The host hears of every request first and may take it over.
     if (RaisePlay(FOnPlay, this, Index, StreamItem(Index)->Channel, StartPos, EndPos)) return true;
     TBassStreamItem* item = StreamItem(Index);
-    // 2.
     if (!item || item->Channel == 0) return false;
     const uint32_t channel = item->Channel;
-    // 3. Resume where it paused.
+    // Without a position a paused channel resumes where it paused.
     if (StartPos == -1 && audio::ChannelIsActive(channel) == audio::AUDIO_ACTIVE_PAUSED) {
         TouchPlayback(Index);
         const bool ok = audio::ChannelPlay(channel, false);
         if (ok) item->Playing = plPlaying;
         return ok;
     }
-    // 4. Start.
+    // A fresh start: the host is asked again, as before every start.
     if (RaisePlay(FOnPlay, this, Index, channel, StartPos, EndPos)) return true;
     item = StreamItem(Index);
     if (!item || item->Channel == 0) return false;
@@ -112,31 +111,29 @@ void TQuavex::PlayFrom(int64_t StartPos, bool FromPosition) {
     const int64_t index = bActiveIndex;
     if (!StreamItem(index)) return;
     CollectSelectionSync(index);
-    // 1.
+    // The host may take the request over.
     TBassStreamItem* item = StreamItem(index);
     if (RaisePlay(FOnPlay, this, index, item->Channel, StartPos, item->SelectionEnd)) return;
     item = StreamItem(index);
     if (!item) return;
-    // 2.
+    // The selection plays from its start unless a position is given (the middle button).
     if (!FromPosition) StartPos = item->SelectionStart;
-    // 3.
+    // A slot whose cache is still being computed has no channel yet: one is made now.
     if (item->Channel == 0) {
         OpenPlaybackChannel(index, 0);
         item = StreamItem(index);
         if (!item) return;
     }
-    // 5. The old synchronisation goes first, and what it did up to then is recorded ...
+    // The old synchronisation goes first, and what it did up to then is recorded ...
     SelectionSyncBoard& board = Playback().Board;
     board.RemoveSync(item->Channel, item->SyncSelEnd);
     CollectSelectionSync(index);
-    // 4. ... so that the repeats start afresh for the new one.
+    // ... so that the repeats start afresh for the new one.
     item->SelectionRepeatCount = bSelectionRepeat;
     board.Arm(index, item->Channel, item->SelectionStart, bSelectionRepeat, bRewind);
     TouchPlayback(index);
     item->SyncSelEnd = board.SetSync(item->Channel, item->SelectionEnd, &TQuavex::SelectionEndSync, this);
-    // 6.
     PlayStream(index, StartPos, item->SelectionEnd, false);
-    // 7.
     if ((item = StreamItem(index))) item->PlayingSelection = true;
 }
 

@@ -15,14 +15,14 @@ float PlayedFraction(uint32_t channel) {
 }  // namespace
 
 void TQuavex::UpdatePlaybackCursor(int64_t Index) {
-    // 1.
+    // A hidden component draws nothing: its cursor waits.
     if (!isVisible()) return;
     if (!StreamItem(Index)) return;
     // What the selection-end synchronisation did since the last frame reaches the record.
     CollectSelectionSync(Index);
     float f = 0.0f;
     if (FOnNeedPlaybackPosition) {
-        // 2. The host knows the position.
+        // The host knows the position (it plays the stream itself).
         int64_t position = 0;
         FOnNeedPlaybackPosition(this, static_cast<uint32_t>(Index), position);
         const TBassStreamItem* item = StreamItem(Index);
@@ -30,14 +30,14 @@ void TQuavex::UpdatePlaybackCursor(int64_t Index) {
         if (item->Length != 0)
             f = static_cast<float>(static_cast<double>(position) / static_cast<double>(item->Length));
     } else {
-        // 3. The library's.
+        // Else the backend's, while the channel is stopped, playing or paused.
         const uint32_t channel = StreamItem(Index)->Channel;
         const uint32_t state = audio::ChannelIsActive(channel);
         if (state != audio::AUDIO_ACTIVE_STOPPED && state != audio::AUDIO_ACTIVE_PLAYING &&
             state != audio::AUDIO_ACTIVE_PAUSED)
             return;
         f = PlayedFraction(channel);
-        // 4. The view keeps the cursor in its middle in the first half and reaches the end with it.
+        // The view keeps the cursor in its middle in the first half and reaches the end with it.
         if (bFollowCursor && state == audio::AUDIO_ACTIVE_PLAYING && ScrollBarSample) {
             const float g = PlayedFraction(channel);
             TSampleScrollBar& bar = *ScrollBarSample;
@@ -47,7 +47,7 @@ void TQuavex::UpdatePlaybackCursor(int64_t Index) {
                 bar.setValue(static_cast<int32_t>(static_cast<double>(bar.maximum()) * g) - bar.pageStep() / 2);
         }
     }
-    // 5.
+    // The fraction of the stream, in the waveform's x units (half its primitive count).
     const TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     BuildCursorBuffer(Index, f * (static_cast<float>(item->VertexCount_Sample) / 2.0f));

@@ -8,6 +8,7 @@
 #include "render/Render.h"
 #include "render/Surface.h"
 #include "ErrorBoundary.h"
+#include "scene/ViewGeometry.h"
 
 namespace quavex {
 
@@ -169,10 +170,13 @@ void TQuavex::SetCameraTransforms(int64_t Index)
     if (!item || !item->g_pd3dDevice)
         return;
     render::Device& device = *item->g_pd3dDevice;
+    // The camera looks along z at the view's centre, from as far as makes x 0 to kViewColumns fill
+    // the view at its 45-degree field of view.
+    constexpr float kOriginX = kViewOrigin;
     item->WorldMatrix = MatrixIdentity();
     device.SetTransform(render::TransformState::World, item->WorldMatrix);
     device.SetTransform(render::TransformState::View,
-                        MatrixLookAtLH(glm::vec3(300.0f, 0.0f, -723.0f), glm::vec3(300.0f, 0.0f, 0.0f),
+                        MatrixLookAtLH(glm::vec3(kOriginX, 0.0f, -723.0f), glm::vec3(kOriginX, 0.0f, 0.0f),
                                        glm::vec3(0.0f, 1.0f, 0.0f)));
     device.SetTransform(render::TransformState::Projection,
                         MatrixPerspectiveFovLH(std::numbers::pi_v<float> / 4.0f, 1.0f, 1.0f, 50000.0f));

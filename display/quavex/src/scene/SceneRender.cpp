@@ -4,6 +4,7 @@
 #include "Quavex.h"
 #include "render/Render.h"
 #include "ErrorBoundary.h"
+#include "scene/ViewGeometry.h"
 
 #include <memory>
 #include <type_traits>
@@ -257,10 +258,10 @@ void TQuavex::SetWorldTransform(int64_t Index)
     // With no waveform the scale keeps a divisor of 1, so that it stays finite; nothing of the
     // waveform is drawn then.
     const double divisor = item->VertexCount_Sample > 0 ? item->VertexCount_Sample : 1;
-    const float sx = static_cast<float>((1.0 / divisor) * item->Zoom * 1199.9581138269);
+    const float sx = WaveformScaleX(divisor, item->Zoom);
     const float sy = dSampleAmplitude * 1.5f + 0.5f;
     item->WorldMatrix = MatrixMultiply(MatrixScaling(sx, sy, 1.0f),
-                                       MatrixTranslation(static_cast<float>(300 - item->Gfx_Pos), 1.0f, 1.0f));
+                                       MatrixTranslation(SceneShiftAt(item->Gfx_Pos), 1.0f, 1.0f));
     item->g_pd3dDevice->SetTransform(render::TransformState::World, item->WorldMatrix);
     if (item->StartupAnim) {
         item->SampleRotationMatrix = MatrixMultiply(item->SampleRotationMatrix, MatrixRotationX(-0.1f));

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <QOpenGLContext>
+#include <QOpenGLShaderProgram>
+#include <QOpenGLVertexArrayObject>
 #include <QPointer>
 #include <QWindow>
 
@@ -14,11 +16,12 @@ class QOpenGLFunctions_3_3_Core;
 namespace quavex::render {
 
 struct GLState {
+    // Declared first, so destroyed last: everything below lives in this context.
     std::unique_ptr<QOpenGLContext> context;
     QPointer<QWindow> surface;
     QOpenGLFunctions_3_3_Core* f = nullptr;
-    unsigned program = 0;
-    unsigned vertexArray = 0;
+    std::unique_ptr<QOpenGLShaderProgram> program;
+    std::unique_ptr<QOpenGLVertexArrayObject> vertexArray;
     int wvpLocation = -1;
     // The picture Device::KeepLayer keeps (a framebuffer with one colour renderbuffer).
     unsigned layerFramebuffer = 0;
@@ -34,7 +37,8 @@ struct GLState {
 
     // Makes the context current on the surface; false when either is gone.
     bool MakeCurrent();
-    // Builds the shader program and the vertex array (context current); false on failure.
+    // Builds the shader program and the vertex array (context current); false on failure, after
+    // reporting the compiler's or linker's log as a warning.
     bool Setup();
 };
 

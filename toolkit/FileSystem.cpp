@@ -1,0 +1,19 @@
+#include "FileSystem.h"
+
+#include <cerrno>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace tagwell {
+
+TPathStatus PathStatus(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return {errno, false};
+    return {0, S_ISREG(st.st_mode)};
+}
+
+int SyncFileData(const TFileStream& file) { return ::fdatasync(file.Handle()) == 0 ? 0 : errno; }
+
+int RemoveFileName(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
+
+}  // namespace tagwell
