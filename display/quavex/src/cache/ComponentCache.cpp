@@ -1,5 +1,6 @@
 // The component's side of the waveform cache: taking it from the tag or the host, computing it
 // in the worker thread or in line, receiving the thread's messages, and writing it to the tag.
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <optional>
