@@ -18,7 +18,7 @@ protected:
     void SetUp() override {
         InteractionFixture::SetUp();
         // 88200 frames of mono 16-bit: Length 176400 bytes.
-        Open(MakeRamp(dir, "ramp.wav", 88200));
+        Open(Ramp(dir, 88200));
         comp->SetPanel3DPictureVisible(false);
         comp->SetSampleAnim(false);
         Item().StartupAnim = false;
@@ -157,6 +157,10 @@ TEST_F(InteractionViewTest, ArrowsStepOneColumnAndTheGrooveTen) {
     EXPECT_EQ(Bar().pageStep(), 600);
 
     Bar().setValue(300);
+    // A press of an earlier case may still count as held (the application's button state
+    // outlives its windows): let go first, as a hand would.
+    for (const Qt::MouseButton button : {Qt::LeftButton, Qt::RightButton, Qt::MiddleButton})
+        if (QGuiApplication::mouseButtons() & button) QTest::mouseRelease(&Bar(), button, {}, QPoint(1, 1));
     const std::pair<QStyle::SubControl, int> clicks[] = {{QStyle::SC_ScrollBarAddLine, 301},
                                                          {QStyle::SC_ScrollBarSubLine, 300},
                                                          {QStyle::SC_ScrollBarSubLine, 299},
