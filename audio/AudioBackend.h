@@ -216,4 +216,14 @@ AUDIO_API SampleCacheResult ComputeSampleCache(const std::u16string& fileName, u
 // another stream, or was crafted.
 AUDIO_API size_t SampleCacheLimit(const std::u16string& fileName) noexcept;
 
+struct SampleCacheSize {
+    bool hadDecoder = false;
+    size_t bytes = 0;
+};
+
+// The size of the cache ComputeSampleCache gives for fileName, told from the decoder's length and
+// channel count without decoding the stream: what a stored cache measures when it was computed
+// from this stream with these blocks and this layout. hadDecoder is false when nothing decodes it.
+AUDIO_API SampleCacheSize PlanSampleCache(const std::u16string& fileName) noexcept;
+
 }  // namespace audio

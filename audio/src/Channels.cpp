@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "Engine.h"
+#include "FileNames.h"
 #include "TagStrings.h"
 
 namespace audio {
@@ -19,7 +20,8 @@ bool FileName(bool mem, const void* file, uint64_t offset, uint64_t length, uint
         SetError(AUDIO_ERROR_ILLPARAM);
         return false;
     }
-    path = (flags & AUDIO_UNICODE) ? tagwell::UnicodeToUtf8(static_cast<const char16_t*>(file))
+    // A Unicode name carries the bytes of a name that is not UTF-8 as lone surrogates.
+    path = (flags & AUDIO_UNICODE) ? tagwell::FileSystemName(static_cast<const char16_t*>(file))
                                    : std::string(static_cast<const char*>(file));
     return true;
 }

@@ -90,6 +90,18 @@ CacheLayout PlanCache(int64_t streamBytes, uint32_t chans) {
     return layout;
 }
 
+// The bytes the filling loops write for a stream of streamBytes (16-bit samples) into a cache
+// planned as layout: a point per sample frame for short streams, per 512-frame block (the last one
+// completed with silence) otherwise, never more than the cache holds.
+size_t FilledBytes(const CacheLayout& layout, int64_t streamBytes, uint32_t chans) {
+    if (layout.bytes == 0) return 0;
+    const auto frames = static_cast<size_t>(streamBytes) / (size_t{chans} * 2);
+    const size_t points = layout.fromSamples ? frames : (frames + 511) / 512;
+    // The sample loop stops short of the cache's last byte, the spectrum loop at its end.
+    const size_t room = layout.fromSamples ? (layout.bytes - 1) & ~size_t{1} : layout.bytes;
+    return std::min(2 * points, room);
+}
+
 // The state the two filling loops share: where the next byte goes, progress and cancellation.
 class CacheFill {
 public:
@@ -204,16 +216,53 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
     return result;
 }
 
-size_t SampleCacheLimit(const std::u16string& fileName) noexcept {
+namespace {
+
+// A decoding channel's length in bytes and its channel count, without decoding the stream.
+struct StreamShape {
+    bool decodes = false;
+    int64_t bytes = 0;
+    uint32_t chans = 0;
+};
+
+StreamShape MeasureStream(const std::u16string& fileName) {
+    StreamShape shape;
     const DecodingChannel channel = DecodingChannel::Open(fileName);
-    if (!channel) return 0;
-    const int64_t streamBytes = ChannelGetLength(channel.Handle(), AUDIO_POS_BYTE);
+    if (!channel) return shape;
+    shape.decodes = true;
+    shape.bytes = ChannelGetLength(channel.Handle(), AUDIO_POS_BYTE);
     AudioChannelInfo info;
-    if (streamBytes <= 0 || !ChannelGetInfo(channel.Handle(), &info)) return 0;
-    size_t limit = 0;
-    for (const int64_t bytes : {streamBytes, streamBytes * 2})
-        limit = std::max(limit, PlanCache(CappedLength(bytes), info.chans).bytes);
-    return limit;
+    if (ChannelGetInfo(channel.Handle(), &info)) shape.chans = info.chans;
+    return shape;
+}
+
+}  // namespace
+
+size_t SampleCacheLimit(const std::u16string& fileName) noexcept {
+    try {
+        const StreamShape shape = MeasureStream(fileName);
+        if (shape.bytes <= 0 || shape.chans == 0) return 0;
+        size_t limit = 0;
+        for (const int64_t bytes : {shape.bytes, shape.bytes * 2})
+            limit = std::max(limit, PlanCache(CappedLength(bytes), shape.chans).bytes);
+        return limit;
+    } catch (...) {
+        return 0;
+    }
+}
+
+SampleCacheSize PlanSampleCache(const std::u16string& fileName) noexcept {
+    SampleCacheSize size;
+    try {
+        const StreamShape shape = MeasureStream(fileName);
+        size.hadDecoder = shape.decodes;
+        if (!shape.decodes) return size;
+        const CacheLayout layout = PlanCache(CappedLength(shape.bytes), shape.chans);
+        size.bytes = FilledBytes(layout, shape.bytes, shape.chans);
+    } catch (...) {
+        size = {};
+    }
+    return size;
 }
 
 }  // namespace audio

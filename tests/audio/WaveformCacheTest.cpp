@@ -1,7 +1,9 @@
 // The waveform cache: sizes, channel layout, the short-stream form, progress and cancellation.
 #include <cmath>
+#include <fstream>
 #include <random>
 
+#include "FileNames.h"
 #include "TestMedia.h"
 
 using namespace audio;
@@ -158,6 +160,45 @@ TEST_F(EngineTest, FreeingTheChannelLeavesNoErrorCode) {
         EXPECT_EQ(ErrorGetCode(), AUDIO_OK);
     }
     EXPECT_FALSE(MusicFree(music));  // released by the computation
+}
+
+// The planned size is what a stored cache must measure to be current: it has to agree with the
+// computation for every form (short and long streams, mono, stereo, more channels, MP3's gapless
+// length, a length that is a whole number of blocks), and a file that does not decode has none.
+TEST_F(EngineTest, PlannedSizeIsTheComputedSize) {
+    const std::string notAudio = dir.Path("not-audio.mp3");
+    std::ofstream(notAudio) << "plain text, no audio frames at all";
+    const std::string files[] = {
+        Sox(dir, "short-stereo.wav", 44100, 2, 20000),
+        Sox(dir, "short-mono.wav", 8000, 1, 777),
+        Sox(dir, "long-mono.wav", 44100, 1, 441001),
+        Sox(dir, "long-stereo.wav", 44100, 2, 512 * 300),
+        Sox(dir, "three.wav", 44100, 3, 200000, "sine 300 sine 500 sine 700"),
+        testsupport::MakeMp3(dir, "vbr.mp3", 2, 4.3),
+        testsupport::MakeMp3(dir, "mono.mp3", 1, 2.9),
+        ProTracker(dir, "t.mod"),
+    };
+    for (const std::string& file : files) {
+        SCOPED_TRACE(file);
+        const SampleCacheSize plan = PlanSampleCache(U16(file));
+        ASSERT_TRUE(plan.hadDecoder);
+        EXPECT_EQ(plan.bytes, ComputeSampleCache(U16(file), 0, nullptr, nullptr).cache.size());
+    }
+    EXPECT_FALSE(PlanSampleCache(U16(notAudio)).hadDecoder);
+    EXPECT_FALSE(PlanSampleCache(U16(dir.Path("missing.mp3"))).hadDecoder);
+}
+
+// A file name that is not UTF-8 (Latin-1 "café") reaches the engine as the library's UTF-16
+// name, with lone surrogates for its bytes, and names that file.
+TEST_F(EngineTest, NameThatIsNotUtf8OpensItsFile) {
+    const std::string wav = Sox(dir, "plain.wav", 44100, 2, 44100, "sine 300");
+    const std::string latin1 = dir.Path("caf\xe9.wav");
+    std::filesystem::copy_file(wav, latin1);
+    const std::u16string name = tagwell::FileNameToUnicode(latin1);
+    const auto result = ComputeSampleCache(name, 0, nullptr, nullptr);
+    EXPECT_TRUE(result.hadDecoder);
+    EXPECT_EQ(result.cache, ComputeSampleCache(U16(wav), 0, nullptr, nullptr).cache);
+    EXPECT_EQ(PlanSampleCache(name).bytes, result.cache.size());
 }
 
 }  // namespace

@@ -71,7 +71,7 @@ TEST(TagMemory, ManyFramesTakeAtMostFourTimesTheTag) {
         const auto song = dir / "many.mp3";
         const std::vector<uint8_t> tag = ManyFrames(version, kFrames);
         std::vector<uint8_t> file = tag;
-        file.insert(file.end(), 5000, 0x55);
+        file.insert(file.end(), 5000, 0xFF);  // audio, which no frame identifier starts
         testsupport::WriteBytes(song, file);
         const size_t limit = 4 * tag.size() + kConstant;
 

@@ -65,9 +65,15 @@ def main():
         assert pixels(range(129, 257), down) == 0
 
         assert not sesc_frames(mp3)
-        for _ in range(2):
-            out = run(TAGWELL, "waveform", "--store", mp3)
-            assert "stored in frame SESC" in out, out
+        # The second --store finds the stored waveform current and leaves the file as it is;
+        # --force stores it again, still as one frame.
+        for options, said in ((["--store"], "stored in frame SESC"), (["--store"], "is current (517 points)"),
+                              (["--store", "--force"], "stored in frame SESC")):
+            before = open(mp3, "rb").read()
+            out = run(TAGWELL, "waveform", *options, mp3)
+            assert said in out, (options, out)
+            if "current" in said:
+                assert open(mp3, "rb").read() == before
             frames = sesc_frames(mp3)
             assert len(frames) == 1, frames
             assert frames[0]["flags"]["compressed"], frames

@@ -26,6 +26,11 @@ std::vector<std::string> HexDumpLines(const std::vector<uint8_t>& bytes);
 int Subsongs(const Args& args);
 int Waveform(const Args& args);
 
+// The usage of a command, as `tagwell COMMAND --help` prints it.
+std::string CommandHelp(const std::string& command);
+// The text of the set command's options, one a line in two columns.
+std::string SetOptionsHelp();
+
 // Pulls a flag such as "--json" out of args; true when it was there.
 bool TakeFlag(Args& args, const std::string& flag);
 

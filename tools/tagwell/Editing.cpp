@@ -7,7 +7,6 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <iostream>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 

@@ -106,13 +106,13 @@ ordered_json ID3v1Json(const TID3v1Tag& tag) {
             {"genre", tag.Genre}};
 }
 
-void PrintID3v1(const TID3v1Tag& tag) {
+void PrintID3v1(const TID3v1Tag& tag, std::ostream& out) {
     if (!tag.Loaded) return;
     const ordered_json j = ID3v1Json(tag);
-    std::cout << "  ID3v" << j["version"].get<std::string>();
+    out << "  ID3v" << j["version"].get<std::string>();
     for (const char* key : {"title", "artist", "album", "year", "comment", "genre"})
-        std::cout << "  " << key << " \"" << j[key].get<std::string>() << "\"";
-    std::cout << "  track " << int{tag.Track} << "\n";
+        out << "  " << key << " \"" << j[key].get<std::string>() << "\"";
+    out << "  track " << int{tag.Track} << "\n";
 }
 
 std::string PictureExtension(const std::string& mimeType) {

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <nlohmann/json.hpp>
+#include <ostream>
 #include <string>
 
 #include "Tagmoor.h"
@@ -42,7 +43,7 @@ std::string FrameContentLine(const nlohmann::ordered_json& frame);
 
 // The ID3v1 tag as JSON, or null when the file has none.
 nlohmann::ordered_json ID3v1Json(const TID3v1Tag& tag);
-void PrintID3v1(const TID3v1Tag& tag);
+void PrintID3v1(const TID3v1Tag& tag, std::ostream& out);
 
 // A file name extension for a picture's MIME type ("jpg" for image/jpeg, "bin" when unknown).
 std::string PictureExtension(const std::string& mimeType);

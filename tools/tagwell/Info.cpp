@@ -4,6 +4,7 @@
 #include <iostream>
 #include <nlohmann/json.hpp>
 
+#include "Batch.h"
 #include "Commands.h"
 #include "Editing.h"
 #include "FrameContent.h"
@@ -113,7 +114,7 @@ std::string FrameLine(TID3v2FrameReader& reader) {
 // frame headers, and its lines written as they come, so memory stays small for any tag. The
 // ID3v1 tag is read after the frames (near the file's end, reading it would take the read
 // buffer from the frame headers at the tag's start).
-void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result) {
+void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result, std::ostream& out) {
     constexpr size_t kMostKept = 64 * 1024;
     TID3v2Tag& tag = reader.Tag();
     int32_t frames = 0;
@@ -129,23 +130,23 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
     }
     TID3v1Tag v1;
     LoadID3v1(reader, v1);
-    std::cout << file << "\n";
-    PrintID3v1(v1);
+    out << file << "\n";
+    PrintID3v1(v1, out);
     if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
-        std::cout << "  ID3v" << VersionString(tag) << ": version not supported\n";
+        out << "  ID3v" << VersionString(tag) << ": version not supported\n";
         return;
     }
     if (result != TAGWELL_SUCCESS) {
-        std::cout << "  no ID3v2 tag\n";
+        out << "  no ID3v2 tag\n";
         return;
     }
-    std::cout << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
-              << "  frames " << frames << "\n";
+    out << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
+        << "  frames " << frames << "\n";
     if (kept) {
-        std::cout << lines;
+        out << lines;
         return;
     }
-    while (NextFrame(reader)) std::cout << FrameLine(reader);
+    while (NextFrame(reader)) out << FrameLine(reader);
 }
 
 std::string Compact(const ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
@@ -159,7 +160,7 @@ std::string Opened(const ordered_json& object) {
 
 // Writes the report as one line. The frames are read and written one by one, so a tag of very
 // many frames never has its frames nor their description in memory.
-void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t result) {
+void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t result, std::ostream& out) {
     TID3v2Tag& tag = reader.Tag();
     TID3v1Tag v1;
     ordered_json report{{"file", file}};
@@ -169,11 +170,11 @@ void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t
         if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) report["version"] = VersionString(tag);
         LoadID3v1(reader, v1);
         report["id3v1"] = ID3v1Json(v1);
-        std::cout << Compact(report) << "\n";
+        out << Compact(report) << "\n";
         return;
     }
     const ordered_json id3v2{{"version", VersionString(tag)}, {"size", tag.Size}, {"flags", HeaderFlags(tag)}};
-    std::cout << Opened(report) << ",\"id3v2\":" << Opened(id3v2) << ",\"frames\":[";
+    out << Opened(report) << ",\"id3v2\":" << Opened(id3v2) << ",\"frames\":[";
     // The flags object has 256 forms: each is written once and reused.
     std::vector<std::string> flagTexts(256);
     std::string line;
@@ -191,37 +192,33 @@ void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t
         const ordered_json content = FrameContentJson(reader);
         if (!content.empty()) line += "," + Compact(content).substr(1);
         else line += "}";
-        std::cout << line;
+        out << line;
     }
     LoadID3v1(reader, v1);
-    std::cout << "]},\"id3v1\":" << Compact(ID3v1Json(v1)) << "}\n";
+    out << "]},\"id3v1\":" << Compact(ID3v1Json(v1)) << "}\n";
 }
 
 }  // namespace
 
 int Info(const Args& arguments) {
-    Args args = arguments;
-    const bool json = TakeFlag(args, "--json");
-    if (args.empty()) {
-        std::cerr << "usage: tagwell info [--json] FILE...\n";
-        return 2;
-    }
-    int status = 0;
-    // One reader for all files: the memory of the frames is kept from file to file.
-    TID3v2FrameReader reader;
-    for (const std::string& file : args) {
+    CommandLine line;
+    if (!ParseBatchArguments("info", arguments, {"--json"}, {}, line)) return kExitUsage;
+    const bool json = line.flags.contains("--json");
+    return RunBatch("info", line.batch, [json](const std::string& file, FileOutput& output) -> FileReport {
+        // One reader for all files of a thread: the memory of the frames is kept from file to file.
+        thread_local TID3v2FrameReader reader;
         const int32_t result = reader.Open(FileNameToUnicode(file));
         if (result == TAGWELL_ERROR_OPENING_FILE) {
-            std::cerr << "tagwell: " << file << ": " << FailureText(result) << "\n";
-            status = 1;
-            continue;
+            const std::string reason = FailureText(result);
+            output.err << "tagwell: " << file << ": " << reason << "\n";
+            return {Outcome::Failed, reason};
         }
         if (json)
-            PrintJsonReport(file, reader, result);
+            PrintJsonReport(file, reader, result, output.out);
         else
-            PrintText(file, reader, result);
-    }
-    return status;
+            PrintText(file, reader, result, output.out);
+        return {};
+    });
 }
 
 bool TakeFlag(Args& args, const std::string& flag) {

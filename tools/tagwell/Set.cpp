@@ -91,18 +91,8 @@ const std::vector<SetOption>& SetOptions() {
     return options;
 }
 
-// The option help in two columns: the options with their values, then the texts, all starting in
-// one column.
 int SetUsage() {
-    std::cerr << "usage: tagwell set FILE OPTION...\n";
-    auto synopsis = [](const auto& o) { return std::string(o.name) + (o.valueName ? std::string(" ") + o.valueName : ""); };
-    size_t width = 0;
-    for (const auto& o : SetOptions()) width = std::max(width, synopsis(o).size());
-    for (const auto& o : SetOptions()) {
-        std::string left = synopsis(o);
-        left.resize(width, ' ');
-        std::cerr << "  " << left << "  " << o.help << "\n";
-    }
+    std::cerr << CommandHelp("set");
     return 2;
 }
 
@@ -110,6 +100,21 @@ int SetID3v2(const std::string& file, const SetSettings& settings, const std::ve
 int PrepareID3v1(const std::string& file, const std::vector<SetEdit>& edits, TID3v1Tag& tag);
 
 }  // namespace
+
+// The option help in two columns: the options with their values, then the texts, all starting in
+// one column.
+std::string SetOptionsHelp() {
+    auto synopsis = [](const auto& o) { return std::string(o.name) + (o.valueName ? std::string(" ") + o.valueName : ""); };
+    size_t width = 0;
+    for (const auto& o : SetOptions()) width = std::max(width, synopsis(o).size());
+    std::string text;
+    for (const auto& o : SetOptions()) {
+        std::string left = synopsis(o);
+        left.resize(width, ' ');
+        text += "  " + left + "  " + o.help + "\n";
+    }
+    return text;
+}
 
 int Set(const Args& args) {
     if (args.empty()) return SetUsage();

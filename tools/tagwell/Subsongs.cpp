@@ -5,6 +5,7 @@
 #include <optional>
 #include <nlohmann/json.hpp>
 
+#include "Batch.h"
 #include "Commands.h"
 #include "Editing.h"
 #include "Subsongs.h"
@@ -65,66 +66,58 @@ ordered_json JsonReport(const std::string& file, TSubsongSource source, const st
     return report;
 }
 
-void PrintText(const std::string& file, TSubsongSource source, const std::u16string& cue, const TSubsongSeeks& list) {
-    std::cout << file << "\n";
+void PrintText(const std::string& file, TSubsongSource source, const std::u16string& cue, const TSubsongSeeks& list,
+               std::ostream& out) {
+    out << file << "\n";
     if (source == TSubsongSource::None) {
-        std::cout << "  no subsongs\n";
+        out << "  no subsongs\n";
         return;
     }
-    std::cout << "  " << list.Count() << " subsongs from " << SourceName(source);
-    if (source == TSubsongSource::CueSheet) std::cout << " " << UnicodeToUtf8(cue);
-    std::cout << "\n";
-    if (!list.AlbumTitle.empty()) std::cout << "  album \"" << UnicodeToUtf8(list.AlbumTitle) << "\"\n";
+    out << "  " << list.Count() << " subsongs from " << SourceName(source);
+    if (source == TSubsongSource::CueSheet) out << " " << UnicodeToUtf8(cue);
+    out << "\n";
+    if (!list.AlbumTitle.empty()) out << "  album \"" << UnicodeToUtf8(list.AlbumTitle) << "\"\n";
     for (int32_t i = 0; i < list.Count(); ++i) {
         char head[80];
         std::snprintf(head, sizeof head, "  %3d  %-9s %10s ms", i + 1, CueTime(list.Seeks.Strings(i)).c_str(),
                       UnicodeToUtf8(list.Seeks.Strings(i)).c_str());
-        std::cout << head << "  \"" << Entry(list.Titles, i) << "\"  \"" << Entry(list.Artists, i) << "\"";
-        if (!Entry(list.AlbumTitles, i).empty()) std::cout << "  album \"" << Entry(list.AlbumTitles, i) << "\"";
-        std::cout << "\n";
+        out << head << "  \"" << Entry(list.Titles, i) << "\"  \"" << Entry(list.Artists, i) << "\"";
+        if (!Entry(list.AlbumTitles, i).empty()) out << "  album \"" << Entry(list.AlbumTitles, i) << "\"";
+        out << "\n";
     }
 }
 
 // Writes the list as the cue sheet beside the file, over an existing one whatever the case of
 // its extension; false with a message on stderr when it cannot.
-bool WriteCue(const std::string& file, const std::u16string& fileName, const TSubsongSeeks& list) {
+bool WriteCue(const std::string& file, const std::u16string& fileName, const TSubsongSeeks& list, std::ostream& err) {
     if (list.Count() == 0) {
-        std::cerr << "tagwell: " << file << ": no subsongs to write as a cue sheet\n";
+        err << "tagwell: " << file << ": no subsongs to write as a cue sheet\n";
         return false;
     }
     const std::u16string cue = quavex::FindCueSheet(fileName).value_or(quavex::CueFileName(fileName));
     try {
         if (quavex::SaveCueSheet(quavex::BuildCueSheet(fileName, list), cue)) {
-            std::cerr << "tagwell: wrote " << UnicodeToUtf8(cue) << "\n";
+            err << "tagwell: wrote " << UnicodeToUtf8(cue) << "\n";
             return true;
         }
-        std::cerr << "tagwell: " << UnicodeToUtf8(cue) << ": cannot write the cue sheet\n";
+        err << "tagwell: " << UnicodeToUtf8(cue) << ": cannot write the cue sheet\n";
     } catch (const std::exception& e) {
-        std::cerr << "tagwell: " << file << ": " << e.what() << "\n";
+        err << "tagwell: " << file << ": " << e.what() << "\n";
     }
     return false;
 }
 
-}  // namespace
-
-int Subsongs(const Args& arguments) {
-    Args args = arguments;
-    const bool json = TakeFlag(args, "--json");
-    const bool cue = TakeFlag(args, "--cue");
-    const bool store = TakeFlag(args, "--store");
-    if (args.size() != 1 || args[0].starts_with("--")) {
-        std::cerr << "usage: tagwell subsongs [--json] [--cue] [--store] FILE\n";
-        return 2;
-    }
-    const std::string& file = args[0];
+// The list of one file, shown and written as asked.
+FileReport SubsongsOf(const std::string& file, bool json, bool cue, bool store, FileOutput& output) {
     const std::u16string fileName = FileNameToUnicode(file);
     std::optional<TEditLock> lock;
     if (store) lock.emplace(file);
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(fileName);
     if (loaded == TAGWELL_ERROR_OPENING_FILE) {
-        std::cerr << "tagwell: " << file << ": " << FailureText(loaded) << "\n";
-        return 1;
+        const std::string reason = FailureText(loaded);
+        output.err << "tagwell: " << file << ": " << reason << "\n";
+        return {Outcome::Failed, reason};
     }
     const bool needsUnsynchronisation = tag.Unsynchronised;
     if (loaded == TAGWELL_SUCCESS)
@@ -136,37 +129,51 @@ int Subsongs(const Args& arguments) {
     TSubsongSource source = TSubsongSource::None;
     std::string error;
     if (!quavex::StreamLoadSubsongs(fileName, tag, list, &source, &error)) {
-        std::cerr << "tagwell: " << file << ": cannot read the subsongs of the " << SourceName(source) << ": " << error
-                  << "\n";
-        return 1;
+        const std::string reason = std::string("cannot read the subsongs of the ") + SourceName(source) + ": " + error;
+        output.err << "tagwell: " << file << ": " << reason << "\n";
+        return {Outcome::Failed, reason};
     }
     const std::u16string cueSheet =
         source == TSubsongSource::CueSheet ? quavex::FindCueSheet(fileName).value_or(u"") : u"";
     if (json)
-        std::cout << JsonReport(file, source, cueSheet, list).dump(-1, ' ', false,
+        output.out << JsonReport(file, source, cueSheet, list).dump(-1, ' ', false,
                                                                     nlohmann::json::error_handler_t::replace)
-                  << "\n";
+                   << "\n";
     else
-        PrintText(file, source, cueSheet, list);
+        PrintText(file, source, cueSheet, list, output.out);
 
-    int status = 0;
-    if (cue && !WriteCue(file, fileName, list)) status = 1;
+    FileReport report;
+    if (cue && !WriteCue(file, fileName, list, output.err)) report = {Outcome::Failed, "cannot write the cue sheet"};
     if (store) {
         if (loaded == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
-            std::cerr << "tagwell: " << file << ": the ID3v2 version of the tag is not supported; not stored\n";
-            status = 1;
+            output.err << "tagwell: " << file << ": the ID3v2 version of the tag is not supported; not stored\n";
+            report = {Outcome::Failed, "the ID3v2 version of the tag is not supported"};
         } else if (list.Count() == 0) {
-            std::cerr << "tagwell: " << file << ": no subsongs to store\n";
-            status = 1;
+            // Most files of a library have no subsongs: nothing to do is no failure.
+            output.err << "tagwell: " << file << ": no subsongs to store\n";
+            if (report.outcome == Outcome::Done) report = {Outcome::Skipped, "no subsongs to store"};
         } else if (quavex::ID3v2_SaveSubsongs(fileName, tag, needsUnsynchronisation, list.Titles, list.Artists,
                                               list.Seeks, list.AlbumTitles)) {
-            std::cerr << "tagwell: stored " << list.Count() << " subsongs in the tag of " << file << "\n";
+            output.err << "tagwell: stored " << list.Count() << " subsongs in the tag of " << file << "\n";
         } else {
-            std::cerr << "tagwell: " << file << ": cannot save the tag\n";
-            status = 1;
+            output.err << "tagwell: " << file << ": cannot save the tag\n";
+            report = {Outcome::Failed, "cannot save the tag"};
         }
     }
-    return status;
+    return report;
+}
+
+}  // namespace
+
+int Subsongs(const Args& arguments) {
+    CommandLine line;
+    if (!ParseBatchArguments("subsongs", arguments, {"--json", "--cue", "--store"}, {}, line)) return kExitUsage;
+    const bool json = line.flags.contains("--json");
+    const bool cue = line.flags.contains("--cue");
+    const bool store = line.flags.contains("--store");
+    return RunBatch("subsongs", line.batch, [=](const std::string& file, FileOutput& output) {
+        return SubsongsOf(file, json, cue, store, output);
+    });
 }
 
 }  // namespace tagwell::cli

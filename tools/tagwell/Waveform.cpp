@@ -1,12 +1,18 @@
 // tagwell waveform: computes the waveform cache of an audio file, prints its size and the time it
 // took, and optionally stores it in the file's tag or draws it as a PNG picture.
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <functional>
 #include <iostream>
+#include <optional>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include "Batch.h"
 #include "Commands.h"
 #include "Editing.h"
 #include "Png.h"
@@ -18,15 +24,6 @@
 namespace tagwell::cli {
 
 namespace {
-
-// Pulls "--name VALUE" out of args; false when absent, value empty when VALUE is missing.
-bool TakeOption(Args& args, const std::string& name, std::string& value) {
-    const auto it = std::find(args.begin(), args.end(), name);
-    if (it == args.end()) return false;
-    value = it + 1 != args.end() ? *(it + 1) : std::string();
-    args.erase(it, it + 1 != args.end() ? it + 2 : it + 1);
-    return true;
-}
 
 // Channel 1 grows up from the middle line, channel 2 down from it; each column shows the largest
 // value of the points that fall into it.
@@ -65,7 +62,7 @@ bool StartsWithTag(const std::string& file) {
 
 // Writes the cache into the file's tag as an "SESC" frame (channel count 2) and saves; a file
 // without a tag gets one. A tag that cannot be read is left alone.
-int StoreWaveform(const std::string& file, const TID3v2SampleCache& cache) {
+FileReport StoreWaveform(const std::string& file, const TID3v2SampleCache& cache, FileOutput& output) {
     const std::u16string name = FileNameToUnicode(file);
     const TEditLock lock(file);
     TID3v2Tag tag;
@@ -73,41 +70,72 @@ int StoreWaveform(const std::string& file, const TID3v2SampleCache& cache) {
     if (loaded == TAGWELL_SUCCESS) {
         tag.RemoveUnsynchronisationOnAllFrames();
     } else if (loaded != TAGWELL_ERROR || StartsWithTag(file)) {
-        std::cerr << file << ": the tag cannot be read, nothing stored: " << FailureText(loaded) << "\n";
-        return 1;
+        const std::string reason = "the tag cannot be read, nothing stored: " + FailureText(loaded);
+        output.err << file << ": " << reason << "\n";
+        return {Outcome::Failed, reason};
     }
     int32_t index = tag.FrameExists("SESC");
     if (index < 0) index = tag.AddFrame("SESC");
     if (index < 0 || !tag.SetSampleCache(index, cache, 2)) {
-        std::cerr << file << ": the waveform frame cannot be written\n";
-        return 1;
+        output.err << file << ": the waveform frame cannot be written\n";
+        return {Outcome::Failed, "the waveform frame cannot be written"};
     }
     if (tag.Unsynchronised) tag.ApplyUnsynchronisationOnAllFrames();
     const int32_t saved = tag.SaveToFile(name);
     if (saved != TAGWELL_SUCCESS) {
-        std::cerr << file << ": saving the tag failed: " << FailureText(saved) << "\n";
-        return 1;
+        const std::string reason = "saving the tag failed: " + FailureText(saved);
+        output.err << file << ": " << reason << "\n";
+        return {Outcome::Failed, reason};
     }
-    std::printf("%s: waveform stored in frame SESC\n", file.c_str());
-    return 0;
+    output.out << file << ": waveform stored in frame SESC\n";
+    return {};
 }
 
-}  // namespace
+// The points of the waveform stored in the file's tag when it is current: the layout this tool
+// writes (version 2, two channels) with as many bytes as computing it now would give, told from
+// the stream's length without decoding. 0 when there is none or it is not current.
+size_t CurrentStoredPoints(const std::u16string& name, const TWaveformDecoder& decoder) {
+    TID3v2Tag tag;
+    if (tag.LoadFromFile(name) != TAGWELL_SUCCESS) return 0;
+    tag.RemoveUnsynchronisationOnAllFrames();
+    const int32_t index = tag.FrameExists("SESC");
+    if (index < 0) return 0;
+    uint8_t version = 0;
+    int32_t channels = 0;
+    const TID3v2SampleCache stored = tag.GetSampleCache(index, true, version, channels);
+    if (stored.empty() || version != TAGWELL_SESC_VERSION2 || channels != 2) return 0;
+    const WaveformPlan plan = decoder.Plan(name);
+    return plan.hadDecoder && plan.bytes == stored.size() ? stored.size() / 2 : 0;
+}
 
-int Waveform(const Args& arguments) {
-    Args args = arguments;
-    std::string png;
-    const bool drawPng = TakeOption(args, "--png", png);
-    const bool store = TakeFlag(args, "--store");
-    if (args.size() != 1 || (drawPng && png.empty())) {
-        std::cerr << "usage: tagwell waveform [--store] [--png OUT.png] FILE\n";
-        return 2;
+struct WaveformSettings {
+    bool store = false;
+    bool force = false;
+    std::optional<std::string> png;
+};
+
+FileReport WaveformOf(const std::string& file, const WaveformSettings& settings, const TWaveformDecoder& decoder,
+                      FileOutput& output) {
+    // A file that cannot be read is told as such, not as audio the engine cannot decode.
+    if (const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
+        ::close(fd);
+    } else {
+        const std::string reason = std::string("cannot open: ") + std::strerror(errno);
+        output.err << "tagwell: " << file << ": " << reason << "\n";
+        return {Outcome::Failed, reason};
     }
-    const std::string& file = args[0];
+    const std::u16string name = FileNameToUnicode(file);
+    if (settings.store && !settings.force) {
+        if (const size_t points = CurrentStoredPoints(name, decoder); points > 0) {
+            output.out << file << ": stored waveform is current (" << points << " points), not computed\n";
+            return {Outcome::Skipped, "stored waveform already current"};
+        }
+    }
     const auto start = std::chrono::steady_clock::now();
-    // Long files take a while: on a terminal, standard error shows how far the work is (one line,
-    // rewritten). Redirected, it stays quiet, so logs and pipes get only the result.
-    const bool showProgress = ::isatty(STDERR_FILENO) == 1;
+    // A long file alone takes a while: on a terminal, standard error shows how far the work is (one
+    // line, rewritten). Redirected, it stays quiet, so logs and pipes get only the result. In a
+    // batch, the batch's own line shows the progress.
+    const bool showProgress = output.alone && ::isatty(STDERR_FILENO) == 1;
     int shown = -1;
     auto progress = [&](int percent) {
         if (percent == shown) return;
@@ -116,26 +144,20 @@ int Waveform(const Args& arguments) {
         std::fflush(stderr);
     };
     if (showProgress) progress(0);
-    DecodedWaveform result;
-    std::string error;
-    const bool loaded = ComputeWaveform(FileNameToUnicode(file),
-                                        showProgress ? std::function<void(int)>(progress) : nullptr, result, error);
+    const DecodedWaveform result =
+        decoder.Compute(name, showProgress ? std::function<void(int)>(progress) : nullptr, &StopRequested());
     const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
     if (showProgress) {
-        if (result.hadDecoder) progress(100);
+        if (result.hadDecoder && !result.cancelled) progress(100);
         std::fputs("\n", stderr);
     }
-    if (!loaded) {
-        std::cerr << "tagwell: the audio decoding cannot be loaded: " << error << "\n";
-        return 1;
-    }
-    if (!result.engineStarted) {
-        std::cerr << "tagwell: the audio engine could not start (error " << result.engineError << ")\n";
-        return 1;
-    }
     if (!result.hadDecoder) {
-        std::cerr << file << ": not an audio file this tool can decode\n";
-        return 1;
+        output.err << file << ": not an audio file this tool can decode\n";
+        return {Outcome::Failed, "not an audio file this tool can decode"};
+    }
+    if (result.cancelled) {
+        output.err << file << ": interrupted, nothing written\n";
+        return {Outcome::Failed, "interrupted, nothing written"};
     }
     const auto& cache = result.cache;
     unsigned peak = 0;
@@ -144,15 +166,55 @@ int Waveform(const Args& arguments) {
         peak = std::max<unsigned>(peak, v);
         sum += v;
     }
-    std::printf("%s: %zu bytes (%zu points), computed in %.3f s; mean value %.1f, peak %u\n", file.c_str(), cache.size(),
-                cache.size() / 2, seconds, cache.empty() ? 0.0 : sum / static_cast<double>(cache.size()), peak);
-    int status = 0;
-    if (drawPng && !DrawPng(png, TSampleCacheView(cache))) {
-        std::cerr << png << ": cannot write the picture\n";
-        status = 1;
+    char line[160];
+    std::snprintf(line, sizeof line, ": %zu bytes (%zu points), computed in %.3f s; mean value %.1f, peak %u\n",
+                  cache.size(), cache.size() / 2, seconds,
+                  cache.empty() ? 0.0 : sum / static_cast<double>(cache.size()), peak);
+    output.out << file << line;
+    FileReport report;
+    if (settings.png && !DrawPng(*settings.png, TSampleCacheView(cache))) {
+        output.err << *settings.png << ": cannot write the picture\n";
+        report = {Outcome::Failed, "cannot write the picture"};
     }
-    if (store) status = std::max(status, StoreWaveform(file, cache));
-    return status;
+    if (settings.store) {
+        const FileReport stored = StoreWaveform(file, cache, output);
+        if (stored.outcome == Outcome::Failed) report = stored;
+    }
+    return report;
+}
+
+}  // namespace
+
+int Waveform(const Args& arguments) {
+    CommandLine line;
+    if (!ParseBatchArguments("waveform", arguments, {"--store", "--force"}, {"--png"}, line)) return kExitUsage;
+    WaveformSettings settings;
+    settings.store = line.flags.contains("--store");
+    settings.force = line.flags.contains("--force");
+    if (line.values.contains("--png")) settings.png = line.values["--png"];
+    const FileSources& sources = line.batch.sources;
+    auto usage = [](const char* message) {
+        std::cerr << "tagwell waveform: " << message << "\n" << CommandHelp("waveform");
+        return kExitUsage;
+    };
+    if (settings.force && !settings.store) return usage("--force applies to --store");
+    if (settings.png) {
+        if (sources.names.size() != 1 || sources.listFile || sources.recursive) return usage("--png draws one FILE");
+        // Writing the picture into a FIFO or a device would wait forever or land on a disk.
+        struct stat st {};
+        if (::stat(settings.png->c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            std::cerr << "tagwell: " << *settings.png << ": not a regular file\n";
+            return kExitFailed;
+        }
+    }
+    const TWaveformDecoder decoder;
+    if (!decoder.Ready()) {
+        std::cerr << "tagwell: " << decoder.Error() << "\n";
+        return kExitFailed;
+    }
+    return RunBatch("waveform", line.batch, [&](const std::string& file, FileOutput& output) {
+        return WaveformOf(file, settings, decoder, output);
+    });
 }
 
 }  // namespace tagwell::cli

@@ -17,31 +17,49 @@ std::filesystem::path ExecutableFolder() {
 
 // The module stays loaded until the process ends: the audio backend it brings keeps state that
 // must not be unmapped under it.
-ComputeWaveformFunction* LoadModule(std::string& error) {
-    static ComputeWaveformFunction* function = nullptr;
-    if (function) return function;
+const DecodingFunctions* LoadModule(std::string& error) {
     void* handle = nullptr;
     const std::filesystem::path folder = ExecutableFolder();
     if (!folder.empty()) handle = ::dlopen((folder / kDecodingModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
     if (!handle) handle = ::dlopen(kDecodingModuleName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* message = ::dlerror();
-        error = message ? message : "the decoding module cannot be loaded";
+        error = std::string("the audio decoding cannot be loaded: ") +
+                (message ? message : "the decoding module cannot be loaded");
         return nullptr;
     }
-    function = reinterpret_cast<ComputeWaveformFunction*>(::dlsym(handle, kComputeWaveformSymbol));
-    if (!function) error = std::string("the decoding module has no ") + kComputeWaveformSymbol;
-    return function;
+    auto* entry = reinterpret_cast<DecodingEntryPoint*>(::dlsym(handle, kDecodingSymbol));
+    if (!entry) {
+        error = std::string("the audio decoding cannot be loaded: the decoding module has no ") + kDecodingSymbol;
+        return nullptr;
+    }
+    return entry();
 }
 
 }  // namespace
 
-bool ComputeWaveform(const std::u16string& file, const std::function<void(int percent)>& progress,
-                     DecodedWaveform& result, std::string& error) {
-    ComputeWaveformFunction* compute = LoadModule(error);
-    if (!compute) return false;
-    compute(file, progress, result);
-    return true;
+TWaveformDecoder::TWaveformDecoder() : module_(LoadModule(error_)) {
+    if (!module_) return;
+    int engineError = 0;
+    started_ = module_->start(engineError);
+    if (!started_) error_ = "the audio engine could not start (error " + std::to_string(engineError) + ")";
+}
+
+TWaveformDecoder::~TWaveformDecoder() {
+    if (started_) module_->stop();
+}
+
+DecodedWaveform TWaveformDecoder::Compute(const std::u16string& file, const std::function<void(int percent)>& progress,
+                                          const std::atomic<bool>* cancel) const {
+    DecodedWaveform result;
+    if (started_) module_->compute(file, progress, cancel, result);
+    return result;
+}
+
+WaveformPlan TWaveformDecoder::Plan(const std::u16string& file) const {
+    WaveformPlan plan;
+    if (started_) module_->plan(file, plan);
+    return plan;
 }
 
 }  // namespace tagwell::cli

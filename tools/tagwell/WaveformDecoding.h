@@ -3,6 +3,8 @@
 // libraries it brings (PortAudio, JACK, ALSA, the decoders).
 #pragma once
 
+#include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 #include <string>
@@ -12,21 +14,51 @@ namespace tagwell::cli {
 
 struct DecodedWaveform {
     std::vector<uint8_t> cache;
-    bool engineStarted = false;
-    int engineError = 0;  // the audio backend's error code when it could not start
     bool hadDecoder = false;
+    bool cancelled = false;
 };
 
-// The module's one entry point (C linkage, so that it is found by this name).
-using ComputeWaveformFunction = void(const std::u16string& file, const std::function<void(int percent)>& progress,
-                                     DecodedWaveform& result);
-inline constexpr const char* kComputeWaveformSymbol = "tagwell_compute_waveform";
+// The size of the cache a computation would give, told without decoding.
+struct WaveformPlan {
+    bool hadDecoder = false;
+    size_t bytes = 0;
+};
+
+// What the module hands over through its one entry point (C linkage, so that it is found by this
+// name). The engine is started once for all files (on the no-sound device); computations and
+// plans of several files may then run on several threads at once.
+struct DecodingFunctions {
+    bool (*start)(int& engineError);
+    void (*stop)();
+    void (*compute)(const std::u16string& file, const std::function<void(int percent)>& progress,
+                    const std::atomic<bool>* cancel, DecodedWaveform& result);
+    void (*plan)(const std::u16string& file, WaveformPlan& plan);
+};
+using DecodingEntryPoint = const DecodingFunctions*();
+inline constexpr const char* kDecodingSymbol = "tagwell_decoding_functions";
 inline constexpr const char* kDecodingModuleName = "tagwell-decoding.so";
 
-// Loads the decoding module (beside the tagwell executable, else by the loader's search) and
-// computes the file's waveform cache with the no-sound device. False, with error set, when the
-// module cannot be loaded.
-bool ComputeWaveform(const std::u16string& file, const std::function<void(int percent)>& progress,
-                     DecodedWaveform& result, std::string& error);
+// The decoding module, loaded (beside the tagwell executable, else by the loader's search) and its
+// engine started while the object lives.
+class TWaveformDecoder {
+public:
+    TWaveformDecoder();
+    ~TWaveformDecoder();
+    TWaveformDecoder(const TWaveformDecoder&) = delete;
+    TWaveformDecoder& operator=(const TWaveformDecoder&) = delete;
+
+    // False, with Error() telling why, when the module cannot be loaded or the engine not started.
+    bool Ready() const { return started_; }
+    const std::string& Error() const { return error_; }
+
+    DecodedWaveform Compute(const std::u16string& file, const std::function<void(int percent)>& progress,
+                            const std::atomic<bool>* cancel) const;
+    WaveformPlan Plan(const std::u16string& file) const;
+
+private:
+    const DecodingFunctions* module_ = nullptr;
+    bool started_ = false;
+    std::string error_;
+};
 
 }  // namespace tagwell::cli

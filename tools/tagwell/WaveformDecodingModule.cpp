@@ -2,17 +2,37 @@
 #include "AudioBackend.h"
 #include "WaveformDecoding.h"
 
-extern "C" __attribute__((visibility("default"))) void tagwell_compute_waveform(
-    const std::u16string& file, const std::function<void(int percent)>& progress,
-    tagwell::cli::DecodedWaveform& result) {
+namespace {
+
+using tagwell::cli::DecodedWaveform;
+using tagwell::cli::WaveformPlan;
+
+bool Start(int& engineError) {
+    if (audio::Init(audio::AUDIO_DEVICE_NOSOUND)) return true;
+    engineError = audio::ErrorGetCode();
+    return false;
+}
+
+void Stop() { audio::Free(); }
+
+void Compute(const std::u16string& file, const std::function<void(int percent)>& progress,
+             const std::atomic<bool>* cancel, DecodedWaveform& result) {
     result = {};
-    if (!audio::Init(audio::AUDIO_DEVICE_NOSOUND)) {
-        result.engineError = audio::ErrorGetCode();
-        return;
-    }
-    result.engineStarted = true;
-    audio::SampleCacheResult computed = audio::ComputeSampleCache(file, 0, progress, nullptr);
-    audio::Free();
+    audio::SampleCacheResult computed = audio::ComputeSampleCache(file, 0, progress, cancel);
     result.cache = std::move(computed.cache);
     result.hadDecoder = computed.hadDecoder;
+    result.cancelled = computed.cancelled;
+}
+
+void Plan(const std::u16string& file, WaveformPlan& plan) {
+    const audio::SampleCacheSize size = audio::PlanSampleCache(file);
+    plan = {size.hadDecoder, size.bytes};
+}
+
+constexpr tagwell::cli::DecodingFunctions kFunctions{Start, Stop, Compute, Plan};
+
+}  // namespace
+
+extern "C" __attribute__((visibility("default"))) const tagwell::cli::DecodingFunctions* tagwell_decoding_functions() {
+    return &kFunctions;
 }

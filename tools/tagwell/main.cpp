@@ -1,4 +1,6 @@
 // tagwell: inspect and edit the ID3 tags of audio files from the command line.
+#include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -9,38 +11,92 @@
 
 namespace {
 
+using tagwell::cli::Args;
+
 struct Command {
-    std::function<int(const tagwell::cli::Args&)> run;
-    const char* usage;
+    std::function<int(const Args&)> run;
+    const char* usage;    // the command's arguments
+    const char* summary;  // what it does, in a few words
+    std::string details;   // what `tagwell COMMAND --help` adds below the synopsis
+    bool batch = false;    // takes many files, folders and lists (the batch options)
 };
+
+constexpr const char* kBatchOptions =
+    "  -r, --recursive      walk the folders named for the audio files in them (by extension:\n"
+    "                       mp3 mp2 mp1 mpa wav aif aiff aifc flac ogg oga mod mo3 it xm s3m mtm umx);\n"
+    "                       symbolic links are not followed; each file is taken once\n"
+    "  --files-from LIST    also take the names in the file LIST, one a line (- reads standard input)\n"
+    "  -0, --null           the names in LIST end with NUL (as find -print0 writes them)\n"
+    "  -j, --jobs N         work on N files at once (default: one per processor)\n"
+    "  --                   the arguments after it are names, also those that start with -\n"
+    "Output of each file stays whole; on a terminal, standard error shows a progress line, and a\n"
+    "summary (done, skipped, failed with their reasons) ends a run over more than one file.\n";
+
+constexpr const char* kExitStatus =
+    "Exit status:\n"
+    "  0    every file done (or skipped, having nothing to do)\n"
+    "  1    at least one file failed (the others were still done); the reasons are on standard error\n"
+    "  2    bad arguments: nothing done\n"
+    "  130  interrupted by Ctrl-C (128 + the signal: 143 for SIGTERM, 129 for SIGHUP); no new file\n"
+    "       was started, files being written were saved whole or left untouched\n";
 
 const std::map<std::string, Command>& CommandTable() {
     using namespace tagwell::cli;
     static const std::map<std::string, Command> table{
-        {"info", {Info, "info [--json] FILE...      show the tags of each file"}},
-        {"extract-pictures", {ExtractPictures, "extract-pictures FILE DIR  write every attached picture into DIR"}},
-        {"set", {Set, "set FILE [--v24] --text ID=VALUE...  set text frames (a new tag is ID3v2.3 unless --v24)"}},
-        {"remove", {Remove, "remove [--v1|--all] FILE   remove the ID3v2 tag, the ID3v1 tag, or both"}},
-        {"dump", {Dump, "dump [--json] FILE FRAME   hex listing of a frame (identifier or index)"}},
-        {"compress", {CompressFrame, "compress FILE FRAME        compress a frame with zlib and save"}},
-        {"decompress", {DecompressFrame, "decompress FILE FRAME      decompress a frame and save"}},
-        {"unsync", {UnsyncFrame, "unsync FILE FRAME          apply unsynchronisation (ID3v2.3: whole tag) and save"}},
-        {"deunsync", {DeunsyncFrame, "deunsync FILE FRAME        remove unsynchronisation (ID3v2.3: whole tag) and save"}},
-        {"crc", {Crc, "crc [--json] FILE...       CRC-32 of the ID3v2 frames"}},
-        {"subsongs", {Subsongs, "subsongs [--json] [--cue] [--store] FILE\n"
-                                "                             show the subsong list (frames, mix-tag or cue sheet);\n"
-                                "                             --cue writes it as the cue sheet beside FILE,\n"
-                                "                             --store writes it into the subsong frames of the tag"}},
-        {"waveform", {Waveform, "waveform [--store] [--png OUT.png] FILE\n"
-                                "                            compute the waveform cache; store it in the tag, draw it"}},
+        {"info",
+         {Info, "info [--json] [-r] FILE|FOLDER...", "show the tags of each file",
+          "Shows the ID3v2 tag (version, flags, size, every frame with its content) and the ID3v1 tag.\n"
+          "  --json               one JSON object per file, one a line\n",
+          true}},
+        {"extract-pictures",
+         {ExtractPictures, "extract-pictures FILE DIR", "write every attached picture into DIR",
+          "Writes every attached picture as DIR/picture-N.EXT (N from 1, EXT from the MIME type).\n"}},
+        {"set",
+         {Set, "set FILE OPTION...", "edit frames (a new tag is ID3v2.3 unless --v24)", ""}},
+        {"remove",
+         {Remove, "remove [--v1|--all] FILE", "remove the ID3v2 tag, the ID3v1 tag, or both",
+          "  --v1                 remove the ID3v1 tag instead of the ID3v2 tag\n"
+          "  --all                remove both\n"}},
+        {"dump",
+         {Dump, "dump [--json] FILE FRAME", "hex listing of a frame (identifier or index)",
+          "  --json               the frame's bytes and flags as a JSON object\n"}},
+        {"compress", {CompressFrame, "compress FILE FRAME", "compress a frame with zlib and save", ""}},
+        {"decompress", {DecompressFrame, "decompress FILE FRAME", "decompress a frame and save", ""}},
+        {"unsync",
+         {UnsyncFrame, "unsync FILE FRAME", "apply unsynchronisation (ID3v2.3: the whole tag) and save", ""}},
+        {"deunsync",
+         {DeunsyncFrame, "deunsync FILE FRAME", "remove unsynchronisation (ID3v2.3: the whole tag) and save", ""}},
+        {"crc",
+         {Crc, "crc [--json] FILE...", "CRC-32 of the ID3v2 frames",
+          "  --json               one JSON object per file\n"}},
+        {"subsongs",
+         {Subsongs, "subsongs [--json] [--cue] [--store] [-r] FILE|FOLDER...",
+          "show the subsong list (frames, mix-tag or cue sheet)",
+          "The list comes from the subsong frames of the tag, a mix-tag, or the cue sheet beside the file.\n"
+          "  --json               one JSON object per file, one a line\n"
+          "  --cue                also write the list as the cue sheet beside the file\n"
+          "  --store              also write the list into the subsong frames of the tag\n"
+          "                       (a file without subsongs is skipped)\n",
+          true}},
+        {"waveform",
+         {Waveform, "waveform [--store [--force]] [--png OUT.png] [-r] FILE|FOLDER...",
+          "compute the waveform cache; store it in the tag, draw it",
+          "Decodes each file (on the no-sound device) and prints the cache's size, time, mean and peak.\n"
+          "  --store              also write it into the tag as an \"SESC\" frame; a file whose stored\n"
+          "                       waveform is current (same layout, as many points as its audio gives)\n"
+          "                       is skipped without decoding\n"
+          "  --force              with --store: compute and store also when the stored one is current\n"
+          "  --png OUT.png        also draw it, 1200 x 257 pixels (one FILE only)\n",
+          true}},
     };
     return table;
 }
 
 // A FIFO, a device or a socket named on the command line would make a read wait forever or a
 // write land on a disk's first bytes: every such argument is refused before any work starts
-// (the tag library refuses them again when it opens a file).
-bool OnlyRegularFilesOrFolders(const tagwell::cli::Args& args) {
+// (the tag library refuses them again when it opens a file). The batch commands check each file
+// of their own, so that one such name fails alone and a list can come from a pipe.
+bool OnlyRegularFilesOrFolders(const Args& args) {
     for (const std::string& arg : args) {
         struct stat st {};
         if (::stat(arg.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
@@ -52,12 +108,42 @@ bool OnlyRegularFilesOrFolders(const tagwell::cli::Args& args) {
 }
 
 int Usage(FILE* out) {
-    std::fputs("usage: tagwell COMMAND [ARGS]\n       tagwell --version\n\ncommands:\n", out);
-    for (const auto& [name, command] : CommandTable()) std::fprintf(out, "  %s\n", command.usage);
+    std::fputs("usage: tagwell COMMAND [ARGS]\n"
+               "       tagwell COMMAND --help\n"
+               "       tagwell --version\n\n"
+               "Shows and edits the ID3 tags of audio files, computes and stores their waveforms.\n\n"
+               "Commands:\n",
+               out);
+    for (const auto& [name, command] : CommandTable()) {
+        if (std::string(command.usage).size() > 30) std::fprintf(out, "  %s\n  %-30s  %s\n", command.usage, "", command.summary);
+        else std::fprintf(out, "  %-30s  %s\n", command.usage, command.summary);
+    }
+    std::fprintf(out, "\nFiles and folders (info, waveform, subsongs):\n%s\n%s", kBatchOptions, kExitStatus);
     return out == stdout ? 0 : 2;
 }
 
+bool AsksForHelp(const Args& args) {
+    const auto end = std::find(args.begin(), args.end(), "--");
+    return std::any_of(args.begin(), end, [](const std::string& a) { return a == "--help" || a == "-h"; });
+}
+
 }  // namespace
+
+namespace tagwell::cli {
+
+std::string CommandHelp(const std::string& name) {
+    const auto it = CommandTable().find(name);
+    if (it == CommandTable().end()) return {};
+    const Command& command = it->second;
+    std::string summary = command.summary;
+    summary[0] = static_cast<char>(std::toupper(static_cast<unsigned char>(summary[0])));
+    std::string text = std::string("usage: tagwell ") + command.usage + "\n" + summary + ".\n";
+    text += name == "set" ? SetOptionsHelp() : command.details;
+    if (command.batch) text += std::string("Files and folders:\n") + kBatchOptions;
+    return text;
+}
+
+}  // namespace tagwell::cli
 
 int main(int argc, char** argv) {
     if (argc < 2) return Usage(stderr);
@@ -73,7 +159,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "tagwell: unknown command '%s'\n", name.c_str());
         return Usage(stderr);
     }
-    const tagwell::cli::Args args(argv + 2, argv + argc);
-    if (!OnlyRegularFilesOrFolders(args)) return 1;
+    const Args args(argv + 2, argv + argc);
+    if (AsksForHelp(args)) {
+        std::fputs(tagwell::cli::CommandHelp(name).c_str(), stdout);
+        return 0;
+    }
+    if (!it->second.batch && !OnlyRegularFilesOrFolders(args)) return 1;
     return it->second.run(args);
 }

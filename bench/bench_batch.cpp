@@ -1,0 +1,141 @@
+// A library at once: `tagwell waveform --store` over 200 generated 20-second MP3s (stereo, lame
+// 128 kbit/s, each file different), as whole processes:
+//   -j 2 against -j 1 (goal: at least 1.8 times the throughput on two processors),
+//   against a shell loop of one `tagwell waveform --store FILE` per file,
+//   and the second run, every stored waveform current (goal: at most 2 ms a file).
+// Each compute run starts from the untagged files. Wall time and the processes' CPU time (user +
+// system) are printed: on a shared machine the wall time says as much about the neighbours.
+// Usage: bench_batch [ROUNDS] (default 3; the medians of the rounds are compared).
+#include <spawn.h>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include <fcntl.h>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr int kFiles = 200;
+
+struct Cost {
+    double wall = -1;  // seconds; negative when the run failed
+    double cpu = 0;    // seconds of the process and its children, user + system
+};
+
+// Runs argv with its output thrown away.
+Cost Run(const std::vector<std::string>& argv) {
+    std::vector<char*> args;
+    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
+    const auto start = std::chrono::steady_clock::now();
+    pid_t pid = 0;
+    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    Cost cost;
+    if (spawned != 0) return cost;
+    int status = 0;
+    rusage usage{};
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return cost;
+    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    // wait4 counts the process's own children (the shell loop's tagwell processes) too.
+    cost.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return cost;
+}
+
+bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
+
+double Median(std::vector<double> v) {
+    std::sort(v.begin(), v.end());
+    return v.empty() ? 0 : v[v.size() / 2];
+}
+
+struct Series {
+    const char* label;
+    std::vector<std::string> argv;
+    bool fresh;  // starts from the untagged files
+    std::vector<double> wall, cpu;
+};
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 3;
+    std::string pattern = (fs::temp_directory_path() / "benchbatch-XXXXXX").string();
+    const fs::path dir = mkdtemp(pattern.data());
+    const fs::path originals = dir / "originals", library = dir / "library";
+    fs::create_directories(originals);
+    // Twenty seconds of plucked chords; each file is encoded from its own pitch, so no two are alike.
+    std::printf("making %d 20-second MP3 files...\n", kFiles);
+    std::fflush(stdout);
+    for (int i = 0; i < kFiles; ++i) {
+        const std::string wav = (dir / "song.wav").string();
+        const std::string mp3 = (originals / ("song" + std::to_string(i) + ".mp3")).string();
+        const std::string pitch = std::to_string(110 + i);
+        if (!Shell("sox -q -r 44100 -c 2 -n " + wav + " synth 20 pluck " + pitch + " pluck " + std::to_string(165 + i) +
+                   " tremolo 2 60") ||
+            !Shell("lame --quiet -b 128 " + wav + " " + mp3)) {
+            std::fprintf(stderr, "bench_batch: sox or lame failed\n");
+            return 1;
+        }
+    }
+    const std::string tagwell = TAGWELL_PATH, folder = library.string();
+    const std::string loop = "for f in '" + folder + "'/*.mp3; do '" + tagwell + "' waveform --store \"$f\" || exit 1; done";
+    std::vector<Series> series{
+        {"-j 1", {tagwell, "waveform", "--store", "-j", "1", "-r", folder}, true, {}, {}},
+        {"-j 2", {tagwell, "waveform", "--store", "-j", "2", "-r", folder}, true, {}, {}},
+        {"shell loop", {"sh", "-c", loop}, true, {}, {}},
+        {"all current, -j 2", {tagwell, "waveform", "--store", "-j", "2", "-r", folder}, false, {}, {}},
+        {"all current, -j 1", {tagwell, "waveform", "--store", "-j", "1", "-r", folder}, false, {}, {}},
+    };
+    for (int round = 0; round < rounds; ++round) {
+        for (Series& s : series) {
+            if (s.fresh) {
+                fs::remove_all(library);
+                fs::copy(originals, library);
+                Shell("sync");
+            }
+            const Cost cost = Run(s.argv);
+            if (cost.wall < 0) {
+                std::fprintf(stderr, "bench_batch: %s failed\n", s.label);
+                fs::remove_all(dir);
+                return 1;
+            }
+            s.wall.push_back(cost.wall), s.cpu.push_back(cost.cpu);
+            std::printf("round %d %-18s wall %7.3f s  cpu %7.3f s\n", round + 1, s.label, cost.wall, cost.cpu);
+            std::fflush(stdout);
+        }
+    }
+    std::printf("\n%d files of 20 s, %d round(s), medians:\n", kFiles, rounds);
+    for (const Series& s : series)
+        std::printf("  %-18s wall %7.3f s (%6.2f files/s, %6.2f ms a file)  cpu %7.3f s (%6.2f ms a file)\n", s.label,
+                    Median(s.wall), kFiles / Median(s.wall), 1000 * Median(s.wall) / kFiles, Median(s.cpu),
+                    1000 * Median(s.cpu) / kFiles);
+    const double speedup = Median(series[0].wall) / Median(series[1].wall);
+    const double loopRatio = Median(series[2].wall) / Median(series[1].wall);
+    const double currentMs = 1000 * Median(series[3].wall) / kFiles;
+    std::printf("-j 2 against -j 1: %.2f x the throughput (cpu -j 2 / -j 1: %.2f)\n", speedup,
+                Median(series[1].cpu) / Median(series[0].cpu));
+    std::printf("-j 2 against the shell loop: %.2f x the throughput (loop cpu / -j 2 cpu: %.2f)\n", loopRatio,
+                Median(series[2].cpu) / Median(series[1].cpu));
+    std::printf("goal: -j 2 at least 1.8 x the throughput of -j 1 on 2 processors: %.2f, %s\n", speedup,
+                speedup >= 1.8 ? "met" : "MISSED");
+    std::printf("goal: second run (all current) at most 2 ms a file: %.2f ms, %s\n", currentMs,
+                currentMs <= 2.0 ? "met" : "MISSED");
+    fs::remove_all(dir);
+    return 0;
+}
