@@ -1,10 +1,15 @@
 // The seam of a selection repeat, measured on what the no-sound device plays: the display
 // component plays a selection three times (SelectionRepeat 3) from an MP3 opened with pre-scan,
 // a WAV and a tracker module, and every mixed chunk is recorded with the channel's position after
-// it. For each pass: the samples played past SelectionEnd before the jump back (goal 0), the
-// samples missing before it, and whether the pass's samples equal a separate decode of the
-// selection. Then the time from the end of the last pass to the pause: of the channel (seen by a
-// spinning observer thread) and of the slot's record (seen on the window thread).
+// it. The whole recording is compared sample by sample with three separate decodes of the
+// selection one after the other. For each pass: the samples played past SelectionEnd before the
+// jump back (goal 0), the samples missing before it, and whether the pass's samples equal the
+// separate decode. Then the time from the end of the last pass to the pause: of the channel (seen
+// by a spinning observer thread) and of the slot's record (seen on the window thread).
+//
+// A jump back is seamless: the mix goes on from the selection start within the same chunk, and
+// the position after that chunk is already in the next pass. Such a chunk is split where the jump
+// lies: the frames after it are those from the selection start to that position.
 //
 // Runs at the device's real-time clock (5 ms chunks) and with the clock sped up 16 times (large
 // chunks, the worst case for a layer that only looks at the position between chunks).
@@ -132,6 +137,7 @@ std::vector<float> Reference(const std::string& file, bool music, uint32_t flags
 struct Result {
     std::vector<int64_t> overshoot, undershoot;
     std::vector<double> maxDiff;
+    int64_t mixedFrames = 0, expectedFrames = 0, differentFrames = 0;  // the whole mix against the decodes
     int64_t framesAfterLastPass = 0;
     double channelPauseUs = -1, recordPauseMs = -1;
     bool ok = true;
@@ -191,7 +197,8 @@ Result Measure(const std::string& file, bool music, uint32_t flags, double start
     std::this_thread::sleep_for(std::chrono::milliseconds(50));  // anything played after the pause shows
     recorder.Stop();
 
-    // Passes: the chunks up to each jump back (a position below the one before).
+    // Passes: the chunks up to each jump (a chunk that does not go on from the position before
+    // it), a chunk holding the jump split there.
     const std::vector<Chunk> chunks = recorder.Chunks();
     const std::vector<float> samples = recorder.Samples();
     std::vector<size_t> passFrames;
@@ -199,16 +206,22 @@ Result Measure(const std::string& file, bool music, uint32_t flags, double start
     size_t inPass = 0, lastEndChunk = 0;
     for (size_t i = 0; i < chunks.size(); ++i) {
         const Chunk& c = chunks[i];
-        const int64_t from = c.positionAfter - static_cast<int64_t>(c.count);
-        if (from < previous && i > 0) {  // jumped back before this chunk
+        const auto count = static_cast<int64_t>(c.count);
+        const int64_t from = c.positionAfter - count;
+        if (from != previous && i > 0) {
+            // The jump goes to the selection start: what follows it in the chunk is the next pass.
+            const int64_t after = std::clamp<int64_t>(c.positionAfter - startFrame, 0, count);
+            const int64_t before = count - after;
+            maximum = std::max(maximum, previous + before);
             r.overshoot.push_back(std::max<int64_t>(0, maximum - endFrame));
             r.undershoot.push_back(std::max<int64_t>(0, endFrame - maximum));
-            passFrames.push_back(inPass);
-            inPass = 0;
-            maximum = from;
+            passFrames.push_back(inPass + static_cast<size_t>(before));
+            inPass = static_cast<size_t>(after);
+            maximum = c.positionAfter;
+        } else {
+            inPass += c.count;
+            maximum = std::max(maximum, c.positionAfter);
         }
-        inPass += c.count;
-        maximum = std::max(maximum, c.positionAfter);
         previous = c.positionAfter;
         if (c.positionAfter == endFrame) lastEndChunk = i;
     }
@@ -218,6 +231,17 @@ Result Measure(const std::string& file, bool music, uint32_t flags, double start
     for (size_t i = lastEndChunk + 1; i < chunks.size(); ++i) r.framesAfterLastPass += static_cast<int64_t>(chunks[i].count);
 
     const std::vector<float> reference = Reference(file, music, flags, startFrame, frames, info.chans);
+    // What was mixed, frame by frame, against the selection decoded three times.
+    r.mixedFrames = static_cast<int64_t>(samples.size() / info.chans);
+    r.expectedFrames = 3 * static_cast<int64_t>(reference.size() / info.chans);
+    for (int64_t f = 0; f < std::max(r.mixedFrames, r.expectedFrames); ++f) {
+        bool same = f < r.mixedFrames && f < r.expectedFrames && !reference.empty();
+        for (uint32_t k = 0; same && k < info.chans; ++k) {
+            const size_t inReference = static_cast<size_t>(f * info.chans + k) % reference.size();
+            same = samples[static_cast<size_t>(f * info.chans + k)] == reference[inReference];
+        }
+        r.differentFrames += same ? 0 : 1;
+    }
     size_t offset = 0;
     for (size_t pass : passFrames) {
         double diff = 0;
@@ -277,8 +301,9 @@ int main(int argc, char** argv) {
                            {"WAV", wav, false, 0},
                            {"module (MOD)", mod, true, 0}};
     std::printf("Selection 2.000 s to 2.500 s played with SelectionRepeat 3 on the no-sound device.\n");
-    std::printf("%-15s %5s  %-16s %-16s %-22s %-7s %-13s %s\n", "stream", "clock", "past end/pass", "short/pass",
-                "max |diff| per pass", "after", "channel pause", "record pause");
+    std::printf("%-15s %5s  %-16s %-16s %-22s %-7s %-24s %-13s %s\n", "stream", "clock", "past end/pass",
+                "short/pass", "max |diff| per pass", "after", "mixed/3 decodes, differ", "channel pause",
+                "record pause");
     bool good = true;
     for (const double speed : {1.0, 16.0}) {
         for (const Media& m : media) {
@@ -286,15 +311,21 @@ int main(int argc, char** argv) {
             if (!r.ok) return 1;
             char diffs[64] = "";
             for (double d : r.maxDiff) std::snprintf(diffs + std::strlen(diffs), sizeof diffs - std::strlen(diffs), "%s%.1g", diffs[0] ? " " : "", d);
-            std::printf("%-15s %4.0fx  %-16s %-16s %-22s %-7lld %8.0f us   %.2f ms\n", m.name, speed, List(r.overshoot).c_str(),
-                        List(r.undershoot).c_str(), diffs, static_cast<long long>(r.framesAfterLastPass), r.channelPauseUs,
-                        r.recordPauseMs);
+            char whole[64];
+            std::snprintf(whole, sizeof whole, "%lld/%lld, %lld", static_cast<long long>(r.mixedFrames),
+                          static_cast<long long>(r.expectedFrames), static_cast<long long>(r.differentFrames));
+            std::printf("%-15s %4.0fx  %-16s %-16s %-22s %-7lld %-24s %8.0f us   %.2f ms\n", m.name, speed,
+                        List(r.overshoot).c_str(), List(r.undershoot).c_str(), diffs,
+                        static_cast<long long>(r.framesAfterLastPass), whole, r.channelPauseUs, r.recordPauseMs);
             for (int64_t o : r.overshoot) good = good && o == 0;
             for (int64_t u : r.undershoot) good = good && u == 0;
-            good = good && r.overshoot.size() == 3 && r.framesAfterLastPass == 0;
+            for (double d : r.maxDiff) good = good && d == 0;
+            good = good && r.overshoot.size() == 3 && r.framesAfterLastPass == 0 && r.differentFrames == 0;
         }
     }
-    std::printf("goal: 0 samples past the end at every pass, 3 passes, nothing after the last: %s\n", good ? "met" : "MISSED");
+    std::printf("goal: 0 samples past the end, 0 short and 0 different at every pass, 3 passes, the mix equal to "
+                "three decodes, nothing after the last: %s\n",
+                good ? "met" : "MISSED");
     audio::Free();
     std::error_code ignored;
     fs::remove_all(dir, ignored);

@@ -34,4 +34,8 @@ std::unique_ptr<Decoder> OpenMpegDecoder(const SourceFile& file, bool prescan);
 std::unique_ptr<Decoder> OpenSndfileDecoder(const SourceFile& file);
 std::unique_ptr<Decoder> OpenModuleDecoder(const SourceFile& file, uint32_t rate);
 
+// Whether the file begins as MPEG audio does: a frame header's sync, or an ID3v2 tag followed by
+// anything but a container libsndfile reads (RIFF, FORM, fLaC, OggS).
+bool StartsLikeMpeg(const SourceFile& file);
+
 }  // namespace audio::detail

@@ -3,6 +3,7 @@
 #include <mpg123.h>
 
 #include <cstdio>
+#include <vector>
 
 #include "AudioBackend.h"
 #include "Decoder.h"
@@ -105,6 +106,20 @@ private:
 };
 
 }  // namespace
+
+bool StartsLikeMpeg(const SourceFile& source) {
+    std::vector<uint8_t> head;
+    if (!source.ReadAt(0, 10, head) || head.size() < 10) return false;
+    if (head[0] == 0xFF && (head[1] & 0xE0) == 0xE0) return true;  // a frame header's sync
+    if (head[0] != 'I' || head[1] != 'D' || head[2] != '3') return false;
+    // Past the tag (its size is syncsafe, plus a footer when flagged): what the tag stands in front of.
+    int64_t size = 10 + ((head[6] & 0x7F) << 21 | (head[7] & 0x7F) << 14 | (head[8] & 0x7F) << 7 | (head[9] & 0x7F));
+    if (head[5] & 0x10) size += 10;
+    std::vector<uint8_t> next;
+    if (!source.ReadAt(size, 4, next) || next.size() < 4) return true;
+    const std::string container(next.begin(), next.end());
+    return container != "RIFF" && container != "FORM" && container != "fLaC" && container != "OggS";
+}
 
 std::unique_ptr<Decoder> OpenMpegDecoder(const SourceFile& source, bool prescan) {
     auto file = std::make_unique<BufferedFile>(source.Share());

@@ -77,6 +77,10 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> OpenSndfileDecoder(const SourceFile& source) {
+    // MPEG audio is the MPEG decoder's. libsndfile would open it through a libmpg123 handle of its
+    // own, which prints the warnings of tag parsing on the terminal (an unknown ID3v2 frame, our
+    // own waveform cache frame among them).
+    if (StartsLikeMpeg(source)) return nullptr;
     FileDescriptor fd = source.Share();
     if (!fd) return nullptr;
     SF_INFO info{};

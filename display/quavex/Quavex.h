@@ -187,6 +187,11 @@ public:
     // While non-zero, ScrollBarChange does not copy the position into Gfx_Pos.
     int Tag = 0;
 
+    // The arrows and arrow keys move by SmallChange columns, a click in the groove and the page
+    // keys by LargeChange (Qt's page step is the thumb's size: a whole view).
+    static constexpr int SmallChange = 1;
+    static constexpr int LargeChange = 10;
+
     // The range is the whole waveform's width in columns (600 times the zoom) and the page the
     // visible part of it. Qt's own maximum is the last place a page can start at, so that the
     // thumb covers the visible share of the groove: all of it when nothing is zoomed.
@@ -201,6 +206,7 @@ protected:
 
 private:
     void applyRange();
+    void TakePageAction(int Action);
 
     TQuavex* component_;
     int length_ = 0;

@@ -169,6 +169,57 @@ TEST_F(EngineTest, UnicodeFileName) {
     EXPECT_EQ(ErrorGetCode(), AUDIO_ERROR_FILEOPEN);
 }
 
+// An ID3v2.3 tag with a title and a zlib-compressed frame libmpg123 does not know (the waveform
+// cache frame "SESC"), in front of Mp3.
+std::vector<uint8_t> Tagged(const std::vector<uint8_t>& mp3) {
+    const auto frame = [](const char* id, std::vector<uint8_t> payload, uint8_t flags2) {
+        std::vector<uint8_t> f(id, id + 4);
+        for (int shift = 24; shift >= 0; shift -= 8) f.push_back(uint8_t(payload.size() >> shift));
+        f.push_back(0);
+        f.push_back(flags2);
+        f.insert(f.end(), payload.begin(), payload.end());
+        return f;
+    };
+    // A compressed frame: the size before compression, then a zlib stream (stored, not deflated).
+    const std::vector<uint8_t> cache{1, 2, 3, 4, 5, 6, 7, 8};
+    std::vector<uint8_t> sesc{0, 0, 0, uint8_t(cache.size()), 0x78, 0x01, 0x01, uint8_t(cache.size()), 0,
+                              uint8_t(~cache.size()), 0xFF};
+    sesc.insert(sesc.end(), cache.begin(), cache.end());
+    for (int i = 0; i < 4; ++i) sesc.push_back(0);  // adler-32 left wrong: libmpg123 never gets this far
+    std::vector<uint8_t> body = frame("TIT2", {0, 'T', 'i', 't', 'l', 'e'}, 0);
+    const std::vector<uint8_t> unknown = frame("SESC", sesc, 0x80);
+    body.insert(body.end(), unknown.begin(), unknown.end());
+    std::vector<uint8_t> out{'I', 'D', '3', 3, 0, 0};
+    for (int shift = 21; shift >= 0; shift -= 7) out.push_back(uint8_t((body.size() >> shift) & 0x7F));
+    out.insert(out.end(), body.begin(), body.end());
+    out.insert(out.end(), mp3.begin(), mp3.end());
+    return out;
+}
+
+// The decoders never print on the user's terminal; a file they refuse is told by the error code.
+TEST_F(EngineTest, DecodersStayQuietOnATaggedMp3) {
+    const std::string mp3 = dir.Path("tagged.mp3");
+    WriteBytes(mp3, Tagged(ReadBytes(Lame(dir, Sox(dir, "s.wav", 44100, 2, 44100), "s.mp3", "-b 128"))));
+    testing::internal::CaptureStderr();
+    const uint32_t decoder = StreamCreateFile(false, mp3.c_str(), 0, 0, AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN);
+    std::vector<uint8_t> block(65536);
+    int64_t total = 0;
+    for (int64_t got = 0; decoder != 0 && (got = ChannelGetData(decoder, block.data(), 65536)) > 0;) total += got;
+    const uint32_t player = StreamCreateFile(false, mp3.c_str(), 0, 0, 0);
+    const uint32_t music = MusicLoad(false, mp3.c_str(), 0, 0, AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN, 0);
+    const auto musicError = ErrorGetCode();
+    const auto cache = ComputeSampleCache(std::filesystem::path(mp3).u16string(), 0, nullptr, nullptr);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    ASSERT_NE(decoder, 0u);
+    EXPECT_EQ(total, 44100 * 2 * 2);
+    EXPECT_NE(player, 0u);
+    EXPECT_EQ(music, 0u);
+    EXPECT_EQ(musicError, AUDIO_ERROR_FORMAT);
+    EXPECT_FALSE(cache.cache.empty());
+    StreamFree(decoder);
+    StreamFree(player);
+}
+
 // Only regular files are decoded. A FIFO is refused at once (opening it for reading would wait for
 // a writer, in the engine's caller or in the cache worker), devices are refused instead of
 // decoded without end, a folder cannot be read: each as a file that cannot be opened.

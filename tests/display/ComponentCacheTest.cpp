@@ -235,6 +235,58 @@ TEST_F(ComponentCacheTest, DirectRouteHonoursCancelFromTheHostsEvents) {
     EXPECT_NE(Slot().Channel, 0u);
 }
 
+// A host handler that empties the stream list (in the middle of opening, computing or saving)
+// leaves the component working on no slot, in both routes; nothing reaches the freed slot.
+TEST_F(ComponentCacheTest, AHandlerThatEmptiesTheStreamListStopsTheWorkOnTheSlot) {
+    const std::string mp3 = MakeMp3(dir, "tone.mp3", 2, 1.0);
+    const std::string wav = MakeWav(dir, "tone.wav", 8000, 1, 60.0);
+    enum class Where { NeedSESC, NeedDecoder, BetweenBlocks, BeforeTagSave, NeedChannel };
+    const auto empty = [this] {
+        comp->Streams().Index.clear();
+        comp->Streams().Index.shrink_to_fit();
+    };
+    int cases = 0;
+    for (const bool threaded : {false, true}) {
+        for (const Where where : {Where::NeedSESC, Where::NeedDecoder, Where::BetweenBlocks, Where::BeforeTagSave,
+                                  Where::NeedChannel}) {
+            SCOPED_TRACE(testing::Message() << "threaded " << threaded << ", where " << static_cast<int>(where));
+            comp->Streams().Index.resize(1);
+            comp->SetCacheSampleInSeparateThread(threaded);
+            comp->SetWriteSESC(where == Where::BeforeTagSave);
+            comp->SetAlwaysWriteSESC(true);
+            comp->SetOnNeedSESC([&](QObject*, uint32_t) {
+                if (where == Where::NeedSESC) empty();
+            });
+            comp->SetOnNeedBASSDecodeChannelHandle([&](QObject*, uint32_t, uint32_t&) {
+                if (where == Where::NeedDecoder) empty();
+            });
+            comp->SetBeforeTagSave([&](QObject*, uint32_t) {
+                if (where == Where::BeforeTagSave) empty();
+            });
+            comp->SetOnNeedBASSChannelHandle([&](QObject*, uint32_t, uint32_t) {
+                if (where == Where::NeedChannel) empty();
+            });
+            QTimer timer;
+            QObject::connect(&timer, &QTimer::timeout, [&] {
+                if (where == Where::BetweenBlocks) empty();
+            });
+            timer.start(0);
+            finished.clear();
+            // A copy of its own for each case: a saved cache would spare the next one its work.
+            const std::string source = where == Where::BetweenBlocks ? wav : mp3;
+            const std::string file =
+                dir.Path("case" + std::to_string(++cases) + std::filesystem::path(source).extension().string());
+            std::filesystem::copy_file(source, file);
+            ASSERT_TRUE(comp->StreamOpen(U16(file), 0, 0));
+            WaitFor([&] { return comp->Streams().Index.empty() || !finished.empty(); }, 30000);
+            Settle(100);
+            timer.stop();
+            EXPECT_TRUE(comp->Streams().Index.empty());
+            comp->CancelThreadSampleCaching();
+        }
+    }
+}
+
 TEST_F(ComponentCacheTest, HostDecoderIsFreedByTheThreadButNotByTheDirectRoute) {
     const std::string mp3 = MakeMp3(dir, "tone.mp3", 2, 1.0);
     uint32_t decoder = 0;

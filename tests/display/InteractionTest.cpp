@@ -278,9 +278,9 @@ TEST_F(InteractionTest, ScrollBarKeepsItsPageInsideItsRange) {
     comp->ScrollBarSample->setValue(1000);  // past Max - PageSize
     EXPECT_EQ(comp->ScrollBarSample->value(), 600);
     EXPECT_EQ(Item().Gfx_Pos, 900);
-    // The scroll bar's own keys: arrows by a step, page keys by a page, Home and End.
-    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Left, 590}, {Qt::Key_Up, 580},      {Qt::Key_Right, 590},
-                                            {Qt::Key_Down, 600}, {Qt::Key_Right, 600},   {Qt::Key_PageUp, 0},
+    // The scroll bar's own keys: arrows by a column, page keys by ten, Home and End.
+    const std::pair<Qt::Key, int> keys[] = {{Qt::Key_Left, 599}, {Qt::Key_Up, 598},      {Qt::Key_Right, 599},
+                                            {Qt::Key_Down, 600}, {Qt::Key_Right, 600},   {Qt::Key_PageUp, 590},
                                             {Qt::Key_PageDown, 600}, {Qt::Key_Home, 0}, {Qt::Key_End, 600}};
     for (const auto& [key, value] : keys) {
         QTest::keyClick(comp->ScrollBarSample, key);
@@ -431,7 +431,7 @@ TEST_F(InteractionTest, AmplitudeKeysAndTheHostsKeyCodes) {
         if (code == 0x27) code = 0x25;  // right becomes left
     });
     QTest::keyClick(comp->ScrollBarSample, Qt::Key_Right);
-    EXPECT_EQ(comp->ScrollBarSample->value(), 290);
+    EXPECT_EQ(comp->ScrollBarSample->value(), 299);
 }
 
 TEST_F(InteractionTest, ThePictureOnlyForwardsEvents) {

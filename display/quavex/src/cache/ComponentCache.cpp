@@ -1,10 +1,12 @@
 // The component's side of the waveform cache: taking it from the tag or the host, computing it
 // in the worker thread or in line, receiving the thread's messages, and writing it to the tag.
+#include <atomic>
 #include <exception>
 #include <filesystem>
 #include <optional>
 
 #include <QCoreApplication>
+#include <QPointer>
 
 #include "AudioBackend.h"
 #include "cache/CacheThread.h"
@@ -61,14 +63,16 @@ void TQuavex::StartCacheThread(int64_t Index, bool Force) {
     if (!item) return;
     item->SampleCache.clear();
     if (FOnNeedSESC) FOnNeedSESC(this, static_cast<uint32_t>(Index));
+    // Handlers may close slots or shrink the list: the slot is looked up again after each.
     item = StreamItem(Index);
-    if (!item->SampleCache.empty()) return;
+    if (!item || !item->SampleCache.empty()) return;
     // Else decode, through the host's decoding channel when it gives one.
     uint32_t channel = 0;
     if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, static_cast<uint32_t>(Index), channel);
     // A handler above may have started another computation: cancel it too.
     CancelThreadSampleCaching();
     item = StreamItem(Index);
+    if (!item) return;
     FSampleCacheThread = std::make_unique<TSampleCacheThread>(static_cast<int32_t>(Index), channel, item->Name,
                                                               TCacheWindow::Poster(HWnd.get()), ++cacheThreadSerial_);
     FSampleCacheThread->Start();
@@ -97,34 +101,46 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         return;
     }
     item = StreamItem(Index);
+    if (!item) return;
     item->SampleCache.clear();
     if (FOnNeedSESC) FOnNeedSESC(this, index32);
+    // Handlers may close slots or shrink the list: the slot is looked up again after each.
     item = StreamItem(Index);
+    if (!item) return;
     // A cache from the host is taken as it is (and written to the tag below).
     if (item->SampleCache.empty()) {
         uint32_t channel = 0;
         if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, index32, channel);
         item = StreamItem(Index);
+        if (!item) return;
         const std::u16string name = item->Name;
         audio::SampleCacheOptions options;
         options.releaseSuppliedDecoder = false;  // the host's decoder stays the host's
         options.keepPartialOnCancel = true;      // the cache is filled in place
+        // The host's events run between the blocks (a cancel button, a progress timer), and one
+        // of them may free the component (Quavex_Free from a cancel button). The backend polls a
+        // flag of the call's own, set from Cancel while the component lives and at once when it
+        // is gone; nothing of the component is touched after that.
+        const QPointer<TQuavex> self(this);
+        std::atomic<bool> stop{bCancel.load()};
         audio::SampleCacheResult result;
         std::optional<std::u16string> failure;  // the exception's own words, when there are some
         try {
             result = audio::ComputeSampleCache(
                 name, channel,
-                [this](int percent) {
+                [this, &self, &stop](int percent) {
+                    if (!self) return;
                     bProgress = percent;
-                    // Let the host handle its events (a cancel button, a progress timer).
                     QCoreApplication::processEvents();
+                    stop = !self || bCancel.load();
                 },
-                &bCancel, options);
+                &stop, options);
         } catch (const std::exception& e) {
             failure = u": " + tagwell::Utf8ToUnicode(e.what());
         } catch (...) {
             failure = u"";
         }
+        if (!self) return;
         if (failure) {
             bProgress = 0;
             MessageDlg(u"Error: Exception Sampling Stream: " + name + *failure, TDialogKind::Error, dbOK);
@@ -134,7 +150,7 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         // Events handled meanwhile may have closed or reopened the slot: install the cache only
         // into the stream it was computed for.
         item = StreamItem(Index);
-        if (item->Name == name) item->SampleCache = std::move(result.cache);
+        if (item && item->Name == name) item->SampleCache = std::move(result.cache);
     }
     // Done: a cancelled computation's partial cache is shown but never stored in the tag.
     bProgress = 0;
@@ -183,9 +199,12 @@ void TQuavex::TakeSESCPacket(std::unique_ptr<TSESCPacket> Packet) {
         item->SampleCache = std::move(Packet->SESC);
         if (bWriteSESC) ID3v2_SetSESC(i, bAlwaysWriteSESC);
         bProgress = 100;
+        // Handlers may close slots or shrink the list: the slot is looked up again after each.
         item = StreamItem(i);
+        if (!item) return;
         OpenPlaybackChannel(i, item->BASSFlags);
         item = StreamItem(i);
+        if (!item) return;
         item->SelectionEnd = item->Length;
     }
     // The device, also with an empty waveform.
@@ -210,7 +229,7 @@ bool TQuavex::ID3v2_SetSESC(int64_t Index, bool Force) {
     // The host may edit the tag; its changes are written too.
     if (FBeforeTagSave) FBeforeTagSave(this, index32);
     item = StreamItem(Index);
-    if (!item->ID3v2Tag) return false;
+    if (!item || !item->ID3v2Tag) return false;
     // Frames already unsynchronised stay as they are, so repeated saves are safe.
     if (item->ID3v2TagNeedsUnsynchronisation) item->ID3v2Tag->ApplyUnsynchronisationOnAllFrames();
     result = item->ID3v2Tag->SaveToFile(item->Name) == tagwell::TAGWELL_SUCCESS;

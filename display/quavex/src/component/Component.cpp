@@ -49,7 +49,10 @@ void TPanelSample::resizeEvent(QResizeEvent* event) {
 }
 
 TSampleScrollBar::TSampleScrollBar(TQuavex* Component, QWidget* Parent)
-    : QScrollBar(Qt::Horizontal, Parent), component_(Component) {}
+    : QScrollBar(Qt::Horizontal, Parent), component_(Component) {
+    setSingleStep(SmallChange);
+    connect(this, &QAbstractSlider::actionTriggered, this, &TSampleScrollBar::TakePageAction);
+}
 
 void TSampleScrollBar::setMaximum(int Length) {
     length_ = Length;
@@ -90,7 +93,6 @@ TQuavex::TQuavex(QWidget* AOwner) : QFrame(AOwner) {
     ScrollBarSample->setMaximum(kViewColumns);
     ScrollBarSample->setPageStep(kViewColumns);
     ScrollBarSample->setValue(0);
-    ScrollBarSample->setSingleStep(10);
     layout->addWidget(ScrollBarSample, 0);
     connect(ScrollBarSample, &QScrollBar::valueChanged, this, [this](int) { ScrollBarChange(ScrollBarSample); });
 

@@ -1,4 +1,6 @@
 // Stream slots: opening, closing, finding a stream and creating its playback channel.
+#include <QPointer>
+
 #include "AudioBackend.h"
 #include "Quavex.h"
 #include "ErrorBoundary.h"
@@ -45,13 +47,17 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
         StreamLoadSubsongs(Index);
     });
     ++bStreams.Items;
-    // From the tag's cache frame, the host, or decoding (at once or in the cache thread).
+    // From the tag's cache frame, the host, or decoding (at once or in the cache thread). A host
+    // event handled during an in-line computation may free the component.
+    const QPointer<TQuavex> self(this);
     CacheSample(Index, false);
+    if (!self) return true;
     // Without a cache yet (threaded route), these wait for the thread's packet.
     if (TBassStreamItem* slot = StreamItem(Index); slot && (!bCacheSampleInThread || !slot->SampleCache.empty())) {
         InitD3D(static_cast<int32_t>(Index));
         OpenPlaybackChannel(Index, BASSFlags);
-        slot->SelectionEnd = slot->Length;
+        // The host's channel handler may have shrunk the list.
+        if ((slot = StreamItem(Index))) slot->SelectionEnd = slot->Length;
     }
     // Opening reports no failure: an unreadable file shows as an empty stream.
     return true;
@@ -129,6 +135,7 @@ void TQuavex::OpenPlaybackChannel(int64_t Index, uint32_t Flags) {
     // The host may supply a channel of its own.
     if (FOnNeedBASSChannelHandle) FOnNeedBASSChannelHandle(this, static_cast<uint32_t>(Index), Flags);
     TBassStreamItem* item = StreamItem(Index);
+    if (!item) return;
     // A file stream, else tracker music.
     if (item->Channel == 0 && !item->Name.empty()) {
         const std::u16string name = item->Name;

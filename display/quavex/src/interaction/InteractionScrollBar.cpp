@@ -62,7 +62,7 @@ void TQuavex::ScrollBarWheel(QWheelEvent* event) {
 
 namespace {
 // The scroll bar's own keys, as the platform's scroll bars take them: left and up step back,
-// right and down step on, the page keys move by a page, Home and End go to the ends. (Qt's
+// right and down step on, the page keys by LargeChange, Home and End go to the ends. (Qt's
 // horizontal scroll bars would step the other way on the arrow keys.) False for other keys.
 bool ScrollKey(QScrollBar& bar, int key) {
     switch (key) {
@@ -112,6 +112,16 @@ void TSampleScrollBar::keyPressEvent(QKeyEvent* event) {
         event->accept();
     else
         event->ignore();
+}
+
+// A click in the groove (also held, repeating) and the page keys: Qt has moved the slider by its
+// page step, the thumb's size; the bar moves by LargeChange from where it is instead. The value
+// follows the slider once this returns.
+void TSampleScrollBar::TakePageAction(int Action) {
+    if (Action == SliderPageStepAdd)
+        setSliderPosition(value() + LargeChange);
+    else if (Action == SliderPageStepSub)
+        setSliderPosition(value() - LargeChange);
 }
 
 // The wheel zooms; it does not scroll the bar.

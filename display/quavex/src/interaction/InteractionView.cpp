@@ -14,6 +14,16 @@ namespace {
 int32_t TruncToInt(double value) {
     return static_cast<int32_t>(std::clamp(value, -2147483648.0, 2147483647.0));
 }
+
+// The position that keeps the window's relative place when the range changes from OldMax to
+// NewMax: Position x NewMax / OldMax, rounded to the nearest column in exact integer arithmetic
+// (both ranges stay below 2^31, so the product fits). Rounding, not truncating, makes a change
+// to a larger range and back return the position it started from, and an unchanged range keep
+// it: a view that is only redrawn never creeps.
+int64_t RescaledPosition(int64_t Position, int64_t OldMax, int64_t NewMax) {
+    if (OldMax <= 0) return Position;
+    return (Position * NewMax + OldMax / 2) / OldMax;
+}
 }  // namespace
 
 void TQuavex::WheelZoom(int16_t WheelDelta) {
@@ -33,20 +43,19 @@ void TQuavex::UpdateScrollBarZoom() {
     if (Z <= 1.0) {
         bar.setMaximum(kViewColumns);
         bar.setValue(0);
-        return;
-    }
-    bar.Tag = 1;
-    const int64_t S = bar.pageStep(), M = bar.maximum();
-    if (int64_t{bar.value()} + S > M) bar.setValue(static_cast<int32_t>(M - S + 1));
-    if (bar.value() <= 1) {
-        bar.setMaximum(TruncToInt(ScrollRangeAt(Z)));
     } else {
-        const float r = static_cast<float>(bar.value()) / static_cast<float>(bar.maximum());
-        bar.setMaximum(TruncToInt(ScrollRangeAt(Z)));
+        bar.Tag = 1;
+        const int64_t S = bar.pageStep(), M = bar.maximum();
+        if (int64_t{bar.value()} + S > M) bar.setValue(static_cast<int32_t>(M - S + 1));
+        const int64_t P = bar.value(), newMax = TruncToInt(ScrollRangeAt(Z));
+        bar.setMaximum(static_cast<int32_t>(newMax));
+        if (P > 1 && newMax != M) bar.setValue(static_cast<int32_t>(RescaledPosition(P, M, newMax)));
         bar.Tag = 0;
-        bar.setValue(TruncToInt(static_cast<double>(bar.maximum()) * r));
     }
-    bar.Tag = 0;
+    // A smaller range clamps the position while Tag is set, and the position asked for next may
+    // be that clamped one (no change is signalled then): the scene follows the bar's final
+    // position either way, so that it shows what a click there selects.
+    ScrollBarChange(&bar);
 }
 
 void TQuavex::ScrollBarChange(QObject*) {
