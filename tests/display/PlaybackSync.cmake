@@ -5,7 +5,7 @@ add_executable(display_playback_sync_tests
   ${PROJECT_SOURCE_DIR}/display/quavex/src/playback/PlaybackSync.cpp)
 target_include_directories(display_playback_sync_tests PRIVATE ${PROJECT_SOURCE_DIR}/display/quavex/src)
 target_link_libraries(display_playback_sync_tests PRIVATE audio GTest::gtest_main)
-gtest_discover_tests(display_playback_sync_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 120)
+gtest_discover_tests(display_playback_sync_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 120)
 # The component's playback with Qt (the procedure on the engine thread, the record collected on
 # the window thread), on a real X server. Only in the thread-sanitizer build; the address-sanitizer
 # build runs the same cases in display_interaction_tests.
@@ -17,5 +17,5 @@ if(QUAVEX_TSAN)
   target_link_libraries(display_playback_tsan_tests PRIVATE quavex Qt6::Test GTest::gtest_main)
   set_target_properties(display_playback_tsan_tests PROPERTIES
                         CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1280x800x24")
-  gtest_discover_tests(display_playback_tsan_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(display_playback_tsan_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endif()

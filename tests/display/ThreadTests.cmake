@@ -6,7 +6,7 @@ add_executable(display_cache_thread_tests ${_display_tests_dir}/CacheThreadTest.
                                           ${PROJECT_SOURCE_DIR}/display/quavex/src/cache/CacheThread.cpp)
 target_include_directories(display_cache_thread_tests PRIVATE ${PROJECT_SOURCE_DIR}/display/quavex/src)
 target_link_libraries(display_cache_thread_tests PRIVATE audio tagwell GTest::gtest_main)
-gtest_discover_tests(display_cache_thread_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 300)
+gtest_discover_tests(display_cache_thread_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 300)
 # The component's side of the cache (events from the worker, cancelling, destruction while it
 # runs) with Qt, on a real X server. Only in the thread-sanitizer build; the address-sanitizer
 # build runs the same cases in display_component_tests.
@@ -18,5 +18,5 @@ if(QUAVEX_TSAN)
   target_link_libraries(display_component_tsan_tests PRIVATE quavex Qt6::Test GTest::gtest_main)
   set_target_properties(display_component_tsan_tests PROPERTIES
                         CROSSCOMPILING_EMULATOR "xvfb-run;-a;-s;-screen 0 1280x800x24")
-  gtest_discover_tests(display_component_tsan_tests DISCOVERY_MODE PRE_TEST PROPERTIES TIMEOUT 600)
+  gtest_discover_tests(display_component_tsan_tests DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120 PROPERTIES TIMEOUT 600)
 endif()
