@@ -57,7 +57,7 @@ set(CPACK_COMPONENT_TOOLS_DEPENDS audio_runtime)
 set(CPACK_COMPONENT_WINDOWS_DEPENDS audio_runtime display_runtime)
 
 # Every package carries the copyright file and a changelog in its documentation folder.
-set(changelog ${PROJECT_BINARY_DIR}/packages/changelog)
+set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog)
 file(WRITE ${changelog} "quavex (${PROJECT_VERSION}) unstable; urgency=medium
 
   * Packages of the Quavex audio tools: the audio engine, the waveform display

@@ -41,7 +41,7 @@ function(quavex_library_package name library soname version description)
   set(QUAVEX_PACKAGE_DESCRIPTION "${description}")
   set(QUAVEX_PACKAGE_VERSION ${version})
   set(cmakedir ${CMAKE_INSTALL_LIBDIR}/cmake/${name})
-  set(out ${PROJECT_BINARY_DIR}/packages/${name})
+  set(out ${PROJECT_BINARY_DIR}/packaging/${name})
   configure_package_config_file(${CMAKE_CURRENT_FUNCTION_LIST_DIR}/packaging/SharedLibraryConfig.cmake.in
     ${out}/${name}Config.cmake INSTALL_DESTINATION ${cmakedir}
     PATH_VARS CMAKE_INSTALL_LIBDIR QUAVEX_INSTALL_INCLUDEDIR)
