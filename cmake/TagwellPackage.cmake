@@ -67,4 +67,7 @@ install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tagwell.pc DESTINATION ${CMAKE_INSTALL
 # prefix's library folder.
 install(TARGETS tagwell-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 set_target_properties(tagwell-decoding PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+# The module calls nothing of the C library itself, so an optimised link leaves libc out of its
+# needed libraries; a shared object of a Debian package names it (lintian: an error otherwise).
+target_link_options(tagwell-decoding PRIVATE LINKER:--push-state,--no-as-needed,-lc,--pop-state)
 install(TARGETS tagwell-decoding LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
