@@ -55,6 +55,10 @@ set(CPACK_COMPONENT_DISPLAY_RUNTIME_DEPENDS audio_runtime)
 set(CPACK_COMPONENT_DEV_DEPENDS audio_runtime display_runtime)
 set(CPACK_COMPONENT_TOOLS_DEPENDS audio_runtime)
 set(CPACK_COMPONENT_WINDOWS_DEPENDS audio_runtime display_runtime)
+# Corvale's window is QML: the modules it imports are loaded at run time, out of dpkg-shlibdeps' sight.
+set(CPACK_DEBIAN_WINDOWS_PACKAGE_DEPENDS "qml6-module-qtquick, qml6-module-qtquick-controls, \
+qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-templates, \
+qml6-module-qtqml-workerscript")
 
 # Every package carries the copyright file and a changelog in its documentation folder.
 set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog)
