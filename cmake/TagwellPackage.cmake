@@ -1,12 +1,13 @@
 # What `cmake --install` puts under the prefix: the tag library as the CMake package Tagwell
-# (find_package(Tagwell) gives Tagwell::tagwell) and as the pkg-config module tagwell, and the
-# tagwell tool with its decoding module and the audio backend that module loads.
+# (find_package(Tagwell) gives Tagwell::tagwell) and as the pkg-config module tagwell (component
+# dev), and the tagwell tool with its decoding module (component tools; the audio engine the
+# module loads is installed by LibraryPackages.cmake).
 #
 #   include/tagwell/          the public headers of the package's libraries (flat)
 #   lib/libtagwell.a ...      the package's static libraries
 #   lib/cmake/Tagwell/        TagwellConfig.cmake, its version file, the export set TagwellTargets
 #   lib/pkgconfig/tagwell.pc
-#   bin/tagwell, bin/tagwell-decoding.so, lib/libquavexaudio.so.1
+#   bin/tagwell, bin/tagwell-decoding.so
 include(CMakePackageConfigHelpers)
 
 # The static libraries of the package, each before the libraries it links. Each one is installed
@@ -33,8 +34,8 @@ function(tagwell_package_library target)
   set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${relocated}")
 
   file(GLOB headers CONFIGURE_DEPENDS ${source_dir}/*.h)
-  install(FILES ${headers} DESTINATION ${TAGWELL_INSTALL_INCLUDEDIR})
-  install(TARGETS ${target} EXPORT TagwellTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR})
+  install(FILES ${headers} DESTINATION ${TAGWELL_INSTALL_INCLUDEDIR} COMPONENT dev)
+  install(TARGETS ${target} EXPORT TagwellTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
 endfunction()
 
 set(TAGWELL_PC_LIBS "")
@@ -47,24 +48,26 @@ foreach(library IN LISTS TAGWELL_PACKAGE_LIBRARIES)
   string(APPEND TAGWELL_PC_LIBS " -l${output_name}")
 endforeach()
 
-install(EXPORT TagwellTargets NAMESPACE Tagwell:: DESTINATION ${TAGWELL_INSTALL_CMAKEDIR})
+install(EXPORT TagwellTargets NAMESPACE Tagwell:: DESTINATION ${TAGWELL_INSTALL_CMAKEDIR} COMPONENT dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TagwellConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/TagwellConfig.cmake INSTALL_DESTINATION ${TAGWELL_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TagwellConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TagwellConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/TagwellConfigVersion.cmake
-  DESTINATION ${TAGWELL_INSTALL_CMAKEDIR})
+  DESTINATION ${TAGWELL_INSTALL_CMAKEDIR} COMPONENT dev)
 
 # The pkg-config file names the prefix relative to its own folder, so that the installed tree can
 # be moved.
 file(RELATIVE_PATH TAGWELL_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 string(REGEX REPLACE "/$" "" TAGWELL_PC_PREFIX "${TAGWELL_PC_PREFIX}")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tagwell.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tagwell.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tagwell.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tagwell.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
 
 # The tool looks for its decoding module beside itself; the module finds the audio backend in the
 # prefix's library folder.
-install(TARGETS tagwell-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tagwell-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
 set_target_properties(tagwell-decoding PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
-install(TARGETS tagwell-decoding LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR})
-install(TARGETS audio LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} NAMELINK_SKIP)
+# The module calls nothing of the C library itself, so an optimised link leaves libc out of its
+# needed libraries; a shared object of a Debian package names it (lintian: an error otherwise).
+target_link_options(tagwell-decoding PRIVATE LINKER:--push-state,--no-as-needed,-lc,--pop-state)
+install(TARGETS tagwell-decoding LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)

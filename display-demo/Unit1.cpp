@@ -2,8 +2,10 @@
 
 #include <string>
 
+#include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
+#include <QStyleOptionButton>
 #include <QTimer>
 
 #include "AudioBackend.h"
@@ -16,6 +18,9 @@ namespace {
 constexpr int kPanelLeft = 22, kPanelTop = 32, kPanelRightGap = 23, kPanelBottomGap = 46;
 constexpr int kButton1Left = 22, kButton1BottomGap = 16;
 constexpr int kButtonWidth = 75, kButtonHeight = 25;
+// A caption keeps this many pixels free on either side inside its button; the button font is
+// made no smaller than kSmallestButtonFont to get there.
+constexpr int kCaptionAir = 4, kSmallestButtonFont = 7;
 
 QPushButton* MakeButton(QWidget* parent, const char* name, const QString& caption, int x, int y) {
     auto* button = new QPushButton(caption, parent);
@@ -72,6 +77,7 @@ TForm1::TForm1(TDemoDialogs dialogs, QWidget* Parent) : QWidget(Parent), Dialogs
     Button8 = MakeButton(this, "Button8", QStringLiteral("Play selection"), 478, 4);
     ButtonPause = MakeButton(this, "ButtonPause", QStringLiteral("Pause"), 554, 4);
     ButtonAddSubsong = MakeButton(this, "ButtonAddSubsong", QStringLiteral("Add Subsong"), 630, 4);
+    FitButtonFont();
     Timer1 = new QTimer(this);
     Timer1->setInterval(33);
 
@@ -99,10 +105,33 @@ void TForm1::resizeEvent(QResizeEvent* Event) {
     Button1->move(kButton1Left, height() - kButton1BottomGap - kButtonHeight);
 }
 
+std::vector<QPushButton*> TForm1::Buttons() const {
+    return {Button1, Button2, Button3, Button4, Button5, Button6, ButtonPlay, Button8, ButtonPause, ButtonAddSubsong};
+}
+
 void TForm1::EnableButtons(bool Enabled) {
-    for (QPushButton* b : {Button1, Button2, Button3, Button4, Button5, Button6, ButtonPlay, Button8, ButtonPause,
-                           ButtonAddSubsong})
-        b->setEnabled(Enabled);
+    for (QPushButton* b : Buttons()) b->setEnabled(Enabled);
+}
+
+// "MS Sans Serif" is seldom installed, and the font that stands in for it is wider: at 11 pixels
+// "Save selection" is cut at both ends of its 75-pixel button. The buttons keep their size; their
+// font shrinks a pixel at a time until every caption fits inside the button's frame with
+// kCaptionAir to spare on either side.
+void TForm1::FitButtonFont() {
+    QFont buttonFont = font();
+    for (int pixels = buttonFont.pixelSize(); pixels >= kSmallestButtonFont; --pixels) {
+        buttonFont.setPixelSize(pixels);
+        const QFontMetrics metrics(buttonFont);
+        bool fits = true;
+        for (QPushButton* b : Buttons()) {
+            QStyleOptionButton option;
+            option.initFrom(b);
+            const int room = b->style()->subElementRect(QStyle::SE_PushButtonContents, &option, b).width();
+            fits = fits && metrics.horizontalAdvance(b->text()) + 2 * kCaptionAir <= room;
+        }
+        if (fits) break;
+    }
+    for (QPushButton* b : Buttons()) b->setFont(buttonFont);
 }
 
 bool TForm1::FormCreate() {

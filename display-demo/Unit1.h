@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include <QFrame>
 #include <QWidget>
@@ -88,7 +89,9 @@ protected:
 
 private:
     const TQuavexFunctions& Q() const { return Library.Functions(); }
+    std::vector<QPushButton*> Buttons() const;
     void EnableButtons(bool Enabled);
+    void FitButtonFont();
     bool destroyed_ = false;
     bool audioStarted_ = false;
 };

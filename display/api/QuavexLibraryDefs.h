@@ -1,5 +1,5 @@
 /*
- * QuavexLibrary: the flat interface of the waveform display library (libQuavexLibrary.so).
+ * QuavexLibrary: the flat interface of the waveform display library (libQuavexLibrary.so.1).
  *
  * Shared by the library and its hosts; C (C11) and C++ compile it. A host creates a display
  * component inside one of its windows, opens audio files into numbered stream slots, renders from
@@ -33,7 +33,8 @@
  * Qt application object exists: the library then makes one on the calling thread and handles
  * pending window events whenever the host calls in.
  *
- * The host initialises and frees the audio backend (audio/AudioBackend.h) itself.
+ * The host initialises and frees the audio engine itself (QuavexAudio.h, libquavexaudio.so.1,
+ * or its C++ interface AudioBackend.h), and plays a slot's channel there (Quavex_GetBASSChannel).
  */
 #ifndef QUAVEX_LIBRARY_DEFS_H
 #define QUAVEX_LIBRARY_DEFS_H
@@ -58,8 +59,9 @@ extern "C" {
 #define QUAVEX_NOEXCEPT
 #endif
 
-/* The file name a host loads. */
-#define QUAVEX_LIBRARY_FILE "libQuavexLibrary.so"
+/* The file name a host loads: the library's soname, which the runtime package installs (the
+   unversioned name is the development package's link for the linker). */
+#define QUAVEX_LIBRARY_FILE "libQuavexLibrary.so.1"
 
 /* Status results. */
 #define QUAVEX_DONE 0

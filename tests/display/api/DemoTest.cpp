@@ -12,8 +12,11 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QImage>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyleOptionButton>
 #include <QTest>
 #include <QTimer>
 
@@ -188,7 +191,15 @@ TEST_F(DemoFixture, WindowControlsAsLaidOut) {
     for (const Control& c : table) {
         EXPECT_EQ(c.button->geometry(), c.place) << c.caption;
         EXPECT_EQ(c.button->text(), c.caption);
+        // The caption fits inside the button's frame with room to spare on both sides, in the font
+        // that stands in for "MS Sans Serif" here, and all buttons share one font.
+        QStyleOptionButton option;
+        option.initFrom(c.button);
+        const QRect room = c.button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, c.button);
+        EXPECT_LE(QFontMetrics(c.button->font()).horizontalAdvance(c.caption) + 8, room.width()) << c.caption;
+        EXPECT_EQ(c.button->font(), form->Button3->font()) << c.caption;
     }
+    EXPECT_GE(form->Button3->font().pixelSize(), 7);
     EXPECT_EQ(form->Timer1->interval(), 33);
     EXPECT_EQ(TForm1::kSaveFileName, "Selection.wav");
     EXPECT_TRUE(TForm1::kOpenFilter.startsWith("All Supported Audio files ("));

@@ -1,12 +1,12 @@
 /*
  * A host written in C that is not a Qt program: it makes a plain X11 window, loads the display
  * library with dlopen, binds the 23 functions with dlsym, opens a WAV file it writes itself,
- * renders until the waveform shows (checked in the window's pixels), selects all, exports the
- * selection as WAV, closes the slot and frees the component. It links only libdl and libX11.
+ * renders until the waveform shows (checked in the window's pixels), plays the slot's channel
+ * through the audio engine's C interface, selects all, exports the selection as WAV, closes the
+ * slot and frees the component. It links only libdl and libX11; both libraries are bound by their
+ * C names.
  *
  *   c_host WORKDIR      exit status 0 when every check held
- *
- * The audio backend is a C++ library; a C host binds its engine calls by their linker names.
  */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -18,6 +18,7 @@
 #include <string.h>
 #include <time.h>
 
+#include "QuavexAudio.h"
 #include "QuavexLibraryDefs.h"
 
 static int failures = 0;
@@ -30,17 +31,69 @@ static int failures = 0;
         }                                                                        \
     } while (0)
 
-/* Linker names of audio::Init(int) and audio::Free() in libquavexaudio.so. */
-#define AUDIO_INIT_SYMBOL "_ZN5audio4InitEi"
-#define AUDIO_FREE_SYMBOL "_ZN5audio4FreeEv"
-#define AUDIO_DEVICE_NOSOUND 0
-
 /* A function pointer from dlsym's object pointer (ISO C has no cast between the two). */
 #define BIND(var, address) memcpy(&(var), &(address), sizeof(var))
 
 static void sleep_ms(int ms) {
     struct timespec ts = {ms / 1000, (long)(ms % 1000) * 1000000L};
     nanosleep(&ts, NULL);
+}
+
+/* The audio engine's functions the host calls, bound by name from libquavexaudio.so.1. */
+static struct {
+    QuavexAudioBool (*Init)(int32_t);
+    QuavexAudioBool (*Free)(void);
+    int32_t (*ErrorGetCode)(void);
+    QuavexAudioBool (*ChannelPlay)(QuavexAudioHandle, QuavexAudioBool);
+    QuavexAudioBool (*ChannelPause)(QuavexAudioHandle);
+    QuavexAudioBool (*ChannelStop)(QuavexAudioHandle);
+    uint32_t (*ChannelIsActive)(QuavexAudioHandle);
+    int64_t (*ChannelGetLength)(QuavexAudioHandle);
+    int64_t (*ChannelGetPosition)(QuavexAudioHandle);
+    double (*ChannelBytes2Seconds)(QuavexAudioHandle, int64_t);
+} audio;
+
+static int bind_audio(void* lib) {
+    struct {
+        const char* name;
+        void* target;
+        size_t size;
+    } names[] = {
+#define AUDIO_FN(f) {"QuavexAudio_" #f, &audio.f, sizeof audio.f}
+        AUDIO_FN(Init), AUDIO_FN(Free), AUDIO_FN(ErrorGetCode), AUDIO_FN(ChannelPlay),
+        AUDIO_FN(ChannelPause), AUDIO_FN(ChannelStop), AUDIO_FN(ChannelIsActive),
+        AUDIO_FN(ChannelGetLength), AUDIO_FN(ChannelGetPosition), AUDIO_FN(ChannelBytes2Seconds),
+#undef AUDIO_FN
+    };
+    int bound = 1;
+    for (size_t i = 0; i < sizeof names / sizeof names[0]; ++i) {
+        void* address = dlsym(lib, names[i].name);
+        if (!address) {
+            fprintf(stderr, "c_host: missing %s\n", names[i].name);
+            bound = 0;
+            continue;
+        }
+        memcpy(names[i].target, &address, names[i].size);
+    }
+    return bound;
+}
+
+/* What a host does with the channel a slot plays: play it, see it advance, pause, stop. */
+static void play_channel(QuavexAudioHandle channel, int64_t length) {
+    CHECK(audio.ChannelGetLength(channel) == length);
+    CHECK(fabs(audio.ChannelBytes2Seconds(channel, length) - 4.0) < 1e-9);
+    CHECK(audio.ChannelPlay(channel, QUAVEXAUDIO_TRUE) == QUAVEXAUDIO_TRUE);
+    CHECK(audio.ChannelIsActive(channel) == QUAVEXAUDIO_ACTIVE_PLAYING);
+    int64_t position = 0;
+    for (int i = 0; i < 200 && position <= 0; ++i) {
+        sleep_ms(10);
+        position = audio.ChannelGetPosition(channel);
+    }
+    CHECK(position > 0);
+    CHECK(audio.ChannelPause(channel) == QUAVEXAUDIO_TRUE);
+    CHECK(audio.ChannelIsActive(channel) == QUAVEXAUDIO_ACTIVE_PAUSED);
+    CHECK(audio.ChannelStop(channel) == QUAVEXAUDIO_TRUE);
+    CHECK(audio.ChannelIsActive(channel) == QUAVEXAUDIO_ACTIVE_STOPPED);
 }
 
 static void put_le(FILE* f, uint32_t v, int bytes) {
@@ -129,18 +182,10 @@ int main(int argc, char** argv) {
        name the driver's one-time allocations; kept loaded, the suppressions match them. */
     dlopen("/usr/lib/x86_64-linux-gnu/dri/swrast_dri.so", RTLD_LAZY | RTLD_NODELETE);
 
-    void* audio = dlopen("libquavexaudio.so", RTLD_NOW | RTLD_GLOBAL);
-    CHECK(audio != NULL);
-    if (!audio) return 1;
-    void* init_address = dlsym(audio, AUDIO_INIT_SYMBOL);
-    void* free_address = dlsym(audio, AUDIO_FREE_SYMBOL);
-    _Bool (*audio_init)(int) = NULL;
-    _Bool (*audio_free)(void) = NULL;
-    BIND(audio_init, init_address);
-    BIND(audio_free, free_address);
-    CHECK(audio_init && audio_free);
-    if (!audio_init || !audio_free) return 1;
-    CHECK(audio_init(AUDIO_DEVICE_NOSOUND));
+    void* audio_lib = dlopen(QUAVEXAUDIO_LIBRARY_FILE, RTLD_NOW | RTLD_GLOBAL);
+    CHECK(audio_lib != NULL);
+    if (!audio_lib || !bind_audio(audio_lib)) return 1;
+    CHECK(audio.Init(QUAVEXAUDIO_DEVICE_NOSOUND) == QUAVEXAUDIO_TRUE);
 
     void* lib = dlopen(QUAVEX_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
     if (!lib) {
@@ -177,6 +222,8 @@ int main(int argc, char** argv) {
     BIND(GetStreamLength, fn[15]);
     QUAVEX_FN_ReAlign ReAlign;
     BIND(ReAlign, fn[16]);
+    QUAVEX_FN_GetBASSChannel GetBASSChannel;
+    BIND(GetBASSChannel, fn[20]);
     QUAVEX_FN_SetActiveIndex SetActiveIndex;
     BIND(SetActiveIndex, fn[22]);
 
@@ -217,6 +264,10 @@ int main(int argc, char** argv) {
     printf("c_host: stream length %lld bytes, %ld waveform pixels\n", (long long)length, green);
     CHECK(green > 500);
 
+    const QuavexAudioHandle channel = GetBASSChannel(h, 0);
+    CHECK(channel != 0);
+    play_channel(channel, length);
+
     CHECK(ReAlign(h, (QuavexWindow)win) == QUAVEX_TRUE);
     CHECK(SelectAll(h) == QUAVEX_DONE);
     int64_t start = -1, end = -1;
@@ -236,17 +287,20 @@ int main(int argc, char** argv) {
     }
 
     CHECK(Close(h, 0) == QUAVEX_DONE);
+    /* The closed slot's channel is gone: the engine answers its handle with the failure value. */
+    CHECK(audio.ChannelPlay(channel, QUAVEXAUDIO_FALSE) == QUAVEXAUDIO_FALSE);
+    CHECK(audio.ErrorGetCode() == QUAVEXAUDIO_ERROR_HANDLE);
     CHECK(Free(h) == QUAVEX_DONE);
     /* A freed handle reaches nothing. */
     CHECK(Free(h) == QUAVEX_FAILED);
     CHECK(GetStreamLength(h, 0) == 0);
     CHECK(Render(h, 0) == QUAVEX_FAILED);
 
-    CHECK(audio_free());
+    CHECK(audio.Free() == QUAVEXAUDIO_TRUE);
     /* The libraries stay loaded to the end of the process: unloading them would also unload Qt
        and ICU, and the leak checker could no longer tell their one-time allocations apart. */
     (void)lib;
-    (void)audio;
+    (void)audio_lib;
     XDestroyWindow(dpy, win);
     XCloseDisplay(dpy);
     if (failures) fprintf(stderr, "c_host: %d check(s) failed\n", failures);
