@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "Quavex.h"
-#include "WaveformDetail.h"
+#include "scene/WaveformDetail.h"
 
 namespace quavex {
 

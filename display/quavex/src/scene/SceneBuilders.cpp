@@ -10,7 +10,7 @@
 #include "AudioBackend.h"
 #include "Quavex.h"
 #include "SampleCacheView.h"
-#include "SampleGeometry.h"
+#include "scene/SampleGeometry.h"
 #include "render/Render.h"
 
 namespace quavex {

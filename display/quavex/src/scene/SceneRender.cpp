@@ -4,7 +4,7 @@
 #include "Quavex.h"
 #include "render/Render.h"
 #include "ErrorBoundary.h"
-#include "SampleGeometry.h"
+#include "scene/SampleGeometry.h"
 #include "scene/ViewGeometry.h"
 
 #include <memory>

@@ -1,4 +1,4 @@
-#include "WaveformDetail.h"
+#include "scene/WaveformDetail.h"
 
 #include <algorithm>
 #include <cmath>
