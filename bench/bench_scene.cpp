@@ -36,6 +36,7 @@
 #include "QuavexTestAccess.h"  // the full geometry is drawn too, to compare the pictures
 #include "TagStrings.h"
 #include "render/Render.h"
+#include "render/Surface.h"
 
 
 namespace fs = std::filesystem;
@@ -135,6 +136,18 @@ void Report(const char* stream, const char* type, const char* what, const FrameT
 
 quavex::TBassStreamItem& Item(quavex::TQuavex& comp) { return comp.Streams().Index[0]; }
 
+// A frame reaches the renderer's raster threads only when it is shown: on a surface that is not
+// on screen yet Present drops it, and the software renderer would pile up unrasterised frames
+// and pay for all of them at the next read-back. So every timing starts once the scene's
+// surface is exposed, as it is in a running host.
+void WaitUntilShown(quavex::TQuavex& comp)
+{
+    if (!QTest::qWaitFor([&] { return comp.SceneSurface() && comp.SceneSurface()->isExposed(); }, 20000)) {
+        std::printf("the scene's surface was not shown within 20 s\n");
+        std::exit(1);
+    }
+}
+
 void Select(quavex::TQuavex& comp, double from, double to)
 {
     auto& item = Item(comp);
@@ -148,8 +161,9 @@ void FrameTimes(quavex::TQuavex& comp, const std::string& wav, const char* strea
     comp.SetActiveIndex(0);
     {
         // The start-up turn: its first frame is drawn inside StreamOpen (see the open times).
-        FrameTimer t(comp);
         comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
+        WaitUntilShown(comp);
+        FrameTimer t(comp);
         t.Time([&] {
             while (Item(comp).StartupAnim)
                 comp.Render();
@@ -320,6 +334,10 @@ void OpenTimes(Host& host, const fs::path& dir)
     comp.StreamClose(0);
     comp.SetWriteSESC(false);
     comp.SetAlwaysWriteSESC(false);
+    // The surface stays when a stream closes: shown once, it is on screen for every open below.
+    comp.StreamOpen(tagwell::Utf8ToUnicode(stored), 0, 0);
+    WaitUntilShown(comp);
+    comp.StreamClose(0);
 
     std::vector<double> withCache, withCacheCpu, computing;
     for (int i = 0; i < 9; ++i) {
