@@ -36,6 +36,7 @@
 #include "QuavexTestAccess.h"  // the full geometry is drawn too, to compare the pictures
 #include "TagStrings.h"
 #include "render/Render.h"
+#include "render/Surface.h"
 
 
 namespace fs = std::filesystem;
@@ -142,6 +143,16 @@ void Select(quavex::TQuavex& comp, double from, double to)
     item.SelectionEnd = static_cast<int64_t>(static_cast<double>(item.Length) * to);
 }
 
+// Lets the scene's surface come on screen, as the host's event loop does before its first timer
+// tick: a frame presented to a surface that is not exposed is dropped without being drawn, and
+// its drawing would be left to whichever later frame makes the renderer finish its work.
+void WaitForSurface(quavex::TQuavex& comp)
+{
+    const auto until = Clock::now() + std::chrono::seconds(5);
+    while (comp.SceneSurface() && !comp.SceneSurface()->isExposed() && Clock::now() < until)
+        QTest::qWait(5);
+}
+
 void FrameTimes(quavex::TQuavex& comp, const std::string& wav, const char* stream, const char* type, double goal)
 {
     comp.SetSampleAnim(true);
@@ -150,6 +161,7 @@ void FrameTimes(quavex::TQuavex& comp, const std::string& wav, const char* strea
         // The start-up turn: its first frame is drawn inside StreamOpen (see the open times).
         FrameTimer t(comp);
         comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
+        WaitForSurface(comp);
         t.Time([&] {
             while (Item(comp).StartupAnim)
                 comp.Render();
@@ -255,7 +267,8 @@ double PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots, con
     return worst;
 }
 
-void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir)
+// only: when not empty, just the stream and type whose "name type" contains it (for profiling one).
+void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir, const std::string& only)
 {
     quavex::TQuavex& comp = *host.comp;
     struct Stream {
@@ -267,6 +280,8 @@ void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir)
     for (const Stream s : {Stream{"3 minutes", 180 * 44100 / 512, 4.0}, Stream{"1 hour", 3600 * 44100 / 512, 16.0}}) {
         for (const quavex::TSampleDisplayType type : {quavex::sdRectangles, quavex::sdLines}) {
             const char* typeName = type == quavex::sdLines ? "lines" : "rectangles";
+            if ((std::string(s.name) + " " + typeName).find(only) == std::string::npos)
+                continue;
             const std::vector<uint8_t> cache = Cache(s.points);
             comp.SetOnNeedSESC([&](QObject*, uint32_t Index) { comp.Streams().Index[Index].SampleCache = cache; });
             comp.SetSampleDisplayType(type);
@@ -383,10 +398,15 @@ int main(int argc, char** argv)
         Host host;
         const std::string wav = (dir / "short.wav").string();
         Run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 30 sine 440");
-        // --open: only the open times (for profiling them).
-        if (argc < 2 || std::string(argv[1]) != "--open")
-            SceneTimes(host, wav, shots);
-        OpenTimes(host, dir);
+        // --open: only the open times; --only=TEXT: only the frames and pixels of the stream and
+        // type whose "stream type" (e.g. "3 minutes lines") contains TEXT (for profiling them).
+        const std::string option = argc < 2 ? "" : argv[1];
+        const std::string onlyPrefix = "--only=";
+        const bool only = option.starts_with(onlyPrefix);
+        if (option != "--open")
+            SceneTimes(host, wav, shots, only ? option.substr(onlyPrefix.size()) : "");
+        if (!only)
+            OpenTimes(host, dir);
         delete host.comp;
     }
     audio::Free();

@@ -18,6 +18,12 @@ constexpr size_t kLinesKept = 12;
 // ... and while the scene is turned, when only the outline counts.
 constexpr size_t kLinesKeptTurned = 2;
 
+// How near (in pixels) to a column's centre a bar's edge must pass for the renderer's rounding to
+// possibly put it on the other side: twice the sub-pixel grid's step (1/256), plus the single
+// precision error of a vertex at that distance (in pixels) from the world's origin.
+constexpr double kEdgeSlack = 1.0 / 128.0;
+constexpr double kRelativeSlack = 1e-6;
+
 void AddBar(std::vector<Vertex>& v, const WaveformShape& s, size_t bar, float x0, float x1)
 {
     const float L = s.top[bar], R = s.bottom[bar];
@@ -181,12 +187,20 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
             for (int64_t i = r.first; i <= r.last; ++i)
                 chosen.push_back(static_cast<size_t>(i));
         } else {
+            // The renderer's rounding (vertex positions in single precision, snapped to a sub-pixel
+            // grid) moves a bar's edge by far less than this many pixels: a neighbour is drawn too
+            // only where its edge passes that close to the column's centre.
+            const double pixelsPerBar = 1.0 / barsPerColumn;
             for (int j = from; j < to; ++j) {
-                const double x = std::floor(m.X(j + 0.5));
+                const double centre = m.X(j + 0.5);
+                const double x = std::floor(centre);
                 if (!(x >= -1.0 && x <= static_cast<double>(n)))
                     continue;  // beyond the waveform (or no number)
+                const double slack = kEdgeSlack + kRelativeSlack * std::fabs(centre) * pixelsPerBar;
                 const auto bar = static_cast<int64_t>(x);
-                for (int64_t k = std::max<int64_t>(bar - 1, 0); k <= std::min<int64_t>(bar + 1, n - 1); ++k)
+                const int64_t first = (centre - x) * pixelsPerBar < slack ? bar - 1 : bar;
+                const int64_t last = (x + 1.0 - centre) * pixelsPerBar < slack ? bar + 1 : bar;
+                for (int64_t k = std::max<int64_t>(first, 0); k <= std::min(last, n - 1); ++k)
                     chosen.push_back(static_cast<size_t>(k));
             }
         }
