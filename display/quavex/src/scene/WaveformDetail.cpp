@@ -19,8 +19,10 @@ constexpr size_t kLinesKept = 12;
 constexpr size_t kLinesKeptTurned = 2;
 
 // How near (in pixels) to a column's centre a bar's edge must pass for the renderer's rounding to
-// possibly put it on the other side: twice the sub-pixel grid's step (1/256), plus the single
-// precision error of a vertex at that distance (in pixels) from the world's origin.
+// possibly put it on the other side: it snaps vertices to a grid of 1/256 pixel (with a quarter
+// of this slack the pictures differ from the full geometry's, with half of it they do not), and
+// its single precision errs by a share of the vertex's distance from the world's origin. While
+// bars are wider than that rounding, it moves the choice by one bar at most.
 constexpr double kEdgeSlack = 1.0 / 128.0;
 constexpr double kRelativeSlack = 1e-6;
 
@@ -187,9 +189,7 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
             for (int64_t i = r.first; i <= r.last; ++i)
                 chosen.push_back(static_cast<size_t>(i));
         } else {
-            // The renderer's rounding (vertex positions in single precision, snapped to a sub-pixel
-            // grid) moves a bar's edge by far less than this many pixels: a neighbour is drawn too
-            // only where its edge passes that close to the column's centre.
+            // A neighbour is drawn too only where its edge passes that close to the column's centre.
             const double pixelsPerBar = 1.0 / barsPerColumn;
             for (int j = from; j < to; ++j) {
                 const double centre = m.X(j + 0.5);
