@@ -19,10 +19,11 @@ constexpr size_t kLinesKept = 12;
 constexpr size_t kLinesKeptTurned = 2;
 
 // How near (in pixels) to a column's centre a bar's edge must pass for the renderer's rounding to
-// possibly put it on the other side: it snaps vertices to a grid of 1/256 pixel (with a quarter
-// of this slack the pictures differ from the full geometry's, with half of it they do not), and
-// its single precision errs by a share of the vertex's distance from the world's origin. While
-// bars are wider than that rounding, it moves the choice by one bar at most.
+// possibly put it on the other side: it snaps vertices to a grid of 1/256 pixel, and its single
+// precision errs by a share of the vertex's distance (in pixels) from the world's origin. The
+// least slack that kept the pictures the full geometry's was 1/512 pixel with that share, 1/256
+// without it; this keeps a margin of four. While bars are wider than the rounding, it moves the
+// choice by one bar at most.
 constexpr double kEdgeSlack = 1.0 / 128.0;
 constexpr double kRelativeSlack = 1e-6;
 
