@@ -9,7 +9,7 @@
 //  - bars, flat view: in each pixel column, the bar under the column's centre, with its own
 //    corners, so that the renderer picks the very bar it picks from the full geometry; where an
 //    edge of that bar passes within the renderer's rounding of the centre, the neighbour beyond
-//    it too (the rounding can move the choice by one bar, never by two);
+//    it too (while bars are wider than that rounding, it moves the choice by one bar at most);
 //  - lines, flat view: lines are one pixel wide, so every line of a column reaches it, and the
 //    blending (source + destination x source) lets the last lines over a pixel decide its colour:
 //    in each column the lines that have fewer than kLinesKept later lines at least as long, each
