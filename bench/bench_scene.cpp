@@ -269,7 +269,8 @@ double PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots, con
     return worst;
 }
 
-void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir)
+// only: when not empty, just the stream and type whose "name type" contains it (for profiling one).
+void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir, const std::string& only)
 {
     quavex::TQuavex& comp = *host.comp;
     struct Stream {
@@ -281,6 +282,8 @@ void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir)
     for (const Stream s : {Stream{"3 minutes", 180 * 44100 / 512, 4.0}, Stream{"1 hour", 3600 * 44100 / 512, 16.0}}) {
         for (const quavex::TSampleDisplayType type : {quavex::sdRectangles, quavex::sdLines}) {
             const char* typeName = type == quavex::sdLines ? "lines" : "rectangles";
+            if ((std::string(s.name) + " " + typeName).find(only) == std::string::npos)
+                continue;
             const std::vector<uint8_t> cache = Cache(s.points);
             comp.SetOnNeedSESC([&](QObject*, uint32_t Index) { comp.Streams().Index[Index].SampleCache = cache; });
             comp.SetSampleDisplayType(type);
@@ -401,10 +404,15 @@ int main(int argc, char** argv)
         Host host;
         const std::string wav = (dir / "short.wav").string();
         Run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 30 sine 440");
-        // --open: only the open times (for profiling them).
-        if (argc < 2 || std::string(argv[1]) != "--open")
-            SceneTimes(host, wav, shots);
-        OpenTimes(host, dir);
+        // --open: only the open times; --only=TEXT: only the frames and pixels of the stream and
+        // type whose "stream type" (e.g. "3 minutes lines") contains TEXT (for profiling them).
+        const std::string option = argc < 2 ? "" : argv[1];
+        const std::string onlyPrefix = "--only=";
+        const bool only = option.starts_with(onlyPrefix);
+        if (option != "--open")
+            SceneTimes(host, wav, shots, only ? option.substr(onlyPrefix.size()) : "");
+        if (!only)
+            OpenTimes(host, dir);
         delete host.comp;
     }
     audio::Free();

@@ -497,6 +497,10 @@ private:
     int32_t BuildCursorBuffer(int64_t Index, float X);
     int32_t BuildSampleLinesBuffer(int64_t Index);
     int32_t BuildSampleRectanglesBuffer(int64_t Index);
+    // What both waveform builders do: the slot's shape laid out anew from the cache as lines or
+    // bars, the drawn detail released; gives the shape's primitives (0 without a device or with
+    // fewer than two cache bytes).
+    int32_t BuildSampleShape(int64_t Index, TSampleDisplayType As);
     int32_t BuildSelectionBuffers(int64_t Index, float StartX, float EndX);
     int32_t BuildSubsongsBuffer(int64_t Index, int64_t ActiveFrame);
     int32_t BuildFFTBuffer(int64_t Index);

@@ -307,10 +307,11 @@ TEST_F(SceneTest, LongStreamDrawnAtTheViewsDetailShowsThePixelsOfTheFullGeometry
             // frame of a view is compared.
             (void)Frame();
             const QImage detail = Frame();
-            // Some primitives per pixel column, not hundreds: of bars the three around the
-            // column's centre (18 vertices); of lines those that fewer than 12 later lines reach
-            // or pass, some 12 x ln(lines / 12) for lines of random lengths, each as two ends
-            // (4 vertices).
+            // Some primitives per pixel column, not hundreds: of bars the one under the column's
+            // centre and, where its edges pass within the renderer's rounding of that centre, the
+            // neighbours beyond them (three at most, 18 vertices); of lines those that fewer than
+            // 12 later lines reach or pass, some 12 x ln(lines / 12) for lines of random lengths,
+            // each as two ends (4 vertices).
             ASSERT_TRUE(Item().VertexBuffer_Sample);
             EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), static_cast<uint32_t>(type == sdLines ? 240 : 18) * width);
             SceneTestPeer::SetWholeWaveform(*comp, true);

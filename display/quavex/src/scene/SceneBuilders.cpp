@@ -41,6 +41,32 @@ float CacheStep(int64_t H, int64_t resolution)
     return step < 1.0f ? 1.0f : step;
 }
 
+// Each cache point gives two lines at one x, one per channel, symmetrical about y 0.
+void LayOutLines(const tagwell::TSampleCacheView& cache, int64_t H, double step, scene::WaveformShape& shape)
+{
+    shape.lines = true;
+    shape.top.reserve(static_cast<size_t>(std::llround(2.0 * static_cast<double>(H) / step)) + 2);
+    for (int64_t c = 0; static_cast<double>(c) * step <= static_cast<double>(H - 1); ++c)
+        shape.top.push_back(cache.Value(static_cast<size_t>(static_cast<double>(c) * step)));
+    // Drawn as lines of two vertices, an even number of them.
+    shape.top.resize(shape.top.size() / 2 * 2);
+}
+
+// Each cache point is a bar one unit wide: its top the first channel, its bottom minus the
+// second, shaded from the up colour to the down colour.
+void LayOutBars(const tagwell::TSampleCacheView& cache, int64_t H, double step, scene::WaveformShape& shape)
+{
+    const size_t bars = static_cast<size_t>(std::llround(static_cast<double>(H) / step)) + 1;
+    shape.top.reserve(bars);
+    shape.bottom.reserve(bars);
+    for (int64_t i = 0; static_cast<double>(2 * i) * step <= static_cast<double>(H - 1); ++i) {
+        const auto left = static_cast<int64_t>(static_cast<double>(2 * i) * step);
+        const int64_t right = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(2 * i + 1) * step), H);
+        shape.top.push_back(cache.Value(static_cast<size_t>(left)) * 1.4f);
+        shape.bottom.push_back(cache.Value(static_cast<size_t>(right)) * 1.4f);
+    }
+}
+
 }  // namespace
 
 int32_t TQuavex::BuildCoordsBuffer(int64_t Index)
@@ -95,41 +121,18 @@ int32_t TQuavex::BuildSelectionBuffers(int64_t Index, float StartX, float EndX)
 // SampleResolution of them) as the slot's shape; what of it is drawn is chosen in each frame from
 // the view (BuildSampleDetail).
 
-int32_t TQuavex::BuildSampleLinesBuffer(int64_t Index)
-{
-    TBassStreamItem* item = StreamItem(Index);
-    if (!item || !item->g_pd3dDevice)
-        return 0;
-    SampleGeometry::Slot& slot = Geometry().At(Index);
-    slot = {};
-    slot.builtAs = sdLines;
-    item->VertexBuffer_Sample.reset();
-    const tagwell::TSampleCacheView cache(item->SampleCache);
-    const int64_t H = static_cast<int64_t>(cache.Values()) - 1;
-    if (H < 1)
-        return 0;
-    const double step = CacheStep(H, dSampleResolution);
-    scene::WaveformShape& shape = slot.shape;
-    shape.lines = true;
-    shape.up = ColorToD3D(dUpColor);
-    shape.down = ColorToD3D(dDownColor);
-    shape.top.reserve(static_cast<size_t>(std::llround(2.0 * static_cast<double>(H) / step)) + 2);
-    // Each cache point gives two lines at one x, one per channel, symmetrical about y 0.
-    for (int64_t c = 0; static_cast<double>(c) * step <= static_cast<double>(H - 1); ++c)
-        shape.top.push_back(cache.Value(static_cast<size_t>(static_cast<double>(c) * step)));
-    // Drawn as lines of two vertices, an even number of them.
-    shape.top.resize(shape.top.size() / 2 * 2);
-    return shape.Primitives();
-}
+int32_t TQuavex::BuildSampleLinesBuffer(int64_t Index) { return BuildSampleShape(Index, sdLines); }
 
-int32_t TQuavex::BuildSampleRectanglesBuffer(int64_t Index)
+int32_t TQuavex::BuildSampleRectanglesBuffer(int64_t Index) { return BuildSampleShape(Index, sdRectangles); }
+
+int32_t TQuavex::BuildSampleShape(int64_t Index, TSampleDisplayType As)
 {
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->g_pd3dDevice)
         return 0;
     SampleGeometry::Slot& slot = Geometry().At(Index);
     slot = {};
-    slot.builtAs = sdRectangles;
+    slot.builtAs = As;
     item->VertexBuffer_Sample.reset();
     const tagwell::TSampleCacheView cache(item->SampleCache);
     const int64_t H = static_cast<int64_t>(cache.Values()) - 1;
@@ -139,17 +142,10 @@ int32_t TQuavex::BuildSampleRectanglesBuffer(int64_t Index)
     scene::WaveformShape& shape = slot.shape;
     shape.up = ColorToD3D(dUpColor);
     shape.down = ColorToD3D(dDownColor);
-    const size_t bars = static_cast<size_t>(std::llround(static_cast<double>(H) / step)) + 1;
-    shape.top.reserve(bars);
-    shape.bottom.reserve(bars);
-    // Each cache point is a bar one unit wide: its top the first channel, its bottom minus the
-    // second, shaded from the up colour to the down colour.
-    for (int64_t i = 0; static_cast<double>(2 * i) * step <= static_cast<double>(H - 1); ++i) {
-        const auto left = static_cast<int64_t>(static_cast<double>(2 * i) * step);
-        const int64_t right = std::min<int64_t>(static_cast<int64_t>(static_cast<double>(2 * i + 1) * step), H);
-        shape.top.push_back(cache.Value(static_cast<size_t>(left)) * 1.4f);
-        shape.bottom.push_back(cache.Value(static_cast<size_t>(right)) * 1.4f);
-    }
+    if (As == sdLines)
+        LayOutLines(cache, H, step, shape);
+    else
+        LayOutBars(cache, H, step, shape);
     return shape.Primitives();
 }
 

@@ -18,6 +18,15 @@ constexpr size_t kLinesKept = 12;
 // ... and while the scene is turned, when only the outline counts.
 constexpr size_t kLinesKeptTurned = 2;
 
+// How near (in pixels) to a column's centre a bar's edge must pass for the renderer's rounding to
+// possibly put it on the other side: it snaps vertices to a grid of 1/256 pixel, and its single
+// precision errs by a share of the vertex's distance (in pixels) from the world's origin. The
+// least slack that kept the pictures the full geometry's was 1/512 pixel with that share, 1/256
+// without it; this keeps a margin of four. While bars are wider than the rounding, it moves the
+// choice by one bar at most.
+constexpr double kEdgeSlack = 1.0 / 128.0;
+constexpr double kRelativeSlack = 1e-6;
+
 void AddBar(std::vector<Vertex>& v, const WaveformShape& s, size_t bar, float x0, float x1)
 {
     const float L = s.top[bar], R = s.bottom[bar];
@@ -181,12 +190,18 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
             for (int64_t i = r.first; i <= r.last; ++i)
                 chosen.push_back(static_cast<size_t>(i));
         } else {
+            // A neighbour is drawn too only where its edge passes that close to the column's centre.
+            const double pixelsPerBar = 1.0 / barsPerColumn;
             for (int j = from; j < to; ++j) {
-                const double x = std::floor(m.X(j + 0.5));
+                const double centre = m.X(j + 0.5);
+                const double x = std::floor(centre);
                 if (!(x >= -1.0 && x <= static_cast<double>(n)))
                     continue;  // beyond the waveform (or no number)
+                const double slack = kEdgeSlack + kRelativeSlack * std::fabs(centre) * pixelsPerBar;
                 const auto bar = static_cast<int64_t>(x);
-                for (int64_t k = std::max<int64_t>(bar - 1, 0); k <= std::min<int64_t>(bar + 1, n - 1); ++k)
+                const int64_t first = (centre - x) * pixelsPerBar < slack ? bar - 1 : bar;
+                const int64_t last = (x + 1.0 - centre) * pixelsPerBar < slack ? bar + 1 : bar;
+                for (int64_t k = std::max<int64_t>(first, 0); k <= std::min(last, n - 1); ++k)
                     chosen.push_back(static_cast<size_t>(k));
             }
         }

@@ -6,9 +6,10 @@
 // the one primitive that covers the pixel's centre, so most of those bars never reach a pixel.
 // The waveform is therefore kept as its full list of bars or lines (the shape), and each view
 // draws only the ones that reach the screen:
-//  - bars, flat view: in each pixel column, the bar under the column's centre and its two
-//    neighbours, with their own corners, so that the renderer picks the very bar it picks from
-//    the full geometry (its rounding can move the choice by one bar, never by two);
+//  - bars, flat view: in each pixel column, the bar under the column's centre, with its own
+//    corners, so that the renderer picks the very bar it picks from the full geometry; where an
+//    edge of that bar passes within the renderer's rounding of the centre, the neighbour beyond
+//    it too (while bars are wider than that rounding, it moves the choice by one bar at most);
 //  - lines, flat view: lines are one pixel wide, so every line of a column reaches it, and the
 //    blending (source + destination x source) lets the last lines over a pixel decide its colour:
 //    in each column the lines that have fewer than kLinesKept later lines at least as long, each
