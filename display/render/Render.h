@@ -158,7 +158,9 @@ public:
 private:
     friend class RenderSystem;
     friend class VertexBuffer;
-    Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode);
+    // state: a context kept from an earlier device on surface, or nothing for a new one.
+    Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode,
+           std::shared_ptr<GLState> state);
     bool MakeCurrent();
     void SetupDefaults();
     void ApplyState(RenderState state, uint32_t value);

@@ -1,4 +1,5 @@
 #include "GLState.h"
+#include "SpareStates.h"
 #include "render/Render.h"
 #include "render/RenderTesting.h"
 
@@ -86,8 +87,10 @@ void Enable(QOpenGLFunctions_3_3_Core* f, GLenum cap, bool on)
 
 }  // namespace
 
-Device::Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode)
-    : system_(std::move(system)), gl_(std::make_shared<GLState>()), surface_(surface), processing_(mode)
+Device::Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode,
+               std::shared_ptr<GLState> state)
+    : system_(std::move(system)), gl_(state ? std::move(state) : std::make_shared<GLState>()), surface_(surface),
+      processing_(mode)
 {
     gl_->surface = surface;
     ++system_->devices_;
@@ -97,6 +100,7 @@ Device::~Device()
 {
     stream_.reset();
     --system_->devices_;
+    KeepSpareState(std::move(gl_));
 }
 
 bool Device::MakeCurrent() { return gl_->MakeCurrent(); }
