@@ -3,12 +3,13 @@
 // about once a millisecond, and one channel repeating a selection through its synchronisation.
 // Prints the no-sound device's passes, late passes (a channel's buffer ran dry), missed ticks
 // (more than 20 ms after the one before) and the longest pass. Goal: no late pass, the
-// selection repeated sample-exact.
+// selection repeated sample-exact. A missed goal prints "MISSED" and the program exits with 1.
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
 #include "AudioBackend.h"
+#include "BenchGoals.h"
 #include "WindowLoad.h"
 
 namespace fs = std::filesystem;
@@ -30,14 +31,16 @@ int main() {
             break;
         }
         std::printf("clock x%.0f, 5 channels, %llu polls of all channels, %llu controls: output passes %llu, late %llu, "
-                    "missed %llu, longest pass %.3f ms; selection %s, %d repeats, %zu frames, %zu wrong\n",
+                    "missed %llu, longest pass %.3f ms; selection %s, %d repeats, %zu frames, %zu wrong; "
+                    "goal: no late pass, the selection sample-exact: %s\n",
                     speed, static_cast<unsigned long long>(r.polls), static_cast<unsigned long long>(r.controls),
                     static_cast<unsigned long long>(r.stats.passes), static_cast<unsigned long long>(r.stats.late),
                     static_cast<unsigned long long>(r.stats.missed), r.stats.longestPassMs,
-                    r.finished ? "finished" : "NOT finished", r.repeats, r.played, r.wrongFrames);
+                    r.finished ? "finished" : "NOT finished", r.repeats, r.played, r.wrongFrames,
+                    bench::Verdict(r.stats.late == 0 && r.finished && r.wrongFrames == 0));
     }
     audio::Free();
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return status;
+    return status != 0 ? status : bench::GoalsExitStatus();
 }

@@ -4,7 +4,9 @@
 //   against a shell loop of one `tagwell waveform --store FILE` per file,
 //   and the second run, every stored waveform current (goal: at most 2 ms a file).
 // Each compute run starts from the untagged files. Wall time and the processes' CPU time (user +
-// system) are printed: on a shared machine the wall time says as much about the neighbours.
+// system) are printed: on a shared machine the wall time says as much about the neighbours. Both
+// goals are judged on wall time (throughput is what a user waits for); a missed one prints
+// "MISSED" and the program exits with 1.
 // Usage: bench_batch [ROUNDS] (default 3; the medians of the rounds are compared).
 #include <spawn.h>
 #include <sys/resource.h>
@@ -20,6 +22,8 @@
 #include <vector>
 
 #include <fcntl.h>
+
+#include "BenchGoals.h"
 
 namespace fs = std::filesystem;
 
@@ -132,10 +136,10 @@ int main(int argc, char** argv) {
                 Median(series[1].cpu) / Median(series[0].cpu));
     std::printf("-j 2 against the shell loop: %.2f x the throughput (loop cpu / -j 2 cpu: %.2f)\n", loopRatio,
                 Median(series[2].cpu) / Median(series[1].cpu));
-    std::printf("goal: -j 2 at least 1.8 x the throughput of -j 1 on 2 processors: %.2f, %s\n", speedup,
-                speedup >= 1.8 ? "met" : "MISSED");
-    std::printf("goal: second run (all current) at most 2 ms a file: %.2f ms, %s\n", currentMs,
-                currentMs <= 2.0 ? "met" : "MISSED");
+    std::printf("goal: -j 2 at least 1.8 x the throughput of -j 1 on 2 processors (wall): %.2f, %s\n", speedup,
+                bench::Verdict(speedup >= 1.8));
+    std::printf("goal: second run (all current) at most 2 ms a file (wall): %.2f ms, %s\n", currentMs,
+                bench::Verdict(currentMs <= 2.0));
     fs::remove_all(dir);
-    return 0;
+    return bench::GoalsExitStatus();
 }

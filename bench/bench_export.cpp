@@ -2,7 +2,8 @@
 // StreamSaveWAV (its own decode channel: module loader tried first, then the stream with a
 // pre-scan; pending events handled between blocks), against `mpg123 -w` of the same file. The
 // WAV writer alone on such a channel is shown beside it. CPU seconds (this process and its
-// finished children), best of five; wall seconds beside them. Goal: at most 1.1.
+// finished children), best of five; wall seconds beside them. Goal: at most 1.1 in CPU time (the
+// machine is shared: the wall time says as much about the neighbours, and is shown, not judged).
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -16,6 +17,7 @@
 #include <QApplication>
 
 #include "AudioBackend.h"
+#include "BenchGoals.h"
 #include "Quavex.h"
 #include "WavExport.h"
 
@@ -106,13 +108,14 @@ int main(int argc, char** argv) {
     }
     std::printf("mp3 3:00 stereo to 16-bit WAV (%ju bytes): export %.3f s CPU (%.3f s wall), mpg123 -w %.3f s CPU (%.3f s wall)\n",
                 static_cast<uintmax_t>(fs::file_size(ours)), exported.cpu, exported.wall, mpg123.cpu, mpg123.wall);
-    std::printf("ratio export/mpg123-w: %.3f CPU, %.3f wall\n", exported.cpu / mpg123.cpu, exported.wall / mpg123.wall);
+    const double ratio = exported.cpu / mpg123.cpu;
+    std::printf("ratio export/mpg123-w: %.3f CPU, %.3f wall  goal <= 1.1 (CPU): %s\n", ratio,
+                exported.wall / mpg123.wall, bench::Verdict(ratio <= 1.1));
     std::printf("WAV writer alone: %.3f s CPU (%.3f s wall), ratio %.3f CPU\n", writer.cpu, writer.wall,
                 writer.cpu / mpg123.cpu);
-    std::printf("goal: export at most 1.1 x mpg123 -w\n");
 
     audio::Free();
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return 0;
+    return bench::GoalsExitStatus();
 }

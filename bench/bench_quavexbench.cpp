@@ -1,6 +1,8 @@
 // Start-up of Quavexbench: from starting the process to the first presented frame of the waveform
 // of a 3-minute MP3, once with the waveform cache stored in the file's tag and once computed in
-// the cache thread. Runs under the X display given, or under an Xvfb of its own.
+// the cache thread. Runs under the X display given, or under an Xvfb of its own. Goal: with the
+// cache stored, the first frame within 0.5 s (wall: the user waits for it; the processor time of
+// the runs and the load average are shown beside it). A missed goal exits with status 1.
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -15,6 +17,8 @@
 #include <filesystem>
 #include <string>
 #include <vector>
+
+#include "BenchGoals.h"
 
 extern char** environ;
 
@@ -146,8 +150,8 @@ int main(int argc, char** argv) {
             const Summary s = Summarise(stored), c = Summarise(computed);
             std::printf("Quavexbench, process start to the first presented waveform frame, 3-minute MP3, %d runs\n",
                         runs);
-            std::printf("  stored waveform cache:  median %.3f s  (min %.3f, max %.3f)  goal <= 0.5 s: %s\n",
-                        s.median, s.min, s.max, s.median <= 0.5 ? "met" : "NOT met");
+            std::printf("  stored waveform cache:  median %.3f s  (min %.3f, max %.3f)  goal <= 0.5 s (wall): %s\n",
+                        s.median, s.min, s.max, bench::Verdict(s.median <= 0.5));
             std::printf("  computed in the thread: median %.3f s  (min %.3f, max %.3f)\n", c.median, c.min, c.max);
             std::printf("  processor time of a whole run (start, first frame, exit), median: stored %.3f s, "
                         "computed %.3f s\n",
@@ -162,5 +166,5 @@ int main(int argc, char** argv) {
         ::kill(xvfb, SIGTERM);
         ::waitpid(xvfb, nullptr, 0);
     }
-    return status;
+    return status != 0 ? status : bench::GoalsExitStatus();
 }

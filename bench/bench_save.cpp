@@ -1,7 +1,10 @@
 // Saving tags: an in-place save must not cost more in a larger file, a rewrite should cost about
 // what copying the file and flushing the copy costs (and no more than replacing the file durably
 // with shell tools), and the waveform cache frame's compression should cost what zlib alone
-// costs. Prints each figure and its ratio.
+// costs. Prints each figure and its ratio. Goals: an in-place save in the 100 MB file at most 1.2
+// times one in the 10 MB file; a rewrite at most 1.3 times cp + sync; a loaded tag, and an edit
+// of one of its frames, at most 4 times the tag's size and a constant. Times are wall times,
+// measured in turns so that a change of the machine's load touches both sides alike.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -20,6 +23,7 @@
 #include <unistd.h>
 #include <zlib.h>
 
+#include "BenchGoals.h"
 #include "Tagwell.h"
 
 using namespace tagwell;
@@ -146,6 +150,51 @@ TID3v2SampleCache WaveformCache(size_t bytes) {
     return cache;
 }
 
+// A version 2.3 tag of frames empty private frames, and nothing else, written to path.
+void WriteEmptyFrames(const fs::path& path, uint32_t frames) {
+    std::vector<uint8_t> bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
+    bytes.reserve(10 + size_t{frames} * 10);
+    SyncSafe(frames * 10, bytes.data() + 6, 4);
+    for (uint32_t i = 0; i < frames; ++i) bytes.insert(bytes.end(), {'P', 'R', 'I', 'V', 0, 0, 0, 0, 0, 0});
+    std::ofstream(path, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+}
+
+struct EditCost {
+    bool ok = false;
+    double seconds = 0, cpu = 0, peak = 0;  // wall and processor seconds, peak resident bytes
+};
+
+// Loads the tag of song, sets its title and saves it, in a child process of its own: its wall
+// time, its processor time (which a loaded machine does not stretch) and its peak memory.
+EditCost EditInChild(const fs::path& song) {
+    int pipeEnds[2];
+    if (pipe(pipeEnds) != 0) std::abort();
+    const pid_t child = fork();
+    if (child == 0) {
+        TID3v2Tag tag;
+        const double seconds = Seconds([&] {
+            if (tag.LoadFromFile(song.u16string()) != TAGWELL_SUCCESS || !tag.SetUnicodeText("TIT2", u"Edited") ||
+                tag.SaveToFile(song.u16string()) != TAGWELL_SUCCESS)
+                std::abort();
+        });
+        (void)!write(pipeEnds[1], &seconds, sizeof seconds);
+        _exit(0);
+    }
+    EditCost cost;
+    close(pipeEnds[1]);
+    (void)!read(pipeEnds[0], &cost.seconds, sizeof cost.seconds);
+    close(pipeEnds[0]);
+    int status = 0;
+    rusage usage{};
+    if (child < 0 || wait4(child, &status, 0, &usage) != child) return cost;
+    const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
+    cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
+    cost.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
+    cost.peak = static_cast<double>(usage.ru_maxrss) * 1024;
+    return cost;
+}
+
 }  // namespace
 
 int main() {
@@ -159,7 +208,8 @@ int main() {
     const auto [inPlaceSmall, inPlaceLarge] = InPlaceSaves(small, large);
     std::printf("in-place save, 10 MB file:   %8.3f ms\n", inPlaceSmall * 1e3);
     std::printf("in-place save, 100 MB file:  %8.3f ms\n", inPlaceLarge * 1e3);
-    std::printf("in-place ratio 100 MB / 10 MB: %.2f (goal <= 1.2)\n", inPlaceLarge / inPlaceSmall);
+    std::printf("in-place ratio 100 MB / 10 MB: %.2f  goal <= 1.2 (wall, medians): %s\n", inPlaceLarge / inPlaceSmall,
+                bench::Verdict(inPlaceLarge / inPlaceSmall <= 1.2));
 
     // (b) A rewrite of the 100 MB file against copying it.
     const RewriteFigures r = Rewrite(large, folder);
@@ -171,8 +221,9 @@ int main() {
     std::printf("  beyond cp + sync: remove a synced 100 MB file %.1f ms, flush its folder %.1f ms; "
                 "cp + sync + both: %.1f ms\n",
                 r.removal * 1e3, r.folderSync * 1e3, (r.cpSync + r.removal + r.folderSync) * 1e3);
-    std::printf("rewrite / cp ratio: %.2f; rewrite / (cp + sync): %.2f, median of paired ratios %.2f (goal <= 1.3)\n",
-                r.rewrite / r.cp, r.rewrite / r.cpSync, r.pairedCpSync);
+    std::printf("rewrite / cp ratio: %.2f; rewrite / (cp + sync): %.2f, median of paired ratios %.2f  "
+                "goal <= 1.3 (wall, paired): %s\n",
+                r.rewrite / r.cp, r.rewrite / r.cpSync, r.pairedCpSync, bench::Verdict(r.pairedCpSync <= 1.3));
     std::printf("rewrite / durable replace by shell: %.2f, median of paired ratios %.2f\n", r.rewrite / r.shellReplace,
                 r.pairedShell);
 
@@ -219,56 +270,34 @@ int main() {
             }));
             heap = mallinfo2().uordblks - before;
         }
-        std::printf("200,000 empty frames (%u bytes): load %.1f ms, heap %.1f MB = %.1f x the tag, %.0f bytes a frame\n",
-                    body + 10, Median(times) * 1e3, static_cast<double>(heap) / 1e6,
-                    static_cast<double>(heap) / (body + 10), static_cast<double>(heap) / frames);
+        const double timesTag = static_cast<double>(heap) / (body + 10);
+        std::printf("200,000 empty frames (%u bytes): load %.1f ms, heap %.1f MB = %.1f x the tag, %.0f bytes a frame; "
+                    "goal <= 4 x the tag: %s\n",
+                    body + 10, Median(times) * 1e3, static_cast<double>(heap) / 1e6, timesTag,
+                    static_cast<double>(heap) / frames, bench::Verdict(timesTag <= 4));
     }
 
     // (e2) Editing one frame of a file whose tag holds 200,000, 2 million and 20 million empty
     // frames (2, 20 and 200 MB), as `tagwell set` does: load, set the title, save (a rewrite).
     // Each edit runs in a child process of its own, whose peak resident memory is its cost; the
-    // time should grow with the tag, the memory stay within 4 x the tag and a constant.
+    // time should grow with the tag, the memory stay within 4 x the tag and a constant. The
+    // constant is the peak of the same edit of a one-frame tag (the process's own size).
     {
         const fs::path folder = fs::temp_directory_path() / ("bench_save_frames_" + std::to_string(getpid()));
         fs::create_directories(folder);
         const fs::path song = folder / "many.mp3";
+        WriteEmptyFrames(song, 1);
+        const EditCost base = EditInChild(song);
+        std::printf("set one frame in a tag of one empty frame: peak memory %.1f MB (the constant)\n", base.peak / 1e6);
         for (const uint32_t frames : {200000u, 2000000u, 20000000u}) {
-            {
-                std::vector<uint8_t> bytes{'I', 'D', '3', 3, 0, 0, 0, 0, 0, 0};
-                bytes.reserve(10 + size_t{frames} * 10);
-                SyncSafe(frames * 10, bytes.data() + 6, 4);
-                for (uint32_t i = 0; i < frames; ++i) bytes.insert(bytes.end(), {'P', 'R', 'I', 'V', 0, 0, 0, 0, 0, 0});
-                std::ofstream(song, std::ios::binary | std::ios::trunc)
-                    .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-            }
-            int pipeEnds[2];
-            if (pipe(pipeEnds) != 0) std::abort();
-            const pid_t child = fork();
-            if (child == 0) {
-                TID3v2Tag tag;
-                const double seconds = Seconds([&] {
-                    if (tag.LoadFromFile(song.u16string()) != TAGWELL_SUCCESS ||
-                        !tag.SetUnicodeText("TIT2", u"Edited") || tag.SaveToFile(song.u16string()) != TAGWELL_SUCCESS)
-                        std::abort();
-                });
-                (void)!write(pipeEnds[1], &seconds, sizeof seconds);
-                _exit(0);
-            }
-            double seconds = 0;
-            (void)!read(pipeEnds[0], &seconds, sizeof seconds);
-            close(pipeEnds[0]);
-            close(pipeEnds[1]);
-            int status = 0;
-            rusage usage {};
-            wait4(child, &status, 0, &usage);
+            WriteEmptyFrames(song, frames);
+            const EditCost c = EditInChild(song);
             const double tagBytes = 10.0 + frames * 10.0;
-            const double peak = static_cast<double>(usage.ru_maxrss) * 1024;
-            // The processor time of the whole child (a loaded machine stretches the wall time).
-            const auto cpu = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
             std::printf("set one frame in a tag of %8u empty frames (%5.0f MB): %7.0f ms (processor %7.0f ms), "
-                        "peak memory %6.1f MB = %.1f x the tag\n",
-                        frames, tagBytes / 1e6, seconds * 1e3, (cpu(usage.ru_utime) + cpu(usage.ru_stime)) * 1e3,
-                        peak / 1e6, peak / tagBytes);
+                        "peak memory %6.1f MB = %.1f x the tag + %.1f MB; goal <= 4 x the tag + the constant: %s\n",
+                        frames, tagBytes / 1e6, c.seconds * 1e3, c.cpu * 1e3, c.peak / 1e6,
+                        (c.peak - base.peak) / tagBytes, base.peak / 1e6,
+                        bench::Verdict(c.ok && c.peak - base.peak <= 4 * tagBytes));
         }
         fs::remove_all(folder);
     }
@@ -326,5 +355,5 @@ int main() {
                 Median(tc) / Median(zc));
     std::printf("decompress: GetSampleCache %7.2f ms, zlib %7.2f ms, ratio %.2f\n", Median(td) * 1e3, Median(zd) * 1e3,
                 Median(td) / Median(zd));
-    return 0;
+    return bench::GoalsExitStatus();
 }

@@ -1,6 +1,7 @@
 // Reading the tags of 2,000 MP3 files (ten text frames and a 100 KB picture each): our reader
 // against TagLib (tag only, no audio properties) and against the floor, a plain read of the same
-// tag bytes (open, read, close).
+// tag bytes (open, read, close). Wall time of each reader's best pass. Goals: at most 0.5 times
+// TagLib's time and within 1.5 times the floor.
 #include <taglib/id3v2frame.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -16,6 +17,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include "BenchGoals.h"
 #include "Tagwell.h"
 
 namespace fs = std::filesystem;
@@ -135,7 +137,9 @@ int main() {
     std::printf("  floor (open, read tag bytes, close) %8.1f us/file\n", floor);
     std::printf("  tagwell                             %8.1f us/file\n", ours);
     std::printf("  TagLib (no audio properties)        %8.1f us/file\n", taglib);
-    std::printf("  tagwell / TagLib = %.2f  (goal <= 0.50)\n", ours / taglib);
-    std::printf("  tagwell / floor  = %.2f  (goal <= 1.50)\n", ours / floor);
-    return 0;
+    std::printf("  tagwell / TagLib = %.2f  goal <= 0.50 (wall, best pass): %s\n", ours / taglib,
+                bench::Verdict(ours / taglib <= 0.50));
+    std::printf("  tagwell / floor  = %.2f  goal <= 1.50 (wall, best pass): %s\n", ours / floor,
+                bench::Verdict(ours / floor <= 1.50));
+    return bench::GoalsExitStatus();
 }

@@ -2,7 +2,10 @@
 // small tagged file (what a user pays per call, start-up included), and over a folder of 2,000
 // files with a 100 KB picture each, called with relative and with absolute names. Prints the
 // median CPU and wall time of each over paired runs and their ratio. Then `tagwell info --json`
-// on a tag of 200,000 empty frames: time and peak memory against the tag's size.
+// on a tag of 200,000 empty frames: time and peak memory against the tag's size. Goals: over the
+// folder, at most 0.5 times TagLib's process either way, judged on CPU time (the machine is
+// shared; the wall ratio is shown beside it); the listing of 200,000 frames in under a second
+// (wall) and in at most 4 times the tag's size. The single file has no goal.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -14,6 +17,8 @@
 #include <fcntl.h>
 #include <unistd.h>
 #include <vector>
+
+#include "BenchGoals.h"
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
@@ -98,8 +103,8 @@ void Compare(const char* label, const std::vector<std::string>& a, const std::ve
     }
     std::printf("%s: tagwell cpu %.0f ms wall %.0f ms, TagLib cpu %.0f ms wall %.0f ms (medians of %d pairs)\n", label,
                 Median(cpuA) * 1e3, Median(wallA) * 1e3, Median(cpuB) * 1e3, Median(wallB) * 1e3, runs);
-    std::printf("  tagwell / TagLib: cpu %.2f, wall %.2f (medians of paired ratios; goal <= 0.50)\n", Median(cpuRatio),
-                Median(wallRatio));
+    std::printf("  tagwell / TagLib: cpu %.2f, wall %.2f (medians of paired ratios)  goal <= 0.50 (CPU): %s\n",
+                Median(cpuRatio), Median(wallRatio), bench::Verdict(Median(cpuRatio) <= 0.50));
 }
 
 }  // namespace
@@ -158,10 +163,12 @@ int main() {
         basePeak.push_back(static_cast<double>(base.peakKilobytes) * 1024);
     }
     const double tagSize = static_cast<double>(body.size() + 10);
-    std::printf("info --json, 200,000 empty frames (%.1f MB tag): wall %.0f ms (goal < 1000), peak memory %.1f MB = %.2f x "
-                "the tag (goal <= 4), %.1f MB above a one-frame file's\n",
-                tagSize / 1e6, Median(wall) * 1e3, Median(peak) / 1e6, Median(peak) / tagSize,
-                (Median(peak) - Median(basePeak)) / 1e6);
+    std::printf("info --json, 200,000 empty frames (%.1f MB tag): wall %.0f ms  goal < 1000 ms (wall): %s\n",
+                tagSize / 1e6, Median(wall) * 1e3, bench::Verdict(Median(wall) < 1.0));
+    std::printf("info --json, 200,000 empty frames: peak memory %.1f MB = %.2f x the tag, %.1f MB above a one-frame "
+                "file's  goal <= 4 x the tag: %s\n",
+                Median(peak) / 1e6, Median(peak) / tagSize, (Median(peak) - Median(basePeak)) / 1e6,
+                bench::Verdict(Median(peak) <= 4 * tagSize));
     fs::remove_all(dir);
-    return 0;
+    return bench::GoalsExitStatus();
 }

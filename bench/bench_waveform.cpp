@@ -2,7 +2,8 @@
 // and our own decode loop) and the same music as WAV (against `sox FILE -n`), in CPU seconds.
 // Then the whole process, as people run it: `tagwell waveform` against `mpg123 -t` on the same
 // 3-minute VBR MP3 (lame -V 2), in turn, each process's own CPU seconds, the median of the ratios
-// pair by pair. Goal: at most 1.15.
+// pair by pair. Goal: the cache at most 1.15 times decoding alone (CPU time): the MP3 against
+// `mpg123 -t` and against our decode loop, the WAV against `sox -n`, and the whole process.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -20,10 +21,18 @@
 #include <unistd.h>
 
 #include "AudioBackend.h"
+#include "BenchGoals.h"
 
 namespace fs = std::filesystem;
 
 namespace {
+
+constexpr double kGoal = 1.15;  // the cache against decoding alone
+
+// A ratio's line: the figure and its verdict.
+void PrintRatio(const char* what, double ratio) {
+    std::printf("ratio %s: %.3f  goal <= %.2f (CPU): %s\n", what, ratio, kGoal, bench::Verdict(ratio <= kGoal));
+}
 
 // CPU seconds (this process and its finished children, user + system) of the best of runs: the
 // machine is shared, so wall time says more about the neighbours than about the work.
@@ -88,7 +97,7 @@ double Median(std::vector<double> v) {
 // A and B in turn (one warm-up each), runs counted pairs: prints the medians and the median ratio.
 void WholeProcess(const char* label, const std::vector<std::string>& a, const std::vector<std::string>& b, int runs = 9) {
     if (ProcessSeconds(a) < 0 || ProcessSeconds(b) < 0) {
-        std::printf("%s: cannot run %s or %s\n", label, a[0].c_str(), b[0].c_str());
+        std::printf("%s: cannot run %s or %s; goal: %s\n", label, a[0].c_str(), b[0].c_str(), bench::Verdict(false));
         return;
     }
     std::vector<double> as, bs, ratios;
@@ -97,10 +106,12 @@ void WholeProcess(const char* label, const std::vector<std::string>& a, const st
         if (x <= 0 || y <= 0) continue;
         as.push_back(x), bs.push_back(y), ratios.push_back(x / y);
     }
-    std::printf("%s: whole process, %zu pairs, CPU s median %.3f vs %.3f; ratio median %.3f (min %.3f, max %.3f)\n", label,
-                ratios.size(), Median(as), Median(bs), Median(ratios),
+    std::printf("%s: whole process, %zu pairs, CPU s median %.3f vs %.3f; ratio median %.3f (min %.3f, max %.3f)  "
+                "goal <= %.2f (CPU): %s\n",
+                label, ratios.size(), Median(as), Median(bs), Median(ratios),
                 ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end()),
-                ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()));
+                ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()), kGoal,
+                bench::Verdict(!ratios.empty() && Median(ratios) <= kGoal));
 }
 
 size_t Cache(const std::string& file) {
@@ -131,8 +142,8 @@ int main() {
     const double cacheMp3 = Seconds([&] { points = Cache(mp3) / 2; });
     std::printf("mp3 3:00 stereo: cache %.3f s (%zu points), mpg123 -t %.3f s, own decode loop %.3f s\n", cacheMp3,
                 points, mpg123, decodeMp3);
-    std::printf("ratio cache/mpg123-t: %.3f\n", cacheMp3 / mpg123);
-    std::printf("ratio cache/own-decode: %.3f\n", cacheMp3 / decodeMp3);
+    PrintRatio("cache/mpg123-t", cacheMp3 / mpg123);
+    PrintRatio("cache/own-decode", cacheMp3 / decodeMp3);
 
     WholeProcess("tagwell waveform / mpg123 -t (3:00 VBR mp3)", {TAGWELL_PATH, "waveform", mp3}, {"mpg123", "-q", "-t", mp3});
 
@@ -140,12 +151,12 @@ int main() {
     const double decodeWav = Seconds([&] { DecodeLoop(wav); });
     const double cacheWav = Seconds([&] { Cache(wav); });
     std::printf("wav 3:00 stereo: cache %.3f s, sox -n %.3f s, own decode loop %.3f s\n", cacheWav, sox, decodeWav);
-    std::printf("ratio cache/sox-n: %.3f\n", cacheWav / sox);
+    PrintRatio("cache/sox-n", cacheWav / sox);
+    // Not a goal: reading WAV costs next to nothing, so this shows what the spectra cost.
     std::printf("ratio cache/own-decode (wav): %.3f\n", cacheWav / decodeWav);
-    std::printf("goal: cache at most 1.15 x decoding alone\n");
 
     audio::Free();
     std::error_code ec;
     fs::remove_all(dir, ec);
-    return 0;
+    return bench::GoalsExitStatus();
 }

@@ -10,9 +10,21 @@
 #
 # dpkg-shlibdeps gives the dependencies on the system's libraries; those between the packages
 # are named here (Quavexbench loads the display library at run time, which it cannot see).
+#
+# Who the packages come from is said once, here: the maintainer field of every package, the
+# changelog's sign-off, the vendor and the holder in the copyright file. A packager who builds
+# packages of their own names themselves with -DQUAVEX_MAINTAINER="Name <address>".
+set(QUAVEX_MAINTAINER "Quavex Audio Tools <packages@quavex-audio.org>"
+    CACHE STRING "Who the Debian packages come from, as \"Name <address>\"")
+if(NOT QUAVEX_MAINTAINER MATCHES "^([^<>]*[^<> ]) +<([^<> @]+@[^<> @]+\\.[^<> @]+)>$")
+  message(FATAL_ERROR "QUAVEX_MAINTAINER must read \"Name <address>\", not \"${QUAVEX_MAINTAINER}\"")
+endif()
+set(QUAVEX_MAINTAINER_NAME "${CMAKE_MATCH_1}")
+set(QUAVEX_MAINTAINER_ADDRESS "${CMAKE_MATCH_2}")
 set(CPACK_PACKAGE_NAME quavex)
-set(CPACK_PACKAGE_VENDOR "The Quavex developers")
-set(CPACK_PACKAGE_CONTACT "Quavex developers <quavex@example.org>")
+set(CPACK_PACKAGE_VENDOR "${QUAVEX_MAINTAINER_NAME}")
+set(CPACK_PACKAGE_CONTACT "${QUAVEX_MAINTAINER}")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUAVEX_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 set(CPACK_STRIP_FILES ON)
@@ -61,13 +73,15 @@ qml6-module-qtquick-layouts, qml6-module-qtquick-window, qml6-module-qtquick-tem
 qml6-module-qtqml-workerscript")
 
 # Every package carries the copyright file and a changelog in its documentation folder.
+set(copyright ${PROJECT_BINARY_DIR}/packaging/copyright)
+configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/copyright.in ${copyright} @ONLY)
 set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog)
 file(WRITE ${changelog} "quavex (${PROJECT_VERSION}) unstable; urgency=medium
 
   * Packages of the Quavex audio tools: the audio engine, the waveform display
     library, their development files, the tagwell tool and the windows.
 
- -- ${CPACK_PACKAGE_CONTACT}  Wed, 16 Dec 2026 00:00:00 +0000
+ -- ${QUAVEX_MAINTAINER}  Wed, 16 Dec 2026 00:00:00 +0000
 ")
 execute_process(COMMAND gzip -9nf ${changelog} RESULT_VARIABLE gzipped)
 if(NOT gzipped EQUAL 0)
@@ -75,7 +89,7 @@ if(NOT gzipped EQUAL 0)
 endif()
 foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER ${component} upper)
-  install(FILES ${CMAKE_CURRENT_LIST_DIR}/packaging/copyright ${changelog}.gz
+  install(FILES ${copyright} ${changelog}.gz
           DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME}
           COMPONENT ${component} EXCLUDE_FROM_ALL)
 endforeach()

@@ -19,13 +19,14 @@ namespace {
 std::atomic<size_t> allocations{0}, allocatedBytes{0};
 }  // namespace
 
-void* operator new(size_t size) {
+// None of the replacements is inlined: the compiler would then see malloc() behind new, or free()
+// behind delete, meet the other side's operator and warn of a mismatch.
+[[gnu::noinline]] void* operator new(size_t size) {
     ++allocations;
     allocatedBytes += size;
     if (void* p = std::malloc(size ? size : 1)) return p;
     throw std::bad_alloc();
 }
-// Not inlined: the compiler would then see free() on memory from new and warn.
 [[gnu::noinline]] void operator delete(void* p) noexcept { std::free(p); }
 [[gnu::noinline]] void operator delete(void* p, size_t) noexcept { std::free(p); }
 

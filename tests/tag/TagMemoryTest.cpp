@@ -26,14 +26,15 @@ void Held(size_t bytes) {
 }
 }  // namespace
 
-void* operator new(size_t size) {
+// None of the replacements is inlined: the compiler would then see malloc() behind new, or free()
+// behind delete, meet the other side's operator and warn of a mismatch.
+[[gnu::noinline]] void* operator new(size_t size) {
     if (void* p = std::malloc(size ? size : 1)) {
         Held(malloc_usable_size(p));
         return p;
     }
     throw std::bad_alloc();
 }
-// Not inlined: the compiler would then see free() on memory from new and warn.
 [[gnu::noinline]] void operator delete(void* p) noexcept {
     if (p) heldBytes -= malloc_usable_size(p);
     std::free(p);

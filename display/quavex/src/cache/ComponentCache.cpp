@@ -12,6 +12,7 @@
 #include "cache/CacheThread.h"
 #include "cache/CacheWindow.h"
 #include "cache/StoredCache.h"
+#include "component/HostEvents.h"
 #include "Quavex.h"
 #include "TagStrings.h"
 #include "ErrorBoundary.h"
@@ -62,13 +63,13 @@ void TQuavex::StartCacheThread(int64_t Index, bool Force) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     item->SampleCache.clear();
-    if (FOnNeedSESC) FOnNeedSESC(this, static_cast<uint32_t>(Index));
+    if (!RaiseEvent(this, FOnNeedSESC, this, static_cast<uint32_t>(Index))) return;
     // Handlers may close slots or shrink the list: the slot is looked up again after each.
     item = StreamItem(Index);
     if (!item || !item->SampleCache.empty()) return;
     // Else decode, through the host's decoding channel when it gives one.
     uint32_t channel = 0;
-    if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, static_cast<uint32_t>(Index), channel);
+    if (!RaiseEvent(this, FOnNeedBASSDecodeChannelHandle, this, static_cast<uint32_t>(Index), channel)) return;
     // A handler above may have started another computation: cancel it too.
     CancelThreadSampleCaching();
     item = StreamItem(Index);
@@ -103,14 +104,14 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
     item = StreamItem(Index);
     if (!item) return;
     item->SampleCache.clear();
-    if (FOnNeedSESC) FOnNeedSESC(this, index32);
+    if (!RaiseEvent(this, FOnNeedSESC, this, index32)) return;
     // Handlers may close slots or shrink the list: the slot is looked up again after each.
     item = StreamItem(Index);
     if (!item) return;
     // A cache from the host is taken as it is (and written to the tag below).
     if (item->SampleCache.empty()) {
         uint32_t channel = 0;
-        if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, index32, channel);
+        if (!RaiseEvent(this, FOnNeedBASSDecodeChannelHandle, this, index32, channel)) return;
         item = StreamItem(Index);
         if (!item) return;
         const std::u16string name = item->Name;
@@ -154,7 +155,11 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
     }
     // Done: a cancelled computation's partial cache is shown but never stored in the tag.
     bProgress = 0;
-    if (bWriteSESC && !bCancel) ID3v2_SetSESC(Index, bAlwaysWriteSESC);
+    if (bWriteSESC && !bCancel) {
+        const QPointer<TQuavex> self(this);
+        ID3v2_SetSESC(Index, bAlwaysWriteSESC);
+        if (!self) return;  // freed by a handler of the tag's save
+    }
     bCancel = false;
 }
 
@@ -195,23 +200,28 @@ void TQuavex::TakeSESCPacket(std::unique_ptr<TSESCPacket> Packet) {
     // A packet for a slot that was closed or opened with another file meanwhile is stale.
     if (!item || item->Name != Packet->FileName) return;
     // The threaded route opens the playback channel here, once the cache has come.
+    // Handlers may free the component, close slots or shrink the list: the component is checked
+    // and the slot looked up again after each.
+    const QPointer<TQuavex> self(this);
     if (!Packet->SESC.empty()) {
         item->SampleCache = std::move(Packet->SESC);
         if (bWriteSESC) ID3v2_SetSESC(i, bAlwaysWriteSESC);
+        if (!self) return;
         bProgress = 100;
-        // Handlers may close slots or shrink the list: the slot is looked up again after each.
         item = StreamItem(i);
         if (!item) return;
         OpenPlaybackChannel(i, item->BASSFlags);
+        if (!self) return;
         item = StreamItem(i);
         if (!item) return;
         item->SelectionEnd = item->Length;
     }
-    // The device, also with an empty waveform.
+    // The device, also with an empty waveform (its first frame runs the render events).
     InitD3D(i);
+    if (!self) return;
     // Freed before the host's handler runs.
     Packet.reset();
-    if (EOnSampleCachingThreadFinished) EOnSampleCachingThreadFinished(this, static_cast<uint32_t>(i));
+    (void)RaiseEvent(this, EOnSampleCachingThreadFinished, this, static_cast<uint32_t>(i));
 }
 
 bool TQuavex::ID3v2_SetSESC(int64_t Index, bool Force) {
@@ -227,13 +237,13 @@ bool TQuavex::ID3v2_SetSESC(int64_t Index, bool Force) {
     // Always stored with two channels.
     item->ID3v2Tag->SetSampleCache(frame, item->SampleCache, 2);
     // The host may edit the tag; its changes are written too.
-    if (FBeforeTagSave) FBeforeTagSave(this, index32);
+    if (!RaiseEvent(this, FBeforeTagSave, this, index32)) return false;
     item = StreamItem(Index);
     if (!item || !item->ID3v2Tag) return false;
     // Frames already unsynchronised stay as they are, so repeated saves are safe.
     if (item->ID3v2TagNeedsUnsynchronisation) item->ID3v2Tag->ApplyUnsynchronisationOnAllFrames();
     result = item->ID3v2Tag->SaveToFile(item->Name) == tagwell::TAGWELL_SUCCESS;
-    if (FAfterTagSave) FAfterTagSave(this, index32, result);
+    (void)RaiseEvent(this, FAfterTagSave, this, index32, result);
     return result;
 }
 

@@ -2,6 +2,7 @@
 #include <QPointer>
 
 #include "AudioBackend.h"
+#include "component/HostEvents.h"
 #include "Quavex.h"
 #include "ErrorBoundary.h"
 #include "scene/ViewGeometry.h"
@@ -10,8 +11,12 @@ namespace quavex {
 
 bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_t BASSFlags) {
     if (!StreamItem(Index)) return false;  // no such slot: nothing is touched
+    // Host handlers run on the way (the device's release, the cache's and the channel's events)
+    // and one of them may free the component: nothing of it is touched after that.
+    const QPointer<TQuavex> self(this);
     // Opening an open slot closes it first: its tags, channel and device go.
     StreamClose(Index);
+    if (!self) return true;
     TBassStreamItem& item = bStreams.Index[Index];
     item.Name = FileName;
     // The scene starts tipped by a right angle and turns into place.
@@ -47,17 +52,16 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
         StreamLoadSubsongs(Index);
     });
     ++bStreams.Items;
-    // From the tag's cache frame, the host, or decoding (at once or in the cache thread). A host
-    // event handled during an in-line computation may free the component.
-    const QPointer<TQuavex> self(this);
+    // From the tag's cache frame, the host, or decoding (at once or in the cache thread).
     CacheSample(Index, false);
     if (!self) return true;
     // Without a cache yet (threaded route), these wait for the thread's packet.
     if (TBassStreamItem* slot = StreamItem(Index); slot && (!bCacheSampleInThread || !slot->SampleCache.empty())) {
-        InitD3D(static_cast<int32_t>(Index));
+        InitD3D(static_cast<int32_t>(Index));  // its first frame runs the render events
+        if (!self) return true;
         OpenPlaybackChannel(Index, BASSFlags);
-        // The host's channel handler may have shrunk the list.
-        if ((slot = StreamItem(Index))) slot->SelectionEnd = slot->Length;
+        // The host's channel handler may have freed the component or shrunk the list.
+        if (self && (slot = StreamItem(Index))) slot->SelectionEnd = slot->Length;
     }
     // Opening reports no failure: an unreadable file shows as an empty stream.
     return true;
@@ -133,7 +137,7 @@ int32_t TQuavex::FindStream(const std::u16string& FileName) const {
 void TQuavex::OpenPlaybackChannel(int64_t Index, uint32_t Flags) {
     if (!StreamItem(Index)) return;
     // The host may supply a channel of its own.
-    if (FOnNeedBASSChannelHandle) FOnNeedBASSChannelHandle(this, static_cast<uint32_t>(Index), Flags);
+    if (!RaiseEvent(this, FOnNeedBASSChannelHandle, this, static_cast<uint32_t>(Index), Flags)) return;
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     // A file stream, else tracker music.

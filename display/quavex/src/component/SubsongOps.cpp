@@ -6,6 +6,7 @@
 
 #include "Quavex.h"
 #include "Subsongs.h"
+#include "component/HostEvents.h"
 #include "component/Reasons.h"
 
 namespace quavex {
@@ -57,7 +58,7 @@ bool TQuavex::ID3v2_SaveSubsongs(int64_t Index, tagwell::TID3v2Tag& Tag, const T
     if (!item) return false;
     const auto slot = static_cast<uint32_t>(Index);
     const bool slotsOwnTag = item->ID3v2Tag.get() == &Tag;
-    if (FBeforeTagSave) FBeforeTagSave(this, slot);
+    if (!RaiseEvent(this, FBeforeTagSave, this, slot)) return false;
     bool saved = false;
     try {
         // The handler may have closed or reopened the slot: take its state now, and do not touch
@@ -71,10 +72,10 @@ bool TQuavex::ID3v2_SaveSubsongs(int64_t Index, tagwell::TID3v2Tag& Tag, const T
         // The frames in memory stay plain for reading and for the next save.
         if (unsynchronise && !name.empty()) Tag.RemoveUnsynchronisationOnAllFrames();
     } catch (...) {
-        if (FAfterTagSave) FAfterTagSave(this, slot, false);
+        (void)RaiseEvent(this, FAfterTagSave, this, slot, false);
         throw;
     }
-    if (FAfterTagSave) FAfterTagSave(this, slot, saved);
+    (void)RaiseEvent(this, FAfterTagSave, this, slot, saved);
     return saved;
 }
 

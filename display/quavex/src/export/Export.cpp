@@ -6,6 +6,7 @@
 #include "AudioBackend.h"
 #include "Quavex.h"
 #include "WavExport.h"
+#include "component/HostEvents.h"
 #include "component/Reasons.h"
 
 namespace quavex {
@@ -53,7 +54,8 @@ bool TQuavex::SaveWAV(int64_t Index, const std::u16string& OutFileName, int64_t 
     const std::u16string name = item->Name;
 
     uint32_t channel = 0;
-    if (FOnNeedBASSDecodeChannelHandle) FOnNeedBASSDecodeChannelHandle(this, static_cast<uint32_t>(Index), channel);
+    // A handler that frees the component ends the export; a channel it gave stays the host's.
+    if (!RaiseEvent(this, FOnNeedBASSDecodeChannelHandle, this, static_cast<uint32_t>(Index), channel)) return false;
     const bool owned = channel == 0;
     if (owned) {
         const uint32_t floatFlag = FloatSamples ? audio::AUDIO_SAMPLE_FLOAT : 0;
@@ -85,8 +87,10 @@ bool TQuavex::SaveWAV(int64_t Index, const std::u16string& OutFileName, int64_t 
     release();
     if (!self) return false;
 
-    if (!result.Ok())
+    if (!result.Ok()) {
         MessageDlg(u"Error: Streaming WAV: " + OutFileName + u": " + ExportReason(result), TDialogKind::Error, dbOK);
+        if (!self) return false;  // the host's events run while the box is open
+    }
     bCancel.store(false);
     bProgress.store(0);
     return result.Ok();

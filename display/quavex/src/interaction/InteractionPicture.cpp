@@ -5,6 +5,7 @@
 #include <QMouseEvent>
 #include <QWheelEvent>
 
+#include "component/HostEvents.h"
 #include "interaction/Interaction.h"
 #include "interaction/InteractionKeys.h"
 #include "Quavex.h"
@@ -14,14 +15,14 @@ namespace quavex {
 void TSamplePicture::keyPressEvent(QKeyEvent* event) {
     Guarded(event, [&] {
         uint16_t code = VirtualKeyFromQt(event->key(), event->modifiers());
-        if (component_->FOnKeyDown) component_->FOnKeyDown(component_->PanelSample, code);
+        (void)RaiseEvent(component_, component_->FOnKeyDown, component_->PanelSample, code);
     });
 }
 
 void TSamplePicture::mouseMoveEvent(QMouseEvent* event) {
     Guarded(event, [&] {
         const QPoint at = EventPoint(event);
-        if (component_->FOnMouseMove) component_->FOnMouseMove(component_, at.x(), at.y());
+        (void)RaiseEvent(component_, component_->FOnMouseMove, component_, at.x(), at.y());
     });
 }
 
@@ -32,7 +33,7 @@ void TSamplePicture::mousePressEvent(QMouseEvent* event) {
         if (button == kNoButton || !component_->FOnMouseDown) return;
         // The left button's event names the component, the others the panel.
         QObject* sender = button == mbLeft ? static_cast<QObject*>(component_) : component_->PanelSample;
-        component_->FOnMouseDown(sender, button, at.x(), at.y());
+        (void)RaiseEvent(component_, component_->FOnMouseDown, sender, button, at.x(), at.y());
     });
 }
 
@@ -42,22 +43,22 @@ void TSamplePicture::mouseReleaseEvent(QMouseEvent* event) {
         const TMouseButton button = ButtonOf(event->button());
         if ((button != mbLeft && button != mbRight) || !component_->FOnMouseUp) return;
         QObject* sender = button == mbLeft ? static_cast<QObject*>(component_) : component_->PanelSample;
-        component_->FOnMouseUp(sender, button, at.x(), at.y());
+        (void)RaiseEvent(component_, component_->FOnMouseUp, sender, button, at.x(), at.y());
     });
 }
 
 void TSamplePicture::mouseDoubleClickEvent(QMouseEvent* event) {
     Guarded(event, [&] {
         const QPoint at = EventPoint(event);
-        if (event->button() == Qt::LeftButton && component_->FOnDblClick)
-            component_->FOnDblClick(component_, at.x(), at.y());
+        if (event->button() == Qt::LeftButton)
+            (void)RaiseEvent(component_, component_->FOnDblClick, component_, at.x(), at.y());
     });
 }
 
 void TSamplePicture::wheelEvent(QWheelEvent* event) {
     Guarded(event, [&] {
         int16_t delta = WheelDeltaOf(event);
-        if (component_->FOnMouseWheel) component_->FOnMouseWheel(component_->PanelSample, delta);
+        (void)RaiseEvent(component_, component_->FOnMouseWheel, component_->PanelSample, delta);
     });
 }
 

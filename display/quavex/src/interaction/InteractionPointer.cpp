@@ -4,6 +4,7 @@
 #include <QCursor>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include <algorithm>
@@ -11,6 +12,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "component/HostEvents.h"
 #include "interaction/Interaction.h"
 #include "Quavex.h"
 
@@ -51,7 +53,7 @@ int64_t TQuavex::MapPanelColumn(int64_t X) {
                 if (v - t < m && m < v + t) {
                     dActiveFrame = i;
                     SetPanelCursor(Qt::SplitHCursor);
-                    if (FOnSubsongChange) FOnSubsongChange(this, static_cast<uint32_t>(bActiveIndex), i);
+                    if (!RaiseEvent(this, FOnSubsongChange, this, static_cast<uint32_t>(bActiveIndex), i)) return 0;
                     break;
                 }
                 SetPanelCursor(Qt::CrossCursor);
@@ -70,7 +72,10 @@ void TQuavex::PanelMouseDown(uint8_t Button, int32_t X, int32_t) {
         return;
     }
     if (!StreamItem(bActiveIndex)) return;
+    // The host's handlers (OnSubsongChange, OnSelection) may free the component.
+    const QPointer<TQuavex> self(this);
     const int64_t pos = MapPanelColumn(X);
+    if (!self) return;
     TBassStreamItem* item = StreamItem(bActiveIndex);
     if (!item) return;  // a handler of OnSubsongChange may have closed it
     switch (Button) {
@@ -79,6 +84,7 @@ void TQuavex::PanelMouseDown(uint8_t Button, int32_t X, int32_t) {
             if (dActiveFrame == -1) {
                 item->SelectionStart = pos <= item->SelectionEnd ? pos : item->SelectionEnd;
                 UpdateSelection(true);
+                if (!self) return;
                 CollectSelectionSync(bActiveIndex);  // hands the new start to the synchronisation
             }
             break;
@@ -87,6 +93,7 @@ void TQuavex::PanelMouseDown(uint8_t Button, int32_t X, int32_t) {
             if (dActiveFrame <= 0) {
                 item->SelectionEnd = pos >= item->SelectionStart ? pos : item->SelectionStart;
                 UpdateSelection(true);
+                if (!self) return;
                 if (bUpdateSelectionPlayOnMove) MoveSelectionEndSync(bActiveIndex);
             } else {
                 if (item->Subsongs) {
@@ -107,8 +114,11 @@ void TQuavex::PanelMouseDown(uint8_t Button, int32_t X, int32_t) {
 
 void TQuavex::PanelMouseMove(int32_t X, int32_t) {
     if (!StreamItem(bActiveIndex)) return;
+    // The host's handlers (OnSubsongChange, OnSelection) may free the component.
+    const QPointer<TQuavex> self(this);
     // Positions pass through a 32-bit float here, as the drag arithmetic always has.
     const float p = static_cast<float>(MapPanelColumn(X));
+    if (!self) return;
     TBassStreamItem* item = StreamItem(bActiveIndex);
     if (!item) return;
     const double pd = p;
@@ -124,6 +134,7 @@ void TQuavex::PanelMouseMove(int32_t X, int32_t) {
             else
                 item->SelectionStart = item->SelectionEnd;
             UpdateSelection(true);
+            if (!self) return;
             CollectSelectionSync(bActiveIndex);
         } else if (dActiveFrame > 0 && item->Subsongs) {
             PanelSample->dMovingSeek = true;
@@ -138,7 +149,7 @@ void TQuavex::PanelMouseMove(int32_t X, int32_t) {
             if (!(static_cast<double>(prev) < qd && qd < static_cast<double>(next))) return;
             const auto q = static_cast<int64_t>(qd);
             subsongs.Seeks.Put(k, tagwell::Utf8ToUnicode(std::to_string(q)));
-            if (FOnSubsongChange) FOnSubsongChange(this, static_cast<uint32_t>(bActiveIndex), k);
+            if (!RaiseEvent(this, FOnSubsongChange, this, static_cast<uint32_t>(bActiveIndex), k)) return;
             item = StreamItem(bActiveIndex);
             if (!item) return;
         }
@@ -166,8 +177,9 @@ QObject* TQuavex::ParentSender() const { return parentWidget(); }
 void TQuavex::PanelMouseMoveEvent(QMouseEvent* event) {
     Guarded(event, [&] {
         const QPoint at = EventPoint(event);
+        const QPointer<TQuavex> self(this);
         if (g_pD3D) PanelMouseMove(at.x(), at.y());
-        if (FOnMouseMove) FOnMouseMove(ParentSender(), at.x(), at.y());
+        if (!self || !RaiseEvent(this, FOnMouseMove, ParentSender(), at.x(), at.y())) return;
         if (ScrollBarSample) ScrollBarSample->setFocus(Qt::MouseFocusReason);
     });
 }
@@ -177,7 +189,7 @@ void TQuavex::PanelMousePressEvent(QMouseEvent* event) {
         const QPoint at = EventPoint(event);
         const TMouseButton button = ButtonOf(event->button());
         if (button == kNoButton) return;
-        if (FOnMouseDown) FOnMouseDown(ParentSender(), button, at.x(), at.y());
+        if (!RaiseEvent(this, FOnMouseDown, ParentSender(), button, at.x(), at.y())) return;
         if (button == mbMiddle ? dAllowQuickPlay : dAllowSelect) PanelMouseDown(button, at.x(), at.y());
     });
 }
@@ -190,14 +202,14 @@ void TQuavex::PanelMouseReleaseEvent(QMouseEvent* event) {
         PanelSample->dMovingSeek = false;
         PanelSample->dMovingSelection = false;
         (button == mbLeft ? PanelSample->dMouseButtonLeft : PanelSample->dMouseButtonRight) = false;
-        if (FOnMouseUp) FOnMouseUp(this, button, at.x(), at.y());
+        (void)RaiseEvent(this, FOnMouseUp, this, button, at.x(), at.y());
     });
 }
 
 void TQuavex::PanelMouseDoubleClickEvent(QMouseEvent* event) {
     Guarded(event, [&] {
         const QPoint at = EventPoint(event);
-        if (event->button() == Qt::LeftButton && FOnDblClick) FOnDblClick(this, at.x(), at.y());
+        if (event->button() == Qt::LeftButton) (void)RaiseEvent(this, FOnDblClick, this, at.x(), at.y());
     });
 }
 
@@ -206,7 +218,7 @@ void TQuavex::PanelWheelEvent(QWheelEvent* event) {
         int16_t delta = WheelDeltaOf(event);
         if (delta == 0 && event->angleDelta().y() == 0) return;  // a sideways wheel
         WheelZoom(delta);
-        if (FOnMouseWheel) FOnMouseWheel(ParentSender(), delta);
+        (void)RaiseEvent(this, FOnMouseWheel, ParentSender(), delta);
     });
 }
 

@@ -1,9 +1,11 @@
 // The scroll bar's keys (it holds the keyboard focus while the pointer is over the panel) and
 // wheel: the amplitude keys, the space key that plays, pauses and resumes, and wheel zoom.
 #include <QKeyEvent>
+#include <QPointer>
 #include <QWheelEvent>
 
 #include "AudioBackend.h"
+#include "component/HostEvents.h"
 #include "interaction/Interaction.h"
 #include "interaction/InteractionKeys.h"
 #include "Quavex.h"
@@ -14,8 +16,10 @@ namespace quavex {
 bool TQuavex::ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code) {
     return quavex::Guard<bool>(false, [&]() -> bool {
         Code = VirtualKeyFromQt(event->key(), event->modifiers());
-        // The host may change the key.
-        if (FOnKeyDown) FOnKeyDown(ParentSender(), Code);
+        // The host may change the key. A handler that frees the component (with this scroll bar)
+        // ends the key's handling: false, so that the bar does nothing with it.
+        const QPointer<TQuavex> self(this);
+        if (!RaiseEvent(this, FOnKeyDown, ParentSender(), Code)) return false;
         TBassStreamItem* item = StreamItem(bActiveIndex);
         // Keypad plus and minus: the waveform's height, in steps of 0.2 without bound.
         if (item && dAllowAmplitudeChangeWithKey && (Code == VK_SUBTRACT || Code == VK_ADD))
@@ -26,8 +30,10 @@ bool TQuavex::ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code) {
         if (item && Code == VK_SPACE && dAllowQuickPlay) {
             if (FOnPause) {
                 bool handled = false;
-                FOnPause(ScrollBarSample, static_cast<uint32_t>(bActiveIndex), item->Channel, handled);
-                if (handled) return false;
+                if (!RaiseEvent(this, FOnPause, ScrollBarSample, static_cast<uint32_t>(bActiveIndex), item->Channel,
+                                handled) ||
+                    handled)
+                    return false;
                 item = StreamItem(bActiveIndex);
                 if (!item) return false;
             }
@@ -45,6 +51,7 @@ bool TQuavex::ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code) {
                 return false;
             }
             PlaySelection();
+            if (!self) return false;
         }
         // Every other key (and a space that started the selection) goes on to the scroll bar.
         return true;
@@ -56,7 +63,7 @@ void TQuavex::ScrollBarWheel(QWheelEvent* event) {
         int16_t delta = WheelDeltaOf(event);
         if (delta == 0 && event->angleDelta().y() == 0) return;
         WheelZoom(delta);
-        if (FOnMouseWheel) FOnMouseWheel(ParentSender(), delta);
+        (void)RaiseEvent(this, FOnMouseWheel, ParentSender(), delta);
     });
 }
 

@@ -1,5 +1,6 @@
 // The selection band follows the active stream's selection; the pointer's changes are announced.
 #include "Quavex.h"
+#include "component/HostEvents.h"
 
 namespace quavex {
 
@@ -14,7 +15,7 @@ void TQuavex::UpdateSelection(bool FireEvent) {
         e = static_cast<float>(static_cast<double>(item->SelectionEnd) / L * half);
     }
     BuildSelectionBuffers(bActiveIndex, s, e);
-    if (FireEvent && FOnSelection) FOnSelection(this, static_cast<uint32_t>(bActiveIndex));
+    if (FireEvent) (void)RaiseEvent(this, FOnSelection, this, static_cast<uint32_t>(bActiveIndex));
 }
 
 }  // namespace quavex

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <stdexcept>
 
+#include "component/HostEvents.h"
 #include "interaction/Interaction.h"
 #include "Quavex.h"
 
@@ -143,7 +144,7 @@ void TQuavex::wheelEvent(QWheelEvent* event) {
     Guarded(event, [&] {
         int16_t delta = WheelDeltaOf(event);
         if (delta == 0 && event->angleDelta().y() == 0) return;
-        if (FOnMouseWheel) FOnMouseWheel(this, delta);
+        if (!RaiseEvent(this, FOnMouseWheel, this, delta)) return;
         WheelZoom(delta);
     });
 }

@@ -1,27 +1,33 @@
 // Starting, resuming, pausing and stopping a stream, and playing the selection with its repeats.
+#include <QPointer>
+
 #include "AudioBackend.h"
+#include "component/HostEvents.h"
 #include "playback/PlaybackShared.h"
 #include "Quavex.h"
 
 namespace quavex {
 
 namespace {
-// Raises OnPlay; true when the handler took the request over.
-bool RaisePlay(const TQuavexPlay& event, QObject* sender, int64_t index, uint32_t channel, int64_t position,
-               int64_t endPosition) {
-    if (!event) return false;
-    bool handled = false;
-    event(sender, static_cast<uint32_t>(index), channel, position, endPosition, handled);
-    return handled;
+// Raises OnPlay; Handled tells whether the handler took the request over. False when the handler
+// freed the component.
+bool RaisePlay(TQuavex* component, const TQuavexPlay& event, int64_t index, uint32_t channel, int64_t position,
+               int64_t endPosition, bool& handled) {
+    handled = false;
+    return RaiseEvent(component, event, component, static_cast<uint32_t>(index), channel, position, endPosition,
+                      handled);
 }
 }  // namespace
 
-// A request a handler took over counts as done: the result is true.
+// A request a handler took over counts as done: the result is true. A handler that frees the
+// component ends the request; it counts as done only when the handler took it over.
 bool TQuavex::PlayStream(int64_t Index, int64_t StartPos, int64_t EndPos, bool FadeIn) {
     if (!StreamItem(Index)) return false;
     CollectSelectionSync(Index);
     // The host hears of every request first and may take it over.
-    if (RaisePlay(FOnPlay, this, Index, StreamItem(Index)->Channel, StartPos, EndPos)) return true;
+    bool handled = false;
+    if (!RaisePlay(this, FOnPlay, Index, StreamItem(Index)->Channel, StartPos, EndPos, handled) || handled)
+        return handled;
     TBassStreamItem* item = StreamItem(Index);
     if (!item || item->Channel == 0) return false;
     const uint32_t channel = item->Channel;
@@ -33,7 +39,7 @@ bool TQuavex::PlayStream(int64_t Index, int64_t StartPos, int64_t EndPos, bool F
         return ok;
     }
     // A fresh start: the host is asked again, as before every start.
-    if (RaisePlay(FOnPlay, this, Index, channel, StartPos, EndPos)) return true;
+    if (!RaisePlay(this, FOnPlay, Index, channel, StartPos, EndPos, handled) || handled) return handled;
     item = StreamItem(Index);
     if (!item || item->Channel == 0) return false;
     TouchPlayback(Index);
@@ -54,11 +60,9 @@ bool TQuavex::PlayStream(int64_t Index, int64_t StartPos, int64_t EndPos, bool F
 bool TQuavex::StopStream(int64_t Index) {
     if (!StreamItem(Index)) return false;
     CollectSelectionSync(Index);
-    if (FOnStop) {
-        bool handled = false;
-        FOnStop(this, static_cast<uint32_t>(Index), StreamItem(Index)->Channel, handled);
-        if (handled) return true;
-    }
+    bool handled = false;
+    if (!RaiseEvent(this, FOnStop, this, static_cast<uint32_t>(Index), StreamItem(Index)->Channel, handled) || handled)
+        return handled;
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return false;
     TouchPlayback(Index);
@@ -71,11 +75,10 @@ bool TQuavex::StopStream(int64_t Index) {
 bool TQuavex::PauseStream(int64_t Index) {
     if (!StreamItem(Index)) return false;
     CollectSelectionSync(Index);
-    if (FOnPause) {
-        bool handled = false;
-        FOnPause(this, static_cast<uint32_t>(Index), StreamItem(Index)->Channel, handled);
-        if (handled) return true;
-    }
+    bool handled = false;
+    if (!RaiseEvent(this, FOnPause, this, static_cast<uint32_t>(Index), StreamItem(Index)->Channel, handled) ||
+        handled)
+        return handled;
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return false;
     TouchPlayback(Index);
@@ -111,9 +114,11 @@ void TQuavex::PlayFrom(int64_t StartPos, bool FromPosition) {
     const int64_t index = bActiveIndex;
     if (!StreamItem(index)) return;
     CollectSelectionSync(index);
-    // The host may take the request over.
+    // The host may take the request over, or free the component; so may the handlers below.
+    const QPointer<TQuavex> self(this);
     TBassStreamItem* item = StreamItem(index);
-    if (RaisePlay(FOnPlay, this, index, item->Channel, StartPos, item->SelectionEnd)) return;
+    bool handled = false;
+    if (!RaisePlay(this, FOnPlay, index, item->Channel, StartPos, item->SelectionEnd, handled) || handled) return;
     item = StreamItem(index);
     if (!item) return;
     // The selection plays from its start unless a position is given (the middle button).
@@ -121,6 +126,7 @@ void TQuavex::PlayFrom(int64_t StartPos, bool FromPosition) {
     // A slot whose cache is still being computed has no channel yet: one is made now.
     if (item->Channel == 0) {
         OpenPlaybackChannel(index, 0);
+        if (!self) return;
         item = StreamItem(index);
         if (!item) return;
     }
@@ -134,7 +140,7 @@ void TQuavex::PlayFrom(int64_t StartPos, bool FromPosition) {
     TouchPlayback(index);
     item->SyncSelEnd = board.SetSync(item->Channel, item->SelectionEnd, &TQuavex::SelectionEndSync, this);
     PlayStream(index, StartPos, item->SelectionEnd, false);
-    if ((item = StreamItem(index))) item->PlayingSelection = true;
+    if (self && (item = StreamItem(index))) item->PlayingSelection = true;
 }
 
 }  // namespace quavex

@@ -1,5 +1,6 @@
 // The playback cursor of every frame, and the scroll bar following it.
 #include "AudioBackend.h"
+#include "component/HostEvents.h"
 #include "Quavex.h"
 
 namespace quavex {
@@ -24,7 +25,7 @@ void TQuavex::UpdatePlaybackCursor(int64_t Index) {
     if (FOnNeedPlaybackPosition) {
         // The host knows the position (it plays the stream itself).
         int64_t position = 0;
-        FOnNeedPlaybackPosition(this, static_cast<uint32_t>(Index), position);
+        if (!RaiseEvent(this, FOnNeedPlaybackPosition, this, static_cast<uint32_t>(Index), position)) return;
         const TBassStreamItem* item = StreamItem(Index);
         if (!item) return;
         if (item->Length != 0)
