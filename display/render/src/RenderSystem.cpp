@@ -64,6 +64,7 @@ std::shared_ptr<Device> RenderSystem::CreateDevice(QWindow* surface, VertexProce
         gl.f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(gl.context.get());
         if (!gl.f || !gl.f->initializeOpenGLFunctions() || !gl.Setup())
             return nullptr;
+        device->CompileCopies();
     }
     device->SetupDefaults();
     return device;
