@@ -158,12 +158,23 @@ public:
 private:
     friend class RenderSystem;
     friend class VertexBuffer;
-    Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode);
+    // state: a context kept from an earlier device on surface, or nothing for a new one.
+    Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode,
+           std::shared_ptr<GLState> state);
     bool MakeCurrent();
     void SetupDefaults();
     void ApplyState(RenderState state, uint32_t value);
     void SetViewport();
     QImage ReadBackBuffer();
+    // The surface's size in pixels (none once the surface is gone).
+    QSize PixelSize() const;
+    // Gives the kept picture's buffer size (allocating it the first time); false when it cannot
+    // be drawn into.
+    bool FitLayer(QSize size);
+    // Copies the size x size corner from the surface into the kept picture (toLayer) or back.
+    void CopyPicture(bool toLayer, QSize size);
+    // Makes the renderer compile both copies now (a new context pays for them once).
+    void CompileCopies();
 
     std::shared_ptr<RenderSystem> system_;
     std::shared_ptr<GLState> gl_;

@@ -2,6 +2,8 @@
 // the device layer and of the scene drawn through it. Nothing in the display's own code sets them.
 #pragma once
 
+class QWindow;
+
 namespace quavex::render {
 
 struct Faults {
@@ -15,5 +17,8 @@ struct Faults {
 };
 void SetFaults(const Faults& faults);
 const Faults& CurrentFaults();
+
+// Whether surface keeps a closed device's context for its next device.
+bool KeepsSpareContext(const QWindow* surface);
 
 }  // namespace quavex::render

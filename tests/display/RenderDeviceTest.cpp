@@ -206,6 +206,67 @@ TEST_F(RenderDeviceTest, FailuresAreReportedAndBuffersMayOutliveTheirDevice)
     EXPECT_EQ(second->LastPresentedFrame().pixel(10, 10), qRgb(0x12, 0x34, 0x56));
 }
 
+// A closed device's context serves the next device on its surface (a new context costs the
+// renderer its shader compilations again), but nothing of the old device comes with it: not its
+// kept picture, not its render states, and not while a buffer of the old device still uses it.
+TEST_F(RenderDeviceTest, ANewDeviceTakesTheContextAClosedOneLeftWithNothingElseOfIt)
+{
+    const std::vector<unsigned char> key{1, 2, 3};
+    const auto drawKept = [&](Device& d) {
+        EXPECT_TRUE(d.Clear(0xFF204060));
+        const bool shown = d.ShowLayer(key);
+        if (!shown)
+            d.KeepLayer(key);
+        EXPECT_TRUE(d.Present());
+        return shown;
+    };
+    // The same key three times: kept at the second frame, shown at the third.
+    EXPECT_FALSE(drawKept(*device));
+    EXPECT_FALSE(drawKept(*device));
+    EXPECT_TRUE(drawKept(*device));
+    device->SetRenderState(RenderState::AlphaBlendEnable, 1);
+    device->SetRenderState(RenderState::DestBlend, BLEND_ONE);
+    device.reset();
+    EXPECT_TRUE(KeepsSpareContext(surface.window));
+
+    auto second = system->CreateDevice(surface.window, VertexProcessing::Hardware);
+    ASSERT_TRUE(second);
+    EXPECT_FALSE(KeepsSpareContext(surface.window));
+    EXPECT_FALSE(second->ShowLayer(key));
+    EXPECT_EQ(second->GetRenderState(RenderState::AlphaBlendEnable), 0u);
+    // Blending off again: a green triangle over red stays pure green.
+    second->SetFrameCapture(true);
+    second->SetRenderState(RenderState::CullMode, CULL_NONE);
+    second->SetTransform(TransformState::View, MatrixLookAtLH({300, 0, -723}, {300, 0, 0}, {0, 1, 0}));
+    second->SetTransform(TransformState::Projection,
+                         MatrixPerspectiveFovLH(std::numbers::pi_v<float> / 4, 1.0f, 1.0f, 50000.0f));
+    auto tri = second->CreateVertexBuffer(3);
+    ASSERT_TRUE(tri && tri->Fill(std::vector<Vertex>{
+                           {0, 100, 0, 0x8000FF00}, {0, -100, 0, 0x8000FF00}, {300, -100, 0, 0x8000FF00}}));
+    ASSERT_TRUE(second->Clear(0xFFFF0000));
+    ASSERT_TRUE(second->BeginScene());
+    second->SetStreamSource(tri);
+    EXPECT_TRUE(second->DrawPrimitive(PrimitiveType::TriangleList, 0, 1));
+    ASSERT_TRUE(second->EndScene());
+    ASSERT_TRUE(second->Present());
+    EXPECT_EQ(second->LastPresentedFrame().pixel(5, 110), qRgb(0, 255, 0));
+
+    // The buffer outlives its device: the next device gets a context of its own, where the
+    // buffer is refused.
+    second.reset();
+    auto third = system->CreateDevice(surface.window, VertexProcessing::Hardware);
+    ASSERT_TRUE(third);
+    third->SetStreamSource(tri);
+    EXPECT_FALSE(third->DrawPrimitive(PrimitiveType::TriangleList, 0, 1));
+    tri.reset();
+
+    // A context kept for a surface goes with the surface (freed while its window exists).
+    third.reset();
+    EXPECT_TRUE(KeepsSpareContext(surface.window));
+    delete surface.container;
+    surface = {};
+}
+
 TEST_F(RenderDeviceTest, AShaderThatDoesNotCompileIsReportedWithTheCompilersLog)
 {
     static std::vector<QString> messages;

@@ -1,4 +1,5 @@
 #include "GLState.h"
+#include "SpareStates.h"
 #include "render/Render.h"
 #include "render/RenderTesting.h"
 
@@ -86,8 +87,10 @@ void Enable(QOpenGLFunctions_3_3_Core* f, GLenum cap, bool on)
 
 }  // namespace
 
-Device::Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode)
-    : system_(std::move(system)), gl_(std::make_shared<GLState>()), surface_(surface), processing_(mode)
+Device::Device(std::shared_ptr<RenderSystem> system, QWindow* surface, VertexProcessing mode,
+               std::shared_ptr<GLState> state)
+    : system_(std::move(system)), gl_(state ? std::move(state) : std::make_shared<GLState>()), surface_(surface),
+      processing_(mode)
 {
     gl_->surface = surface;
     ++system_->devices_;
@@ -97,6 +100,7 @@ Device::~Device()
 {
     stream_.reset();
     --system_->devices_;
+    KeepSpareState(std::move(gl_));
 }
 
 bool Device::MakeCurrent() { return gl_->MakeCurrent(); }
@@ -192,9 +196,8 @@ D3DMATRIX Device::GetTransform(TransformState state) const
 
 void Device::SetViewport()
 {
-    const qreal ratio = surface_->devicePixelRatio();
-    gl_->f->glViewport(0, 0, static_cast<int>(surface_->width() * ratio),
-                       static_cast<int>(surface_->height() * ratio));
+    const QSize size = PixelSize();
+    gl_->f->glViewport(0, 0, size.width(), size.height());
 }
 
 bool Device::Clear(uint32_t color)
@@ -228,9 +231,9 @@ bool Device::EndScene()
 
 QImage Device::ReadBackBuffer()
 {
-    const qreal ratio = surface_->devicePixelRatio();
-    const int w = static_cast<int>(surface_->width() * ratio);
-    const int h = static_cast<int>(surface_->height() * ratio);
+    const QSize size = PixelSize();
+    const int w = size.width();
+    const int h = size.height();
     if (w <= 0 || h <= 0)
         return {};
     QImage image(w, h, QImage::Format_RGBA8888);
@@ -255,68 +258,91 @@ bool Device::Present()
     return true;
 }
 
-void Device::KeepLayer(std::vector<unsigned char> key)
+QSize Device::PixelSize() const
 {
-    if (!layersEnabled_ || !keyRepeated_ || !MakeCurrent())
-        return;
-    keyRepeated_ = false;
+    if (!surface_)
+        return {};
+    const qreal ratio = surface_->devicePixelRatio();
+    return {static_cast<int>(surface_->width() * ratio), static_cast<int>(surface_->height() * ratio)};
+}
+
+bool Device::FitLayer(QSize size)
+{
     GLState& gl = *gl_;
     QOpenGLFunctions_3_3_Core* f = gl.f;
-    const qreal ratio = surface_->devicePixelRatio();
-    const int w = static_cast<int>(surface_->width() * ratio);
-    const int h = static_cast<int>(surface_->height() * ratio);
-    gl.layerValid = false;
-    if (w <= 0 || h <= 0)
-        return;
     if (!gl.layerFramebuffer) {
         f->glGenFramebuffers(1, &gl.layerFramebuffer);
         f->glGenRenderbuffers(1, &gl.layerRenderbuffer);
         gl.layerWidth = gl.layerHeight = 0;
     }
-    const GLuint surface = gl.context->defaultFramebufferObject();
     f->glBindFramebuffer(GL_FRAMEBUFFER, gl.layerFramebuffer);
-    if (w != gl.layerWidth || h != gl.layerHeight) {
+    if (size.width() != gl.layerWidth || size.height() != gl.layerHeight) {
         // Eight bits a channel, as the surface.
         f->glBindRenderbuffer(GL_RENDERBUFFER, gl.layerRenderbuffer);
-        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+        f->glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, size.width(), size.height());
         f->glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, gl.layerRenderbuffer);
-        gl.layerWidth = w;
-        gl.layerHeight = h;
+        gl.layerWidth = size.width();
+        gl.layerHeight = size.height();
     }
-    if (f->glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
-        f->glBindFramebuffer(GL_FRAMEBUFFER, surface);
+    const bool complete = f->glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    f->glBindFramebuffer(GL_FRAMEBUFFER, gl.context->defaultFramebufferObject());
+    if (!complete)
         gl.layerWidth = gl.layerHeight = 0;
+    return complete;
+}
+
+void Device::CopyPicture(bool toLayer, QSize size)
+{
+    GLState& gl = *gl_;
+    QOpenGLFunctions_3_3_Core* f = gl.f;
+    const GLuint surface = gl.context->defaultFramebufferObject();
+    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, toLayer ? surface : gl.layerFramebuffer);
+    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, toLayer ? gl.layerFramebuffer : surface);
+    // A copy of the same size: every pixel lands unchanged (no blending, no filtering).
+    f->glBlitFramebuffer(0, 0, size.width(), size.height(), 0, 0, size.width(), size.height(), GL_COLOR_BUFFER_BIT,
+                         GL_NEAREST);
+    f->glBindFramebuffer(GL_FRAMEBUFFER, surface);
+}
+
+void Device::CompileCopies()
+{
+    // The renderer compiles the shaders of both copies the first time each runs in a context,
+    // 20 to 40 ms apiece: here, one pixel each way, rather than in the middle of an animation.
+    // The surface's back buffer is cleared before anything is drawn on it.
+    const QSize size = PixelSize();
+    if (size.isEmpty() || !MakeCurrent() || !FitLayer(size))
         return;
-    }
+    CopyPicture(true, QSize(1, 1));
+    CopyPicture(false, QSize(1, 1));
+}
+
+void Device::KeepLayer(std::vector<unsigned char> key)
+{
+    if (!layersEnabled_ || !keyRepeated_ || !MakeCurrent())
+        return;
+    keyRepeated_ = false;
+    gl_->layerValid = false;
+    const QSize size = PixelSize();
+    if (size.isEmpty() || !FitLayer(size))
+        return;
     // The picture is copied from the surface rather than drawn into the layer: the renderer
     // rounds some edges of a window's pixels differently from an offscreen buffer's.
-    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, surface);
-    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, gl.layerFramebuffer);
-    f->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    f->glBindFramebuffer(GL_FRAMEBUFFER, surface);
+    CopyPicture(true, size);
     layerKey_ = std::move(key);
-    gl.layerValid = true;
+    gl_->layerValid = true;
 }
 
 bool Device::ShowLayer(std::span<const unsigned char> key)
 {
     GLState& gl = *gl_;
-    const qreal ratio = surface_ ? surface_->devicePixelRatio() : 1.0;
-    const int w = surface_ ? static_cast<int>(surface_->width() * ratio) : 0;
-    const int h = surface_ ? static_cast<int>(surface_->height() * ratio) : 0;
-    if (!layersEnabled_ || !gl.layerValid || w != gl.layerWidth || h != gl.layerHeight ||
+    const QSize size = PixelSize();
+    if (!layersEnabled_ || !gl.layerValid || size != QSize(gl.layerWidth, gl.layerHeight) ||
         !std::equal(key.begin(), key.end(), layerKey_.begin(), layerKey_.end()) || !MakeCurrent()) {
         keyRepeated_ = std::equal(key.begin(), key.end(), askedKey_.begin(), askedKey_.end());
         askedKey_.assign(key.begin(), key.end());
         return false;
     }
-    QOpenGLFunctions_3_3_Core* f = gl.f;
-    const GLuint surface = gl.context->defaultFramebufferObject();
-    f->glBindFramebuffer(GL_READ_FRAMEBUFFER, gl.layerFramebuffer);
-    f->glBindFramebuffer(GL_DRAW_FRAMEBUFFER, surface);
-    // A copy of the same size: every pixel lands unchanged (no blending, no filtering).
-    f->glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
-    f->glBindFramebuffer(GL_FRAMEBUFFER, surface);
+    CopyPicture(false, size);
     return true;
 }
 

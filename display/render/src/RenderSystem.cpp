@@ -1,4 +1,5 @@
 #include "GLState.h"
+#include "SpareStates.h"
 #include "render/Render.h"
 #include "render/RenderTesting.h"
 
@@ -44,20 +45,27 @@ std::shared_ptr<Device> RenderSystem::CreateDevice(QWindow* surface, VertexProce
     if (!surface->handle())
         return nullptr;
 
-    std::shared_ptr<Device> device(new Device(shared_from_this(), surface, mode));
-    GLState& gl = *device->gl_;
-    gl.context = std::make_unique<QOpenGLContext>();
-    gl.context->setFormat(surface->requestedFormat());
-    if (!gl.context->create())
-        return nullptr;
-    const QSurfaceFormat got = gl.context->format();
-    if (got.majorVersion() < 3 || (got.majorVersion() == 3 && got.minorVersion() < 3))
-        return nullptr;
-    if (!gl.MakeCurrent())
-        return nullptr;
-    gl.f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(gl.context.get());
-    if (!gl.f || !gl.f->initializeOpenGLFunctions() || !gl.Setup())
-        return nullptr;
+    // The context a closed device left on this surface, when there is one (a failing shader is
+    // only provoked on a new one).
+    std::shared_ptr<GLState> spare = CurrentFaults().compileShader ? nullptr : TakeSpareState(surface);
+    const bool reused = spare != nullptr;
+    std::shared_ptr<Device> device(new Device(shared_from_this(), surface, mode, std::move(spare)));
+    if (!reused) {
+        GLState& gl = *device->gl_;
+        gl.context = std::make_unique<QOpenGLContext>();
+        gl.context->setFormat(surface->requestedFormat());
+        if (!gl.context->create())
+            return nullptr;
+        const QSurfaceFormat got = gl.context->format();
+        if (got.majorVersion() < 3 || (got.majorVersion() == 3 && got.minorVersion() < 3))
+            return nullptr;
+        if (!gl.MakeCurrent())
+            return nullptr;
+        gl.f = QOpenGLVersionFunctionsFactory::get<QOpenGLFunctions_3_3_Core>(gl.context.get());
+        if (!gl.f || !gl.f->initializeOpenGLFunctions() || !gl.Setup())
+            return nullptr;
+        device->CompileCopies();
+    }
     device->SetupDefaults();
     return device;
 }

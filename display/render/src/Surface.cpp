@@ -1,5 +1,6 @@
 #include "render/Surface.h"
 #include "render/Render.h"
+#include "GLState.h"
 
 #include <QCoreApplication>
 #include <QEvent>
@@ -10,6 +11,12 @@ SurfaceWindow::SurfaceWindow()
 {
     setSurfaceType(QSurface::OpenGLSurface);
     setFormat(RenderSystem::SurfaceFormat());
+}
+
+SurfaceWindow::~SurfaceWindow()
+{
+    // Freed while the native window still exists, so that the context can free its objects.
+    spare_.reset();
 }
 
 bool SurfaceWindow::event(QEvent* event)

@@ -90,7 +90,13 @@ bool TQuavex::InitD3D(int32_t Index)
         }
         // The device draws into the panel's surface at the surface's size, with no depth buffer
         // and no multisampling (the surface format of the render layer).
+        // The buffers go with the old device (each is made again for the new one before it is
+        // drawn; the host's own stays its own): its context is then free for the new device.
         item->g_pd3dDevice.reset();
+        for (auto* buffer : {&item->VertexBuffer_Coords, &item->VertexBuffer_Sample, &item->VertexBuffer_FFT,
+                             &item->VertexBuffer_Cursor, &item->VertexBuffer_SelectionBack,
+                             &item->VertexBuffer_Selection, &item->VertexBuffer_Subsongs})
+            buffer->reset();
         EnsureSceneSurface();
         // The surface must be on screen for the device to draw into it; the picture stays until
         // the device exists.
