@@ -71,6 +71,18 @@ const FreedByHandlerCase kCases[] = {
          const std::u16string out = file + u".out.wav";
          Quavex_StreamSaveWAV(h, Utf16(out), 0, 0);
      }},
+    {"NeedPlaybackPositionRender", false, false, true,
+     [](TQuavex& c, FreeIt f) { c.SetOnNeedPlaybackPosition([f](QObject*, uint32_t, int64_t&) { f(); }); },
+     [](TQuavexHandle h, const std::u16string&) { Quavex_Render(h, 0); }},
+    {"BeforeRenderRender", false, false, true,
+     [](TQuavex& c, FreeIt f) { c.SetBeforeD3DRender([f](QObject*, uint32_t) { f(); }); },
+     [](TQuavexHandle h, const std::u16string&) { Quavex_Render(h, 0); }},
+    {"AfterRenderRender", false, false, true,
+     [](TQuavex& c, FreeIt f) { c.SetAfterD3DRender([f](QObject*, uint32_t) { f(); }); },
+     [](TQuavexHandle h, const std::u16string&) { Quavex_Render(h, 0); }},
+    {"D3DDestroyClose", false, false, true,
+     [](TQuavex& c, FreeIt f) { c.SetOnD3DDestroy([f](QObject*) { f(); }); },
+     [](TQuavexHandle h, const std::u16string&) { Quavex_Close(h, 0); }},
 };
 
 // Cases print as their names.

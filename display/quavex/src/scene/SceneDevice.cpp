@@ -8,6 +8,7 @@
 #include "render/Render.h"
 #include "render/Surface.h"
 #include "ErrorBoundary.h"
+#include "component/HostEvents.h"
 #include "scene/ViewGeometry.h"
 
 namespace quavex {
@@ -148,13 +149,13 @@ void TQuavex::D3DFree(bool Force)
         if (bStreams.Index[static_cast<size_t>(i)].g_pd3dDevice)
             anyDevice = true;
     if (!anyDevice || Force) {
-        // Also called from the destructor: a failing handler must not escape from there.
-        if (FOnD3DDestroy) {
-            quavex::Guard([&] {
-                FOnD3DDestroy(this);
-            });
-        }
-        g_pD3D.reset();
+        // Also called from the destructor: a failing handler must not escape from there. The
+        // system leaves the component before the event: a handler that frees the component comes
+        // back here from the destructor and finds nothing more to free or to report.
+        const std::shared_ptr<render::RenderSystem> system = std::move(g_pD3D);
+        quavex::Guard([&] {
+            (void)RaiseEvent(this, FOnD3DDestroy, this);
+        });
     }
 }
 

@@ -4,6 +4,7 @@
 #include "Quavex.h"
 #include "render/Render.h"
 #include "ErrorBoundary.h"
+#include "component/HostEvents.h"
 #include "scene/SampleGeometry.h"
 #include "scene/ViewGeometry.h"
 
@@ -85,6 +86,8 @@ void TQuavex::Render()
     if (!item || !item->g_pd3dDevice)
         return;
     item->Rendering = true;
+    const int64_t index = bActiveIndex;
+    const QPointer<TQuavex> self(this);
     quavex::Guard([&] {
         UpdateSelection(false);
         item->VertexCount_Subsongs = dShowSubsongs ? BuildSubsongsBuffer(bActiveIndex, dActiveFrame) : 0;
@@ -107,9 +110,15 @@ void TQuavex::Render()
 
         if (dShowCursor)
             UpdatePlaybackCursor(bActiveIndex);
-        RenderFrame(bActiveIndex);
+        // The cursor asks the host for the position: its handler may have freed the component.
+        if (self)
+            RenderFrame(bActiveIndex);
     });
-    item->Rendering = false;
+    if (!self)
+        return;
+    // Looked up again: a handler may have closed slots meanwhile.
+    if ((item = StreamItem(index)))
+        item->Rendering = false;
 }
 
 bool TQuavex::RenderFrame(int64_t Index)
@@ -130,10 +139,17 @@ bool TQuavex::RenderFrame(int64_t Index)
 
     if (device.BeginScene()) {
         device.SetFVF(render::FVF_XYZ_DIFFUSE);
-        if (FBeforeD3DRender) {
-            quavex::Guard([&] {
-                FBeforeD3DRender(this, static_cast<uint32_t>(Index));
-            });
+        // A handler may free the component or close the slot: the frame then ends where it is.
+        const QPointer<TQuavex> self(this);
+        quavex::Guard([&] {
+            (void)RaiseEvent(this, FBeforeD3DRender, this, static_cast<uint32_t>(Index));
+        });
+        if (!self)
+            return false;
+        item = StreamItem(Index);
+        if (!item || item->g_pd3dDevice != keep) {
+            device.EndScene();
+            return false;
         }
         device.SetFVF(render::FVF_XYZ_DIFFUSE);
 
@@ -148,11 +164,11 @@ bool TQuavex::RenderFrame(int64_t Index)
 
         // Guarded like the handler before drawing: a handler that throws must not leave the
         // device inside a scene, which would refuse every later frame.
-        if (FAfterD3DRender) {
-            quavex::Guard([&] {
-                FAfterD3DRender(this, static_cast<uint32_t>(Index));
-            });
-        }
+        quavex::Guard([&] {
+            (void)RaiseEvent(this, FAfterD3DRender, this, static_cast<uint32_t>(Index));
+        });
+        if (!self)
+            return false;
         device.EndScene();
     }
     return device.Present();
