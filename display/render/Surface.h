@@ -1,7 +1,8 @@
 // The drawing surface of the display: a QWindow of OpenGL type embedded in a widget with
 // QWidget::createWindowContainer, filling that widget. Every device of the display draws into it
-// with its own context; a closed device's context stays with the surface for the next device. Pointer, wheel and key events reach only this window: it hands each to
-// the widget it fills (the same event; the coordinates agree since the surface covers the widget).
+// with its own context; a closed device's context stays with the surface for the next device.
+// Pointer, wheel and key events reach only this window: it hands each to the widget it fills (the
+// same event; the coordinates agree since the surface covers the widget).
 #pragma once
 
 #include <QPointer>
