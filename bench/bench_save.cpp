@@ -165,39 +165,65 @@ struct EditCost {
     double seconds = 0, cpu = 0, peak = 0;  // wall and processor seconds, peak resident bytes
 };
 
-// Loads the tag of song, sets its title and saves it, in a child process of its own: its wall
-// time, its processor time (which a loaded machine does not stretch) and its peak memory.
+// The process's peak resident memory in bytes (VmHWM), 0 when unknown.
+double PeakResident() {
+    std::ifstream status("/proc/self/status");
+    std::string line;
+    while (std::getline(status, line))
+        if (line.rfind("VmHWM:", 0) == 0) return std::atof(line.c_str() + 6) * 1024;
+    return 0;
+}
+
+// Loads the tag of song, sets its title and saves it, as `tagwell set` does; the seconds it took
+// and the process's peak memory go to the file descriptor out.
+void Edit(const fs::path& song, int out) {
+    TID3v2Tag tag;
+    const double seconds = Seconds([&] {
+        if (tag.LoadFromFile(song.u16string()) != TAGWELL_SUCCESS || !tag.SetUnicodeText("TIT2", u"Edited") ||
+            tag.SaveToFile(song.u16string()) != TAGWELL_SUCCESS)
+            std::abort();
+    });
+    const double figures[2] = {seconds, PeakResident()};
+    (void)!write(out, figures, sizeof figures);
+}
+
+// The edit in a process of its own, started afresh from this program: a forked copy would carry
+// this process's heap, whose earlier large buffers change where the allocator puts the edit's,
+// and its resident pages. Its wall time, its processor time (which a loaded machine does not
+// stretch) and its peak memory.
 EditCost EditInChild(const fs::path& song) {
     int pipeEnds[2];
     if (pipe(pipeEnds) != 0) std::abort();
     const pid_t child = fork();
     if (child == 0) {
-        TID3v2Tag tag;
-        const double seconds = Seconds([&] {
-            if (tag.LoadFromFile(song.u16string()) != TAGWELL_SUCCESS || !tag.SetUnicodeText("TIT2", u"Edited") ||
-                tag.SaveToFile(song.u16string()) != TAGWELL_SUCCESS)
-                std::abort();
-        });
-        (void)!write(pipeEnds[1], &seconds, sizeof seconds);
-        _exit(0);
+        close(pipeEnds[0]);
+        const std::string out = std::to_string(pipeEnds[1]);
+        execl("/proc/self/exe", "bench_save", "--edit", song.c_str(), out.c_str(), static_cast<char*>(nullptr));
+        _exit(127);
     }
     EditCost cost;
     close(pipeEnds[1]);
-    (void)!read(pipeEnds[0], &cost.seconds, sizeof cost.seconds);
+    double figures[2] = {0, 0};
+    (void)!read(pipeEnds[0], figures, sizeof figures);
     close(pipeEnds[0]);
+    cost.seconds = figures[0];
+    cost.peak = figures[1];
     int status = 0;
     rusage usage{};
     if (child < 0 || wait4(child, &status, 0, &usage) != child) return cost;
     const auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + t.tv_usec / 1e6; };
     cost.ok = WIFEXITED(status) && WEXITSTATUS(status) == 0;
     cost.cpu = seconds(usage.ru_utime) + seconds(usage.ru_stime);
-    cost.peak = static_cast<double>(usage.ru_maxrss) * 1024;
     return cost;
 }
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc == 4 && std::string(argv[1]) == "--edit") {
+        Edit(argv[2], std::atoi(argv[3]));
+        return 0;
+    }
     const fs::path folder = fs::temp_directory_path() / ("bench_save_" + std::to_string(::getpid()));
     fs::create_directories(folder);
 
