@@ -159,8 +159,6 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;  // calls the component's PanelResize
 
-    // --- Scene ---
-
     // --- Pointer, wheel and keys ---
 protected:
     void mouseMoveEvent(QMouseEvent* event) override;

@@ -134,6 +134,8 @@ public:
 
     VertexProcessing Processing() const { return processing_; }
     QWindow* Surface() const { return surface_; }
+    // The surface's size in pixels (none once the surface is gone).
+    QSize PixelSize() const;
     std::shared_ptr<RenderSystem> System() const { return system_; }
 
     // Test support: keep a copy of each presented frame (read back before the swap).
@@ -166,8 +168,6 @@ private:
     void ApplyState(RenderState state, uint32_t value);
     void SetViewport();
     QImage ReadBackBuffer();
-    // The surface's size in pixels (none once the surface is gone).
-    QSize PixelSize() const;
     // Gives the kept picture's buffer size (allocating it the first time); false when it cannot
     // be drawn into.
     bool FitLayer(QSize size);

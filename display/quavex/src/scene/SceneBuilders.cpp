@@ -161,8 +161,7 @@ int32_t TQuavex::BuildSampleDetail(int64_t Index)
     const D3DMATRIX world = device.GetTransform(render::TransformState::World);
     const D3DMATRIX wvp = MatrixMultiply(MatrixMultiply(world, device.GetTransform(render::TransformState::View)),
                                          device.GetTransform(render::TransformState::Projection));
-    const QWindow* surface = device.Surface();
-    const int width = surface ? static_cast<int>(surface->width() * surface->devicePixelRatio()) : 0;
+    const int width = device.PixelSize().width();
     // Turned about the x axis (the start-up turn) when y reaches z or z reaches y.
     const bool flat = MatrixElement(world, 1, 2) == 0.0f && MatrixElement(world, 2, 1) == 0.0f;
 
