@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The audio backend: one engine shared by every part of the process that plays or decodes audio.
 //
 // Decoders: libmpg123 (MPEG layers 1 to 3), libsndfile (WAV, AIFF, FLAC, Ogg), libopenmpt (MOD, MO3,

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /*
  * QuavexAudio: the flat C interface of the audio engine (libquavexaudio.so.1), for hosts in any
  * language. C (C11) and C++ compile it; the engine's C++ interface (AudioBackend.h) sits beside it

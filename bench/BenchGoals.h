@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A benchmark's goals: each figure that has a goal gets its verdict ("met" or "MISSED") on its
 // own line, and a benchmark that missed one exits with status 1, so that `./run bench` lists it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The output thread under the window thread's load (tests/audio/WindowLoad.h): several channels
 // playing, started, seeked, paused and stopped while positions, states and spectra are polled
 // about once a millisecond, and one channel repeating a selection through its synchronisation.

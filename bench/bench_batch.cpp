@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A library at once: `tagwell waveform --store` over 200 generated 20-second MP3s (stereo, lame
 // 128 kbit/s, each file different), as whole processes:
 //   -j 2 against -j 1 (goal: at least 1.8 times the throughput on two processors),

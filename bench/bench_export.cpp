@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cost of the WAV export: a whole 3-minute stereo MP3 saved as 16-bit WAV by the component's
 // StreamSaveWAV (its own decode channel: module loader tried first, then the stream with a
 // pre-scan; pending events handled between blocks), against `mpg123 -w` of the same file. The

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Decoding frame content, by this library and by TagLib: a tag read from memory and every
 // frame's content decoded, once for a tag of 4000 comments and 1000 URL frames, once for a tag
 // holding one 16 MB picture; and a tag holding one 16 MB picture built and written to memory.

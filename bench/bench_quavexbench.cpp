@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Start-up of Quavexbench: from starting the process to the first presented frame of the waveform
 // of a 3-minute MP3, once with the waveform cache stored in the file's tag and once computed in
 // the cache thread. Runs under the X display given, or under an Xvfb of its own. Goal: with the

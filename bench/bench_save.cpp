@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Saving tags: an in-place save must not cost more in a larger file, a rewrite should cost about
 // what copying the file and flushing the copy costs (and no more than replacing the file durably
 // with shell tools), and the waveform cache frame's compression should cost what zlib alone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The display's scene on this machine's renderer (Mesa llvmpipe under xvfb when no display is
 // set), at the demo's panel size 683 x 263, for a 3-minute and a 1-hour stereo stream in both
 // display types:

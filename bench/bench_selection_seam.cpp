@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The seam of a selection repeat, measured on what the no-sound device plays: the display
 // component plays a selection three times (SelectionRepeat 3) from an MP3 opened with pre-scan,
 // a WAV and a tracker module, and every mixed chunk is recorded with the channel's position after

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The subsong list at the sizes of long mixes: building a list of N subsongs with Add (every Add
 // compares the new start with the starts already there), reading an N-track cue sheet and an
 // N-track mix-tag, and writing the cue-sheet lines. The floor for reading is splitting the same

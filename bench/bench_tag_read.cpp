@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading the tags of 2,000 MP3 files (ten text frames and a 100 KB picture each): our reader
 // against TagLib (tag only, no audio properties) and against the floor, a plain read of the same
 // tag bytes (open, read, close). Wall time of each reader's best pass. Goals: at most 0.5 times

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whole-process cost of `tagwell info` against a TagLib program printing the same frames: on one
 // small tagged file (what a user pays per call, start-up included), and over a folder of 2,000
 // files with a 100 KB picture each, called with relative and with absolute names. Prints the

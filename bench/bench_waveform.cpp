@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cost of the waveform cache against decoding alone: a 3-minute stereo MP3 (against `mpg123 -t`
 // and our own decode loop) and the same music as WAV (against `sox FILE -n`), in CPU seconds.
 // Then the whole process, as people run it: `tagwell waveform` against `mpg123 -t` on the same

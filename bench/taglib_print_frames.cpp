@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The peer of `tagwell info` for whole-process figures: a TagLib program that prints each ID3v2
 // frame's identifier and text of the files it is given.
 #include <cstdio>

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # `cpack -G DEB` in the build folder (./run package): Debian packages of what `cmake --install`
 # installs, one per install component, under /usr:
 #
@@ -74,7 +75,11 @@ qml6-module-qtqml-workerscript")
 
 # Every package carries the copyright file and a changelog in its documentation folder.
 set(copyright ${PROJECT_BINARY_DIR}/packaging/copyright)
-configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/copyright.in ${copyright} @ONLY)
+# The template's licence line is the source tree's own, not part of the copyright file.
+file(READ ${CMAKE_CURRENT_LIST_DIR}/packaging/copyright.in copyright_text)
+string(REGEX REPLACE "^# SPDX-License-Identifier:[^\n]*\n" "" copyright_text "${copyright_text}")
+string(CONFIGURE "${copyright_text}" copyright_text @ONLY)
+file(WRITE ${copyright} "${copyright_text}")
 set(changelog ${PROJECT_BINARY_DIR}/packaging/changelog)
 file(WRITE ${changelog} "quavex (${PROJECT_VERSION}) unstable; urgency=medium
 

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # What `cmake --install` puts under the prefix for the two shared libraries, with a CMake package
 # and a pkg-config module each:
 #

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # What `cmake --install` puts under the prefix for the programs:
 #
 #   bin/quavexbench, bin/tagbench, bin/corvale          the windows (component windows), each with

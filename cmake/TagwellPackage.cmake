@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # What `cmake --install` puts under the prefix: the tag library as the CMake package Tagwell
 # (find_package(Tagwell) gives Tagwell::tagwell) and as the pkg-config module tagwell (component
 # dev), and the tagwell tool with its decoding module (component tools; the audio engine the

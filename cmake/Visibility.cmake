@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Every library of the tree is built with hidden symbols (quavex_hide_symbols below): a shared
 # object exports only what its headers mark with their export macro (AUDIO_API in
 # libquavexaudio.so, QUAVEX_EXPORT in libQuavexLibrary.so), and the static libraries (the tag and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The project's warnings as a usage requirement: the INTERFACE target quavex::warnings. Every
 # target of the tree links it privately (see quavex_link_warnings), so code that uses the libraries
 # from outside, by add_subdirectory or through the installed package, keeps its own options.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The demo's dialogs: message boxes and the open and save file dialogs. The window calls them
 // through these replaceable functions, so a test or the scripted tour answers them instead of a
 // person.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Run-time binding of the display library: loads libQuavexLibrary.so by the dynamic loader's
 // normal search and binds its 23 functions by name, in the order of QUAVEX_EXPORT_NAMES.
 #pragma once

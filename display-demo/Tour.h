@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The scripted visit of `quavexbench --tour DIR FILE`: opens FILE, waits for the waveform, selects
 // a range with the pointer, zooms, plays the selection, shows all, adds a subsong and saves the
 // selection as WAV, writing a screenshot of the window into DIR after each step.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Quavexbench's window: a panel that hosts one display component, a row of buttons that drive it
 // through the display library's exported functions, and a 33 ms render timer.
 #pragma once

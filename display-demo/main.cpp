@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Quavexbench: drives the waveform display library from a row of buttons.
 //
 //   quavexbench                   the window; Button1 asks for a file to open

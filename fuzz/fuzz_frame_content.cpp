@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Arbitrary bytes as the payload of one frame, read through every typed accessor, and as an
 // ID3v1 record.
 #include <cstddef>

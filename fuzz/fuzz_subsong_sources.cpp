@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reads arbitrary bytes as a cue sheet and as a mix-tag, then writes the list as a cue sheet.
 #include <cstddef>
 #include <cstdint>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loads arbitrary bytes as a tag and reads every frame through the accessors.
 #include <cstddef>
 #include <cstdint>

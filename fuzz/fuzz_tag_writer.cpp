@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loads arbitrary bytes as a tag, writes it to memory and loads the result again: every frame
 // (identifier, the flags the tag's version writes, the fields they announce, the payload) must
 // survive. Then transforms every frame (unsynchronisation, compression) and checks that a second

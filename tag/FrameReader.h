@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading a tag one frame at a time, for looking at every frame once (listing a tag): memory
 // holds one frame, whatever the number of frames, and that frame's memory is kept from frame to
 // frame and from file to file, so that reading many files costs no fresh memory per file.

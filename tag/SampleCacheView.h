@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A read-only view of a waveform cache: its points, each a first and a second value (the first
 // and the second channel). The view does not own the bytes; they must outlive it.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tagmoor: the ID3v1 tag (forms 1.0 and 1.1), the fixed 128-byte record at the end of an audio
 // file, and the table of the 148 ID3v1 genre names. Text fields are 8-bit strings kept byte for
 // byte as they are in the file. No operation lets an exception reach its caller: outcomes are

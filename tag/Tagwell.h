@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tagwell: ID3v2.3 and ID3v2.4 tags held as an ordered list of frames with raw payloads, with
 // reading, writing, unsynchronisation, compression, the tag CRC and typed payload accessors.
 // No operation lets an exception reach its caller: the tag's operations are noexcept; file and

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Checks that each module includes only its own headers and the public headers of the modules
 # below it (toolkit below tag and audio, those below the display's libraries, the component above
 # subsongs, render and wavexport, the shared library above the component): nothing from a module

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The one error type of the conversions: a text that names no number, or a date or time that
 // does not exist.
 #pragma once

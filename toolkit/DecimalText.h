@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Whole texts as signed decimal numbers: an optional sign, then digits only, nothing else (no
 // blanks); values outside the signed 64-bit range are refused.
 #pragma once

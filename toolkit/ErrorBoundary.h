@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The error boundary of a public function: the one place where an exception thrown by the code
 // below is turned into the function's failure result. Code inside a library throws or returns
 // plainly; each function a caller can reach runs its body through Guard once, so that no

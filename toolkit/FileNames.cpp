@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // File names between the operating system's bytes and the library's UTF-16. A Linux name is any
 // sequence of bytes; most are UTF-8, but a name written in another code page (café in Latin-1)
 // must still name that file and no other. Bytes that are not well-formed UTF-8 travel as lone

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // File names between the operating system's bytes and the library's UTF-16 text.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Replacing a file's content without ever losing it: the new content is written into a
 // temporary file in the same folder, flushed to the disk, given the original's owner and
 // permission bits and renamed over the original in one atomic step. At no moment is the file

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The file-system calls of a save besides the file's stream and its replacement (FileReplace.h):
 // what a path names, handing written data to the disk, and removing a name.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Fixed-width 8-bit fields of binary records (the ID3v1 record, frame identifiers): text is
 // copied in and out byte for byte, without any conversion.
 #pragma once

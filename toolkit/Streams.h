@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Byte streams used by the tag library: a small interface with an in-memory and a file
 // implementation. Reads return the number of bytes read (fewer at the end of the data, -1 on an
 // I/O error); writes return the number of bytes written (-1 on an error).

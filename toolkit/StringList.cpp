@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TStringList: entries, their CR LF text and text files.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TStringList: a small list of Unicode strings whose Text is every entry followed by CR LF, and
 // which reads text split at CR LF, CR or LF. It loads and saves text files (see DecodeTextFile
 // in TagStrings.h for how their bytes are read).

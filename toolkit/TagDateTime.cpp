@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Civil dates and times to and from TDateTime.
 #include "TagDateTime.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Points in time as the tag library keeps them: TDateTime, a double counting days since
 // 1899-12-30 00:00 whose fraction is the time of day (0 means no time), with conversions to and
 // from civil dates and times of the proleptic Gregorian calendar, years 1 to 9999.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Text conversions of the tag library. Unicode text is UTF-16 (std::u16string); 8-bit text is
 // ISO-8859-1, the code page ID3 names, and every reader and writer converts through this one pair.
 // UTF-8 is used at the operating-system boundary (file names, terminal).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TagTutorial: what the controls of the tag tutorial windows do with the tag library, kept apart
 // from the widgets so that the Qt Widgets window (Tagbench) and the Qt Quick window (Corvale) run
 // the same steps in the same order. Each method is one control's action; it takes the texts of the

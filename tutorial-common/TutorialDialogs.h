@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // TutorialDialogs: the one way the tutorial windows show messages and ask for file names. Tests
 // install a handler of their own that records or answers instead of showing a modal box.
 #pragma once

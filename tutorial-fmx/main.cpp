@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Corvale: the tag library's tutorial as a Qt Quick window on an animated 3D layer. An optional
 // file name on the command line is put into the file name field.
 #include <QApplication>

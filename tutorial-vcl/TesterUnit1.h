@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Tagbench window: the tag library's tutorial in Qt Widgets. Every control carries the name
 // the tutorial gives it (objectName), so that readers and tests find it; what each control does
 // with the tag library lives in tutorial::TTagTutorial.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tagbench: the tag library's tutorial window. An optional file name on the command line is put
 // into the file name field.
 #include <QApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flat C interface (QuavexAudio.h): each function hands on to the engine's C++ interface, so
 // both share the one engine, its handles and its per-thread error code. What the C++ interface
 // lacks (opening any format by one call, seconds to bytes, error texts) is made here from it.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One channel: a decoder with a position, a playback state, volume, synchronisations and the
 // history of the frames it played last (for spectra of a playing channel).
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Channel creation and release, positions, lengths and channel information.
 #include <cmath>
 

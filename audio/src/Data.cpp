@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Data requests: samples in the channel's format or as floats, and magnitude spectra.
 #include <algorithm>
 #include <cmath>

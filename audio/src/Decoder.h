@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Decoders: the sources of channels. Every decoder delivers interleaved float frames.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engine: initialisation, the channel table and the handles, errors and hooks.
 #include "Engine.h"
 

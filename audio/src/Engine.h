@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The engine's state: the channel table, the output, the feeder and the hooks.
 #pragma once
 

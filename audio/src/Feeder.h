@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The feeder: a thread that keeps every playing channel's ring filled a short way ahead of the
 // output, so that decoding and file reads never happen on the output's thread.
 #pragma once

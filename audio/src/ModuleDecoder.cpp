@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Tracker music through libopenmpt, rendered as stereo float at a fixed rate. Playback ends at the
 // song's end; a jump back to an order already played counts as the end, so the song never loops.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // MPEG audio layers 1 to 3 through libmpg123: gapless (encoder delay and padding removed), float
 // output, and with a pre-scan an exact length and sample-accurate seeking, also for VBR files.
 #include <mpg123.h>

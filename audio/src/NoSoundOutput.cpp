@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The no-sound device: every playing channel advances by (time passed x its own sample rate)
 // frames on a clock thread; what is rendered goes to the capture hook only.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Outputs drive playback: they call the engine's mixer from their own thread.
 #pragma once
 

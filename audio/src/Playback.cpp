@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Playback control, the volume attribute and synchronisations.
 #include <atomic>
 #include <cmath>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Sound output through PortAudio: one stereo float stream at the device's rate; every playing
 // channel is resampled (linear interpolation) from its own rate and mixed in.
 #include <alsa/asoundlib.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // WAV, AIFF, FLAC, Ogg and the other containers of libsndfile (MPEG audio goes to libmpg123).
 #include <sndfile.h>
 

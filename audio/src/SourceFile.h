@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The file a channel is made from: opened once, read-only, and kept only when it is a regular
 // file. A FIFO would hold the opening thread until some writer came, a device (/dev/zero,
 // /dev/urandom) would decode without end, a folder cannot be read: each is refused before a byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Magnitude spectra of blocks of interleaved float frames (Hann window, scale 8 / N).
 #pragma once
 

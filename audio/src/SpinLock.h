@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A lock for a few instructions' worth of shared state between the output thread and the others:
 // no system call, no sleeping, so the output never waits on a thread that was put to sleep holding
 // it. Every section it guards is short and bounded (a few index updates, one block copy).

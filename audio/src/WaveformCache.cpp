@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform cache of a stream: two bytes per block of 512 sample frames, from spectra; for
 // short streams one pair of bytes per sample frame, from the samples themselves.
 #include <algorithm>

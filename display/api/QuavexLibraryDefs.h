@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /*
  * QuavexLibrary: the flat interface of the waveform display library (libQuavexLibrary.so.1).
  *

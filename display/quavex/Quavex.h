@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform display component: a Qt Widgets control that shows one of its stream slots as a
 // 3D waveform, with a scroll bar below, and plays, selects, zooms, exports and divides it.
 //

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The display library's message boxes: what a box asks, the answers, and the hook that lets a host
 // or a test answer instead of the box.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The component's events: the handler types a host assigns to TQuavex's event properties, and the
 // mouse buttons they pass. Each event is a function object; an unassigned one is skipped.
 #pragma once

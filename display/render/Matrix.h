@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // 4x4 matrices in the row-vector convention of the scene: a point is a row vector and is
 // transformed as v' = v * M, so M1 * M2 applies M1 first. The matrix is a glm::mat4 whose
 // mathematical element (row r, column c) is the convention's element _rc (glm keeps it in

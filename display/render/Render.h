@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The display's 3D device layer over OpenGL 3.3 core (Qt's OpenGL classes).
 //
 // It offers what the waveform scene draws with, in the terms of the original 3D interface:

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Test support of the device layer: failures that tests switch on to reach the error paths of
 // the device layer and of the scene drawn through it. Nothing in the display's own code sets them.
 #pragma once

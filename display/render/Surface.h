@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The drawing surface of the display: a QWindow of OpenGL type embedded in a widget with
 // QWidget::createWindowContainer, filling that widget. Every device of the display draws into it
 // with its own context; a closed device's context stays with the surface for the next device.

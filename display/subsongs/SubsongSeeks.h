@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The subsong list of a stream: named start points (decimal milliseconds) that divide a long
 // recording into subsongs, kept as four parallel string lists.
 #pragma once

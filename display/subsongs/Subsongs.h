@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The sources of a stream's subsong list and its writers: the four subsong frames of the file's
 // ID3v2 tag ("SESP" starts, "SEST" titles, "SESA" artists, "SEAT" album titles), a mix-tag kept
 // by another program in a "TXXX" frame, and a cue sheet beside the audio file.

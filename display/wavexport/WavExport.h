@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Saving the decoded samples of an audio channel as a WAV file: 16-bit integer PCM behind a
 // 44-byte header, or 32-bit IEEE float behind a 46-byte header, as the channel delivers them.
 //

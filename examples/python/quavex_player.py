@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """The waveform display and the audio engine from Python, through their C interfaces (ctypes),
 in a PyQt6 window.
 

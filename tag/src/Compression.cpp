@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // zlib compression of frame payloads. Compression and unsynchronisation stack in that order
 // (compressed bytes are what unsynchronisation transforms), so both operations work on the
 // payload's plain form and leave the frame flagged plain; the writer transforms it again when the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Comment and lyrics frames: an encoding byte, a three-byte language code, a terminated
 // description and the text. The setters write encoding 1: the description and the text each as
 // the byte-order mark FF FE, little-endian units and a zero unit. (Every UTF-16 string of the

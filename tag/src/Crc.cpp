@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The CRC-32 of ISO 3309 (zlib's crc32) over byte runs, streams and a tag's frames.
 #include <zlib.h>
 

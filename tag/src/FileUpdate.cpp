@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Putting a tag into a file and taking it out again. A tag that fits into the old one is written
 // over it in place; otherwise the file is rewritten through a temporary file that replaces the
 // original in one atomic rename, so a failure or a crash at any moment leaves either the old or

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Frame flags between the flags field and the frame's flag members.
 #include "FlagBits.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flag bits of ID3v2 tag headers, extended headers and frame headers, one row per version
 // (2.3 and 2.4). The reader decodes and the writer encodes every flag through these rows; a zero
 // names a flag that the version does not have.

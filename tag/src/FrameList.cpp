@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The frame list: frames read from a tag's bytes stay there, as their offset, until handed out.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading a tag one frame at a time, with the parsing of the whole-tag reader (Reading.cpp).
 #include "FrameReader.h"
 

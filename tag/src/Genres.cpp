@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The ID3v1 genre table and the conversions between a genre number and its name.
 #include "Tagmoor.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Removing the ID3v1 record from the end of a file through a temporary copy.
 #include <cerrno>
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Loading and saving the 128-byte ID3v1 record.
 #include <algorithm>
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tag and frame model: the frame list and the small module helpers.
 #include "Tagwell.h"
 #include "ErrorBoundary.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The library's own small frames: a bit rate as a floating-point number in a ten-byte field, a
 // signed 64-bit value as decimal text, and a pair of album colours.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The payload helpers shared by the typed accessors.
 #include "Payload.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Helpers shared by the typed payload accessors: frame lookup, text coding, terminators and
 // payload replacement.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Attached picture frames: an encoding byte, the MIME type ended by a zero byte, the picture
 // type, a terminated description and the image bytes. The setters write encoding 1 with the
 // description as the byte-order mark FF FE, little-endian units and a zero unit.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The texts of the result codes and the system's reason of the last failed file operation.
 #include <iterator>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Recording the operating system's reason for a failed file operation, for LastSystemError.
 #pragma once
 

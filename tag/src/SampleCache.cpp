@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform cache frame: a small header (marker, data version, header size, channel count)
 // followed by the cache bytes, stored compressed. Older layouts without the channel count, or
 // without any header, are still read.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Text frames: an encoding byte followed by text in one of the four ID3v2 encodings. Every
 // setter writes encoding 1 (UTF-16 little-endian with the byte-order mark FF FE).
 #include "Payload.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Recording time, length and play counter frames, and the time text of the recording time.
 #include <string>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The unsynchronisation scheme on byte buffers, for the writer: it writes payloads in
 // unsynchronised form without changing the frames it writes.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The unsynchronisation scheme: a 00 byte after every FF that is followed by 00 or by a byte
 // with its three top bits set, so that no false MPEG sync appears inside a tag.
 #include "Tagwell.h"

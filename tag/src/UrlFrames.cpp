@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // User URL frames: an encoding byte, a terminated description and the URL as 8-bit characters.
 // The setter writes encoding 1 with the description as the byte-order mark FF FE, little-endian
 // units and a zero unit, then the URL's bytes with no terminator.

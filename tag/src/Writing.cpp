@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writing a tag: the header, the frames in the layout of the tag's version and the padding.
 // The tag is assembled in memory and handed to the stream in one write.
 #include <algorithm>

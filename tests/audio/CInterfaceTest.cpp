@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flat C interface (QuavexAudio.h) over the engine: creation from UTF-8 and UTF-16 names,
 // what a host does with a channel, the conversions between bytes and seconds, errors and their
 // texts, and handles that are not (or no longer) the engine's.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The exact bytes of the waveform cache of fixed generated signals, so that work on the speed of
 // decoding and of the spectra cannot change a single byte unnoticed. The signals are made with
 // integer arithmetic only (no libm), so they are the same on every machine; the MP3 case also

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The backend used from several threads at once, as the application does: waveform caches computed
 // on workers while a channel plays on the device thread and the main thread polls and changes it,
 // and decoding channels made and freed alongside. Run under the thread sanitizer (build-tsan), this

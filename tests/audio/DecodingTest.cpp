@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Engine set-up, stream and music creation, lengths, positions, seeking and damaged files.
 #include <cmath>
 #include <random>

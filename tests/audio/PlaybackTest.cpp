@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Playback on the no-sound device: states, volume, synchronisations and a selection repeated end
 // to end, checked on the samples the device renders.
 #include <atomic>

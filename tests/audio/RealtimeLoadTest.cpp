@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The output under the window thread's load: positions, states and spectra polled about once a
 // millisecond while channels play, start, seek, pause and stop, and one channel repeats a
 // selection through its synchronisation. The repeat must stay sample exact (not one frame past

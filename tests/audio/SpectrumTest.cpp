@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Spectra: the peak lands in the sine's bin, per channel or mixed, with the documented scale; on a
 // playing channel the spectrum reads what was played without consuming it.
 #include <algorithm>

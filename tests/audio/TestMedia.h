@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The audio tests' fixture, and the shared test media: sox sines, lame MP3s, hand-written WAV
 // and ProTracker files; what the no-sound device plays, and waiting for the engine's threads.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform cache: sizes, channel layout, the short-stream form, progress and cancellation.
 #include <cmath>
 #include <fstream>

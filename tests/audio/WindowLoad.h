@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The load a display puts on the backend while it plays: a window thread polling positions, states,
 // volumes and spectra of every channel about once a millisecond, and a control thread that starts,
 // pauses, seeks, slides and stops channels, while one channel repeats a selection through its

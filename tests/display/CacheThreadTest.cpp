@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform-cache worker on its own, without Qt: what it posts, in which order, and how it
 // stops. This test also runs under the thread sanitizer.
 #include <gtest/gtest.h>

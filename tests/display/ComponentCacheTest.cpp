@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform cache on the component's side: the tag, the host, the worker thread and the
 // direct route; cancelling; writing the cache into the file's tag.
 #include <QTimer>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Test support for the display component: one QApplication per test binary, a recorder of
 // message boxes, and a fixture that shows a TQuavex in a top-level host window with the audio
 // engine on its no-sound device. Temporary folders and media come from the shared support.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Stream slots: opening, closing, finding, slot numbers outside the list, and the amplitude.
 #include "ComponentFixture.h"
 #include "QuavexTestAccess.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The component's construction, slots and properties.
 #include "ComponentFixture.h"
 

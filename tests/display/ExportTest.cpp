@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The component's WAV export: StreamSaveWAV and StreamSaveWAV32 on an opened slot, with the
 // host's decode channel, Cancel and Progress from timers, and the failure messages.
 #include <QTimer>

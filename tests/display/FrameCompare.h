@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Comparing two pictures of the scene (the scene tests and bench_scene): the share of pixels that
 // differ, where a pixel whose colour the other picture has one column to the left or right counts
 // as the same (an edge that moved by one column).

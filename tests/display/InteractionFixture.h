@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Support of the pointer and playback tests: a component with one stream open (its waveform
 // cache computed in line), the samples the no-sound device plays, self-describing ramp media,
 // and peers that reach the component's private pointer and playback state.

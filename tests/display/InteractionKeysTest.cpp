@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Qt keys to the virtual-key codes hosts know, and back.
 #include <gtest/gtest.h>
 

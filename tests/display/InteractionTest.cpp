@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Pointer, wheel and keys on the component, driven by real Qt events: selection by presses,
 // subsong markers, wheel zoom and the scroll bar, Zoom/ShowAll/SelectAll, amplitude keys, the
 // picture's forwarding, and the events with their Senders and order.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The view and its scroll bar as a user moves them: wheel notches at the ends of the range, frames
 // drawn with nothing touched, the arrow, page and groove steps of the bar. After every one the
 // scene is placed where the scroll bar says (Gfx_Pos is the bar's position plus 300), so that the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Leaks inside the system libraries under Qt (font configuration, X and GL drivers) that are
 // not the display library's; the leak checker of the sanitizer builds skips them. Link this file
 // into every display test binary that starts Qt.

@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # The board shared by the selection-end synchronisation and the window thread: plain C++ over the
 # audio backend, so it also runs in the thread-sanitizer build (which builds no Qt code).
 add_executable(display_playback_sync_tests

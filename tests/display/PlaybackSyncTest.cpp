@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The board shared by the selection-end synchronisation (engine thread) and the window thread,
 // on the no-sound device: repeats played end to end from captured samples, outcomes that the
 // window thread collects, stale outcomes dropped, and the two threads hammering one slot (run

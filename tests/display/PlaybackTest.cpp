@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Playback of the component on the no-sound device, checked on the samples it plays: selection
 // repeats end to end, the pause at the selection end, fade-in, pause and resume, the host's
 // take-overs, the space key and the cursor following playback.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The display tests' one way into the component's private state (TQuavex names this struct its
 // friend). Each suite reaches inside under its own name, an alias of the one struct.
 #pragma once

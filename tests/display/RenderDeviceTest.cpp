@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The display's device layer on a real X server (xvfb) with Mesa's software renderer: what is
 // drawn is read back from the presented frame and from the screen.
 #include "ComponentFixture.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The scene as a person sees it: streams with small known waveform caches are drawn on a real X
 // server (xvfb, Mesa's software renderer) and the presented frames are read back.
 #include <QImage>

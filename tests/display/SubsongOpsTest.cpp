@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The component's subsong operations: the list filled on opening from subsong frames, a mix-tag
 // or a cue sheet; the frames written back (read by mutagen); cue sheets saved with the overwrite
 // question.

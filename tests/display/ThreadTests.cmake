@@ -1,3 +1,4 @@
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Tests of the display's threaded code that also run under the thread sanitizer: the waveform-cache
 # worker on its own (no Qt). Included by tests/display/CMakeLists.txt and, in the thread-sanitizer
 # build, by tests/CMakeLists.txt.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reports of the thread sanitizer inside the uninstrumented libraries under Qt (Qt's own thread
 // pool and font loading, Mesa's rendering threads, GLib, X): their synchronisation is invisible
 // to the sanitizer. Races in the display library's own code have none of these frames and are

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The WAV writer over a decode channel: header layouts, the exact range, cancellation, files
 // that cannot be written and ranges too large for the format.
 #include <gtest/gtest.h>

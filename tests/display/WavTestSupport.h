@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading exported WAV files back (libsndfile, sox) and decoding the same range through the
 // audio backend, for the export tests.
 #pragma once

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # run_python_example.sh PYTHON EXAMPLE MAKE_MUSIC_WAV SHOT.png LIBDIR...
 # Makes twenty seconds of music-like sound in a fresh folder and runs the example's unattended
 # check on it under a private X server, with the libraries of LIBDIR...; QUAVEX_PRELOAD, when

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writes a stereo 16-bit 44.1 kHz WAV of music-like sound: a beat of bass drum and hi-hat, a
 // walking bass and a plucked melody over chords, in three sections of equal length that differ in
 // key, tempo feel and loudness, so that a waveform display shows beats and three parts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writes a small MP3 file: an ID3v2.4 tag with a few text frames (one of them with non-Latin
 // text) followed by silent MPEG-1 layer III frames.
 #include <cstdio>

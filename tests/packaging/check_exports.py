@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Checks the dynamic symbol table of shared objects (nm -D): every defined entry is one of the
 expected names, global, and every expected name is there.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Checks what the build installs, from a place it was not installed to.
 
 --mode install: `cmake --install` into a temporary prefix, which is then moved elsewhere (nothing

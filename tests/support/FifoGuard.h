@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A FIFO for tests of code that must refuse one, with a guard against the fault it tests for:
 // should the code under test block opening the FIFO for reading (waiting for a writer), the
 // guard opens the writing end after a grace time, and again whenever the FIFO is opened anew, so

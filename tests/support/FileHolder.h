@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A second process that holds a file open, for tests of what a program does while someone else
 // has the file open.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Test files written byte by byte: WAV files with given samples, a small ProTracker module,
 // MPEG frames, and reading and writing whole files.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the audio engine's no-sound device plays, caught for tests, and the ramp file that makes
 // each caught sample tell the frame it came from.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Sound files made by sox and lame for the tests. A tool that fails fails the test (not fatally:
 // the test goes on and fails on the missing file where it matters).
 #pragma once

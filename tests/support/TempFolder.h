@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Private temporary folders for the tests, removed with everything in them.
 #pragma once
 

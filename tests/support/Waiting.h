@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Waiting in tests for what another thread does (the audio engine's feeder and output threads).
 // Tests with a Qt event loop wait through QTest::qWaitFor instead, which handles events meanwhile.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Every frame flag goes to its version's bit on writing and comes back from that bit alone on
 // reading: the writer and the reader share one table of bits, which this pins.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A tag holding one frame with a given payload, for the accessor tests.
 #pragma once
 

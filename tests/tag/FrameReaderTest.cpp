@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The frame-at-a-time reader against the whole-tag reader on random and crafted tags, and its
 // memory: no allocation per frame, nothing sized by what a crafted size field claims. The test
 // program counts every allocation (its own operator new), so it is a program of its own.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Files a careless or hostile user hands the library: devices, FIFOs, files of other users,
 // files held open, full disks, names that are not UTF-8 or are very long. No save may touch what
 // it was not asked to, nothing may hang, and nothing may kill the host.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Result codes and their texts, the system's reason of a failed file operation, and the error
 // boundary: an exception thrown inside the library comes back as the failure result.
 #include <gtest/gtest.h>

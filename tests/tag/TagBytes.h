@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Builders of ID3v2 byte fixtures for the tag tests.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The memory a loaded tag takes: at most 4 x the tag's size and a small constant, whatever the
 // number of its frames, through loading, editing one frame and saving. The test program counts
 // the heap it holds (its own operator new and delete), so it is a program of its own.

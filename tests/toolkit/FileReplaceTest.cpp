@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The file-copy helper under the safe replacement: the target stream stays true to its file.
 #include <gtest/gtest.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The buffered file stream returns exactly the file's bytes whatever the mix of small reads,
 // large reads and seeks (the buffer grows on sequential reads and is filled alongside large ones).
 #include <gtest/gtest.h>

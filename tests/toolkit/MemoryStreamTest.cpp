@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Memory streams that share their bytes behave as if each had its own copy: a change made
 // through either stream, by any of the changing calls, leaves the other one's bytes as they were.
 #include <gtest/gtest.h>

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """tagwell over a whole library: folders walked (-r) with nested folders, a link loop, links out of
 the tree, a name that is not UTF-8, an unreadable file and a non-audio file among good ones; lists
 from --files-from (newline and NUL separated, from a file and from standard input); N files at once

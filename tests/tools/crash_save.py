@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Rewrites killed at random moments never lose the file.
 
 Usage: crash_save.py TAGWELL [SECONDS]

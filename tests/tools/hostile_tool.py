@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """tagwell against hostile input: FIFOs on every command, full disks (RLIMIT_FSIZE stands in),
 two editors of one file at once, values it must not accept, and names that are not UTF-8.
 

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Comment, lyrics, URL, picture, time and counter frames and the ID3v1 tag against mutagen.
 
 Usage: interop_content_mutagen.py TAGWELL WRITE_CONTENT_TAGS

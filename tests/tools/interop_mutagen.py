@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Tags generated audio files with python3-mutagen (mid3v2 and its API) and checks that
 `tagwell info --json` reads the same frames and texts."""
 import json

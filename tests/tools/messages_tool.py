@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """tagwell's failure messages name the file, what failed and the system's reason.
 
 Usage: messages_tool.py TAGWELL

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """Tags written by tagwell read back in mutagen, and saving never changes the audio.
 
 Usage: save_interop.py TAGWELL

@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """tagwell subsongs: the list from a cue sheet beside the file, from a mix-tag that an independent
 ID3 writer (mutagen) put into a user text frame, from the subsong frames after --store, and the
 cue sheet that --cue writes."""

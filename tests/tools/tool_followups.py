@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """What a careful user of tagwell notices: compressed frames shown decompressed (the file left
 as it was), progress of long work on a terminal only, the version, the option help in columns,
 and the tag commands running without the audio backend.

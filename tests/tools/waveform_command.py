@@ -1,4 +1,5 @@
 #!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
 """tagwell waveform: the cache of a sox/lame MP3, stored in its tag (twice: still one frame, audio
 intact) and drawn as a PNG."""
 import json

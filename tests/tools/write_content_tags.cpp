@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writes an MP3 file whose ID3v2.4 tag (comments, lyrics, URL, pictures, recording time, length,
 // play counter) and ID3v1.1 tag are made by the tag library, for an independent reader to check.
 // The expected values are the ones interop_content_mutagen.py checks.

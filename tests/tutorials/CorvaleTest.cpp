@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Corvale window driven as a person drives it, under a real X server: clicks and keys on its
 // named items, answers to its dialogs, pixels of the drawn window, and the load animation of its
 // 3D layer watched while it runs.

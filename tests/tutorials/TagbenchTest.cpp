@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The Tagbench window driven as a person drives it: typed text, clicks on its named controls,
 // answers to its dialogs. Files are checked with the tag library and with mutagen.
 #include <QApplication>

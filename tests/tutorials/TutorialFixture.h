@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Test media and a recording dialog handler for the tutorial window tests.
 #pragma once
 

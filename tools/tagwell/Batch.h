@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Running a command over many files: the batch options, N files at once on worker threads, each
 // file's output printed whole, a progress line on a terminal, a summary, and a clean stop on
 // Ctrl-C (the file at work is finished or left alone, no new one is started).

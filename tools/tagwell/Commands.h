@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The commands of the tagwell tool. Each takes its arguments (after the command name) and
 // returns the process exit status.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell dump: one frame's payload as a hex listing, sixteen bytes a line.
 #include <cstdio>
 #include <iostream>

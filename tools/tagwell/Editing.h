@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Helpers shared by the commands that look at one frame or change a file's tags.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell extract-pictures: every attached picture of a file into a folder, one file each, named
 // by the picture's number and its MIME type (picture-1.jpg, picture-2.png, ...).
 #include <iostream>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The files a batch command works on: names from the command line and from a list (a file or
 // standard input, one a line or NUL-separated), folders walked for the audio files in them.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The typed content of frames and the ID3v1 tag as the tool shows them (JSON and text lines).
 #pragma once
 

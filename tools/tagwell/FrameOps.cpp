@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell compress / decompress / unsync / deunsync: transform one frame's payload and save the
 // tag back into the file. The tag is loaded as it stands, so every other frame is written back
 // byte for byte.

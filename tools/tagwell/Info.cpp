@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell info: the tags of each file, as text or as one JSON object per file.
 #include <algorithm>
 #include <cstdio>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A minimal PNG writer (8-bit RGB, zlib through the system library).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell remove: takes the ID3v2 tag (default), the ID3v1 tag (--v1) or both (--all) out of a
 // file. A tag that is not there is reported and is no error.
 #include <cerrno>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell set: edits frames of a file's ID3v2 tag, creating the tag when the file has none.
 // Each option is one entry of the table below; an option either shapes a new tag (settings) or
 // edits the tag (edits, applied in command-line order).

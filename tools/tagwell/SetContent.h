@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The options of tagwell set for frame content (comments, lyrics, URLs, pictures, times and
 // counters) and for the ID3v1 tag.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell subsongs: the subsong list of a file from its first source (the subsong frames of the
 // tag, a mix-tag, the cue sheet beside the file); writes it as a cue sheet or into the tag.
 #include <cstdio>

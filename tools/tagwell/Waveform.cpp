@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell waveform: computes the waveform cache of an audio file, prints its size and the time it
 // took, and optionally stores it in the file's tag or draws it as a PNG picture.
 #include <algorithm>

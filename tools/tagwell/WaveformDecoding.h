@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The decoding half of `tagwell waveform`. It lives in a module of its own, loaded only when a
 // command decodes audio, so that the tag commands start without the audio backend and the
 // libraries it brings (PortAudio, JACK, ALSA, the decoders).

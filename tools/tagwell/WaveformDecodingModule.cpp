@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The decoding module of tagwell: the only part of the tool that links the audio backend.
 #include "AudioBackend.h"
 #include "WaveformDecoding.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell: inspect and edit the ID3 tags of audio files from the command line.
 #include <algorithm>
 #include <cctype>

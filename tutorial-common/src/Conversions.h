@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Conversions between Qt's strings and the tag library's UTF-16 and 8-bit strings.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The small conversions the tutorial windows share: the frame dump, picture MIME types and file
 // extensions, the recording time as text, the track number.
 #include <QDateTime>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The tutorial windows' actions on the two tags.
 #include "TagTutorial.h"
 

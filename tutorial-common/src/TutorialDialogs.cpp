@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The standard dialogs of the tutorial windows: Qt's message boxes and file dialogs, kept above
 // the window that asked for them.
 #include "TutorialDialogs.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The 23 exported functions. Each one is an error boundary (Guard), accepts only live handles (see
 // Registry.h) and slot numbers inside the component's stream list, and answers with its failure
 // value otherwise: status 1, Boolean false, number 0, nil handle.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Where a component lives: the host's window (a widget of this process, or a native window of a
 // program that is not a Qt program), the Qt application object the library may have had to make,
 // and the registry of live handles.

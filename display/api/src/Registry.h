@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The registry of live handles. A handle is an opaque pointer-sized value that names one
 // component for the life of the process: values are handed out in sequence and never again, so a
 // handle the host freed stays dead even when a new component takes the freed one's memory. Only

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The 144-byte settings record and the component's settings.
 #pragma once
 

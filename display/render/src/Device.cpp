@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "GLState.h"
 #include "SpareStates.h"
 #include "render/Render.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The OpenGL objects behind one device: its context on the drawing surface, the shader program
 // and the vertex array. Shared by the device and its vertex buffers, so that whichever goes last
 // frees them with the context current.

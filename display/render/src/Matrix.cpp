@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "render/Matrix.h"
 
 #include <glm/ext/matrix_clip_space.hpp>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // OpenGL contexts kept between devices.
 //
 // A new context costs far more than its creation: the software renderer compiles every shader

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 #include "render/Surface.h"
 #include "render/Render.h"
 #include "GLState.h"

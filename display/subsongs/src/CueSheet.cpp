@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Cue sheets beside the audio file: finding them, reading their tracks by fixed columns, cue
 // times and writing a cue sheet for a subsong list.
 #include <algorithm>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Mix-tags: XML-like track lists that another program keeps in a user text frame, announced by
 // "#Helium2 MixTag" on the second line of the text.
 #include <array>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The four subsong frames of the ID3v2 tag: text frames holding one list each, one entry a line.
 #include <array>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The subsong list: insertion between enclosing starts, removal, lookup and appending.
 #include "SubsongSeeks.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Filling a stream's subsong list from the first source that has it.
 #include <exception>
 

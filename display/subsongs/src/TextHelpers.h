@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Small text helpers shared by the subsong sources.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The WAV writer behind the component's export: header layouts and the block copy from a channel.
 #include "WavExport.h"
 

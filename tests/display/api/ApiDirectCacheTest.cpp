@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform cache computed in line (CacheSampleInSeparateThread off) through the flat
 // interface: the host's events run between the blocks, and one of them may free the component.
 #include <QTimer>

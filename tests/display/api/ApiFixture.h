@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A host window with a component made through Quavex_Create, the audio engine on its no-sound
 // device, and message boxes recorded. The exports are linked in directly, so tests may look up
 // the component of a handle and look inside it.

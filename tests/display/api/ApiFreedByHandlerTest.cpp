@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // A host may free the component (Quavex_Free) from inside one of its event handlers, which run
 // synchronously during the exported calls. Each case sets one handler that frees the component
 // and then reaches it through the flat interface: the call returns without touching the freed

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The flat interface driven in-process by a Qt host: the settings record byte for byte, the
 // failure values for nil, freed, made-up handles and slots outside the list, and the functions
 // the display operations are reached through.

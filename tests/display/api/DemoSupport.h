@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Test support for the demo window, which links nothing of the display library: the application
 // object; temporary folders and sound files come from the shared support.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Quavexbench driven as a person uses it: its window loads the real libQuavexLibrary.so; each
 // function pointer it bound is wrapped so that the test sees the calls every button makes, while
 // the calls still reach the library.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The shipped library file: it exports exactly the 23 functions (nothing of the tag, subsong,
 // component or Qt code linked into it), and a host binds all of them by name.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /*
  * A host written in C that is not a Qt program: it makes a plain X11 window, loads the display
  * library with dlopen, binds the 23 functions with dlsym, opens a WAV file it writes itself,

@@ -1,4 +1,5 @@
 #!/bin/sh
+# SPDX-License-Identifier: LGPL-2.1-or-later
 # Runs COMMAND [ARGS...] TEMPDIR under a private X server, with a fresh folder as last argument
 # that is removed afterwards.
 d=$(mktemp -d) || exit 1

@@ -1,3 +1,4 @@
+/* SPDX-License-Identifier: LGPL-2.1-or-later */
 /*
  * A C program linked against the installed display library and audio engine: it starts the
  * engine on the no-sound device, opens WAVFILE as a channel, checks its length and plays it a

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Writes a title into the ID3v2 tag of FILE through the installed tag library, reads the file
 // back and prints the title it holds.
 #include <cstdio>

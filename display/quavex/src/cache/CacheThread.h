@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform-cache worker: decodes one file through the audio backend in a thread of its own
 // and reports through three messages handed to a poster (the component posts them as events to
 // its message object HWnd). The thread shares no data with the component.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The component's message object: the cache thread's messages arrive at it as posted events
 // of types 1025 to 1027 and are handed to the component's CacheWndProc on the GUI thread.
 #pragma once

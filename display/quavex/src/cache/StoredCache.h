@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The bound on a waveform cache stored in a file's tag: checked before the frame is inflated, so
 // that a crafted frame of a few kilobytes cannot claim hundreds of megabytes on the host's thread.
 #pragma once

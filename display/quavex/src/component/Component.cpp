@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The component's construction and destruction, its child controls and its simple properties.
 #include <algorithm>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Stream slots: opening, closing, finding a stream and creating its playback channel.
 #include <QPointer>
 

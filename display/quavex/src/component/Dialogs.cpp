@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The one way the display library shows a message box: replaceable by a hook, so that tests
 // record the boxes and answer them instead of blocking on a modal window.
 #include <QMessageBox>

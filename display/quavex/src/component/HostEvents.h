@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Raising a host's event. Handlers run synchronously on the component's thread, and a host may
 // free the component from inside one (Quavex_Free from a handler): the handler then runs from a
 // copy of itself (its own object goes with the component), and the caller learns whether the

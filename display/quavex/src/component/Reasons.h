@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The reasons the component's error boxes give after their own text: the system's words for an
 // error number, and the audio engine's error codes in words.
 #pragma once

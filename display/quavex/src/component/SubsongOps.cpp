@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The component's subsong operations: filling a stream's subsong list from its tag, a mix-tag or
 // a cue sheet, writing the list back into the tag's subsong frames, and saving it as a cue sheet.
 #include <sys/stat.h>

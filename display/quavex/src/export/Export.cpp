@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Saving a range of a stream as a WAV file: a decode channel of its own (or the host's), the
 // block copy of the WAV writer with the component's Cancel and Progress, and its messages.
 #include <QCoreApplication>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Helpers shared by the pointer, wheel and key handlers of the component's controls.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Key codes as hosts of the component know them: the virtual-key codes of the desktop platform the
 // component's interface comes from (space 0x20, arrows 0x25 to 0x28, keypad plus 0x6B, keypad
 // minus 0x6D ...), translated from Qt's keys and back.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The logo picture does no work of its own: its pointer, wheel and key events only reach the
 // component's events (with the Senders hosts have always been given), selecting, zooming and
 // playing nothing.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The pointer over the drawing panel: the column-to-byte mapping, the subsong marker test,
 // presses and drags that select and move markers, and the panel's Qt event handlers.
 #include <QCoreApplication>

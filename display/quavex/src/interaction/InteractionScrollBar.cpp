@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The scroll bar's keys (it holds the keyboard focus while the pointer is over the panel) and
 // wheel: the amplitude keys, the space key that plays, pauses and resumes, and wheel zoom.
 #include <QKeyEvent>

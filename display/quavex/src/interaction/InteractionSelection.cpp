@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The selection band follows the active stream's selection; the pointer's changes are announced.
 #include "Quavex.h"
 #include "component/HostEvents.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The view: wheel zoom, the scroll bar and the stream's Gfx_Pos following each other, zooming to
 // the selection and back to the whole stream, selecting all and showing the logo.
 #include <QWheelEvent>

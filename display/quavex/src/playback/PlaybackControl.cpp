@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // Starting, resuming, pausing and stopping a stream, and playing the selection with its repeats.
 #include <QPointer>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The playback cursor of every frame, and the scroll bar following it.
 #include "AudioBackend.h"
 #include "component/HostEvents.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The selection-end synchronisation on the component's side: the procedure handed to the audio
 // engine (it runs on the engine's thread) and the window thread's half of the board it shares
 // (see PlaybackSync.h for how the two keep the slot's record consistent).

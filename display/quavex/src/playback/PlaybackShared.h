@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // What the component shares with its selection-end synchronisation procedure.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The selection-end synchronisation and the window thread share a stream slot through this board.
 //
 // The audio engine runs the synchronisation procedure on its own thread at mix time, between two

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform geometry the scene keeps per slot: the full shape InitD3D builds, and the view the
 // drawn detail in VertexBuffer_Sample was made for.
 #pragma once

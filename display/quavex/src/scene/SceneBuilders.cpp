@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The scene's geometry: base line, cursor, selection band, waveform (lines or bars), subsong
 // markers and spectrum. Each builder releases its buffer, creates it anew at the size it needs
 // and fills it once from vertices prepared in memory.

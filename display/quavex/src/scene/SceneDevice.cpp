@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The scene's device: the shared render system, a device per slot on the panel's drawing
 // surface, clearing, and the camera.
 #include <QEvent>

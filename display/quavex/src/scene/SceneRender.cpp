@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // One frame of the active stream: the per-frame geometry, the transforms and the drawing order
 // of the scene.
 #include "AudioBackend.h"

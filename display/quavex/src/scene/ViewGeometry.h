@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The view's geometry in one place: how scene units, scroll-bar units, pixel columns and byte
 // positions of the active stream relate. The scene, the pointer and the scroll bar all work from
 // these, so a change here moves all three together.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform's geometry at the detail the view can show.
 //
 // A long stream has far more bars (or lines) than the panel has pixel columns: an hour holds
