@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// tagwell dump: one frame's payload as a hex listing, sixteen bytes a line.
+// tagwell dump: one frame's payload as a hex listing, sixteen bytes a line, without its
+// unsynchronisation; the JSON form gives the frame's size and flags as they are in the file.
 #include <cstdio>
 #include <iostream>
 
@@ -42,17 +43,20 @@ int Dump(const Args& arguments) {
     const std::string& file = args[0];
     TID3v2Tag tag;
     if (!LoadTagOrComplain(file, tag)) return 1;
-    tag.RemoveUnsynchronisationOnAllFrames();
     const int32_t index = FrameIndexOrComplain(tag, file, args[1]);
     if (index < 0) return 1;
+    // The flags as they are in the file, before the payload is brought to plain form.
+    const nlohmann::ordered_json flags = FrameFlagsJson(*tag.Frames[static_cast<size_t>(index)]);
+    tag.RemoveUnsynchronisationOnAllFrames();
     const TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
     const auto lines = HexDumpLines(frame.Stream.Bytes());
     if (json) {
         const nlohmann::ordered_json j{{"file", file},
                                        {"index", index},
                                        {"id", FrameIDToString(frame.ID)},
-                                       {"size", frame.Stream.Size()},
-                                       {"flags", FrameFlagsJson(frame)},
+                                       {"size", frame.Size},
+                                       {"payload_size", frame.Stream.Size()},
+                                       {"flags", flags},
                                        {"dump", lines}};
         std::cout << j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << "\n";
     } else {

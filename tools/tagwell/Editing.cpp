@@ -140,10 +140,14 @@ int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, cons
                          std::all_of(spec.begin(), spec.end(), [](unsigned char c) { return std::isdigit(c); });
     if (numeric) {
         index = std::stoi(spec);
-        if (index >= tag.FrameCount()) index = -1;
-    } else {
-        index = tag.FrameExists(std::string_view(spec));
+        if (index < tag.FrameCount()) return index;
+        std::cerr << "tagwell: " << file << ": no frame " << spec << ": "
+                  << (tag.FrameCount() == 0 ? std::string("the tag has no frames")
+                                            : "frame indexes are 0 to " + std::to_string(tag.FrameCount() - 1))
+                  << " (tagwell info shows them)\n";
+        return -1;
     }
+    index = tag.FrameExists(std::string_view(spec));
     if (index < 0) std::cerr << "tagwell: " << file << ": no frame " << spec << "\n";
     return index;
 }

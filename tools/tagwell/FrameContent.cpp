@@ -3,7 +3,10 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cstdio>
 #include <iostream>
+
+#include "FrameFields.h"
 
 namespace tagwell::cli {
 
@@ -35,11 +38,6 @@ void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j, int64_t unr
         const std::string url = tag.GetUnicodeURL(index, description);
         j["description"] = UnicodeToUtf8(description);
         j["url"] = Latin1ToUtf8(url);
-    } else if (frame.ID[0] == 'W') {
-        // A plain URL frame holds only the URL.
-        const auto& bytes = frame.Stream.Bytes();
-        std::string url(bytes.begin(), bytes.end());
-        j["url"] = Latin1ToUtf8(url.substr(0, url.find('\0')));
     } else if (Is(frame, "APIC")) {
         TSizeOnlyStream image;
         std::string mime;
@@ -52,68 +50,91 @@ void AddFrameContent(TID3v2Tag& tag, int32_t index, ordered_json& j, int64_t unr
             j["description"] = UnicodeToUtf8(description);
             j["picture_size"] = image.Size() + unreadBytes;
         }
-    } else if (Is(frame, "TDRC")) {
-        const TDateTime time = tag.GetRecordingTime(index);
-        if (time != 0) j["recording_time"] = UnicodeToUtf8(ID3v2TDRCEncodeTime(time));
-    } else if (Is(frame, "TLEN")) {
-        int64_t length = 0;
-        const std::string digits = UnicodeToUtf8(tag.GetUnicodeText(index));
-        if (std::all_of(digits.begin(), digits.end(), [](char c) { return std::isdigit(static_cast<unsigned char>(c)); }) &&
-            !digits.empty() && digits.size() < 18)
-            length = std::stoll(digits);
-        else
-            return;
-        j["length_ms"] = length;
-    } else if (Is(frame, "PCNT")) {
-        j["play_count"] = tag.GetPlayCount(index);
+    } else {
+        AddRawFrameFields(FrameIDToString(frame.ID), frame.Stream.View(), j);
     }
 }
 
 std::string FrameContentLine(const ordered_json& j) {
     std::string line;
-    auto quoted = [&](const char* label, const char* key) {
-        if (j.contains(key)) line += std::string("  ") + label + "\"" + j[key].get<std::string>() + "\"";
-    };
-    auto number = [&](const char* label, const char* key) {
-        if (j.contains(key)) line += std::string("  ") + label + j[key].dump();
-    };
-    if (j.contains("language")) {
-        line += "  [" + j["language"].get<std::string>() + "]";
-        quoted("", "description");
-        quoted("", "text");
-    } else if (j.contains("mime_type")) {
-        line += "  " + j["mime_type"].get<std::string>() + "  " + j["picture_type_name"].get<std::string>();
-        quoted("", "description");
-        number("bytes ", "picture_size");
-    } else {
-        quoted("", "description");
-        quoted("", "url");
+    auto quoted = [](const ordered_json& value) { return "\"" + value.get<std::string>() + "\""; };
+    for (const auto& [key, value] : j.items()) {
+        // Shown through other members: the encoding byte, the values (in the text), the picture
+        // type's number (by its name), the time and length (they are the frame's text).
+        if (key == "encoding" || key == "picture_type" || key == "recording_time" || key == "length_ms") continue;
+        if (key == "values") continue;
+        if (key == "text" && j.contains("values") && j["values"].size() > 1) {
+            std::string all;
+            for (const auto& v : j["values"]) all += (all.empty() ? "" : ", ") + quoted(v);
+            line += "  " + all;
+        } else if (key == "text" || key == "description" || key == "url") {
+            line += "  " + quoted(value);
+        } else if (key == "language") {
+            line += "  [" + value.get<std::string>() + "]";
+        } else if (key == "mime_type" && j.contains("picture_type_name")) {
+            line += "  " + value.get<std::string>() + "  " + j["picture_type_name"].get<std::string>();
+        } else if (key == "picture_type_name") {
+        } else if (key == "picture_size") {
+            line += "  bytes " + value.dump();
+        } else if (key == "genres") {
+            std::string names;
+            for (const auto& g : value) names += (names.empty() ? "" : ", ") + g.get<std::string>();
+            line += "  (" + names + ")";
+        } else {
+            std::string label = key;
+            std::replace(label.begin(), label.end(), '_', ' ');
+            line += "  " + label + " " + (value.is_string() ? quoted(value) : value.dump());
+        }
     }
-    quoted("recording time ", "recording_time");
-    number("length ms ", "length_ms");
-    number("play count ", "play_count");
     return line;
 }
 
-ordered_json ID3v1Json(const TID3v1Tag& tag) {
+std::string ShownText(std::string_view text) {
+    std::string shown;
+    char escape[12];
+    for (size_t i = 0; i < text.size(); ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (c == '\n') shown += "\\n";
+        else if (c == '\t') shown += "\\t";
+        else if (c == '\r') shown += "\\r";
+        else if (c < 0x20 || c == 0x7F) {
+            std::snprintf(escape, sizeof escape, "\\x%02x", c);
+            shown += escape;
+        } else if (c == 0xC2 && i + 1 < text.size() && static_cast<unsigned char>(text[i + 1]) >= 0x80 &&
+                   static_cast<unsigned char>(text[i + 1]) <= 0x9F) {
+            // The C1 controls (U+0080 to U+009F) act on terminals too.
+            std::snprintf(escape, sizeof escape, "\\u%04x", static_cast<unsigned char>(text[++i]));
+            shown += escape;
+        } else {
+            shown += static_cast<char>(c);
+        }
+    }
+    return shown;
+}
+
+ordered_json ID3v1Json(const TID3v1Tag& tag, int genreByte) {
     if (!tag.Loaded) return nullptr;
-    return {{"version", tag.Revision1 ? "1.1" : "1.0"},
+    const bool named = genreByte < 0 || static_cast<size_t>(genreByte) < ID3_GENRE_COUNT;
+    ordered_json j{{"version", tag.Revision1 ? "1.1" : "1.0"},
             {"title", Latin1ToUtf8(tag.Title)},
             {"artist", Latin1ToUtf8(tag.Artist)},
             {"album", Latin1ToUtf8(tag.Album)},
             {"year", Latin1ToUtf8(tag.Year)},
             {"comment", Latin1ToUtf8(tag.Comment)},
             {"track", tag.Track},
-            {"genre", tag.Genre}};
+            {"genre", named ? tag.Genre : ""}};
+    if (genreByte >= 0) j["genre_number"] = genreByte;
+    return j;
 }
 
-void PrintID3v1(const TID3v1Tag& tag, std::ostream& out) {
+void PrintID3v1(const TID3v1Tag& tag, int genreByte, std::ostream& out) {
     if (!tag.Loaded) return;
-    const ordered_json j = ID3v1Json(tag);
-    out << "  ID3v" << j["version"].get<std::string>();
+    const ordered_json j = ID3v1Json(tag, genreByte);
+    std::string line = "  ID3v" + j["version"].get<std::string>();
     for (const char* key : {"title", "artist", "album", "year", "comment", "genre"})
-        out << "  " << key << " \"" << j[key].get<std::string>() << "\"";
-    out << "  track " << int{tag.Track} << "\n";
+        line += std::string("  ") + key + " \"" + j[key].get<std::string>() + "\"";
+    if (genreByte >= 0) line += " (" + std::to_string(genreByte) + ")";
+    out << ShownText(line) << "  track " << int{tag.Track} << "\n";
 }
 
 std::string PictureExtension(const std::string& mimeType) {

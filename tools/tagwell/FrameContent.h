@@ -6,6 +6,7 @@
 #include <nlohmann/json.hpp>
 #include <ostream>
 #include <string>
+#include <string_view>
 
 #include "Tagmoor.h"
 #include "Tagwell.h"
@@ -34,17 +35,23 @@ private:
     int64_t position_ = 0, size_ = 0;
 };
 
-// Adds the decoded content of comment, lyrics, URL, picture, recording time, length and play
-// counter frames to the frame's JSON object. unreadBytes: how many bytes at the end of the
+// Adds the decoded content of the frame (text values, comment, lyrics, URL, picture, counters and
+// the fields of every other standard frame) to the frame's JSON object. unreadBytes: how many bytes at the end of the
 // frame's payload were left unread (of a picture, image bytes that count in its size).
 void AddFrameContent(TID3v2Tag& tag, int32_t index, nlohmann::ordered_json& frame, int64_t unreadBytes = 0);
 
 // The content added by AddFrameContent as the tail of a text line (empty when there is none).
 std::string FrameContentLine(const nlohmann::ordered_json& frame);
 
-// The ID3v1 tag as JSON, or null when the file has none.
-nlohmann::ordered_json ID3v1Json(const TID3v1Tag& tag);
-void PrintID3v1(const TID3v1Tag& tag, std::ostream& out);
+// The ID3v1 tag as JSON, or null when the file has none. genreByte: the genre number as it is in
+// the file (the tag holds a name, and gives "Other" for numbers outside the table: 255, no
+// genre, among them), or -1 when it was not read.
+nlohmann::ordered_json ID3v1Json(const TID3v1Tag& tag, int genreByte = -1);
+void PrintID3v1(const TID3v1Tag& tag, int genreByte, std::ostream& out);
+
+// Text for a terminal: control characters (C0, DEL and C1) written as escapes (\n, \t, \x1b,
+// \u009b), so that a tag's text cannot move the cursor, change colours or retitle the window.
+std::string ShownText(std::string_view text);
 
 // A file name extension for a picture's MIME type ("jpg" for image/jpeg, "bin" when unknown).
 std::string PictureExtension(const std::string& mimeType);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // tagwell info: the tags of each file, as text or as one JSON object per file.
 #include <algorithm>
+#include <array>
 #include <cstdio>
 #include <iostream>
 #include <nlohmann/json.hpp>
@@ -19,19 +20,21 @@ namespace {
 
 using nlohmann::ordered_json;
 
+// The version of the JSON written by `info --json` (docs/tagwell-json.md): raised when a member
+// changes its meaning or type or goes; new members keep it.
+constexpr int kInfoSchemaVersion = 1;
+
 std::string VersionString(const TID3v2Tag& tag) {
     return "2." + std::to_string(tag.MajorVersion) + "." + std::to_string(tag.MinorVersion);
 }
 
-// The frames are shown with their unsynchronisation removed, so the tag shows as plain.
+// The header's flags as they are in the file.
 ordered_json HeaderFlags(const TID3v2Tag& tag) {
-    return {{"unsynchronisation", false},
+    return {{"unsynchronisation", tag.Unsynchronised},
             {"extended_header", tag.ExtendedHeader},
             {"experimental", tag.Experimental},
             {"footer", tag.FooterPresent}};
 }
-
-bool IsTextFrame(const TID3v2Frame& frame) { return frame.ID[0] == 'T' && FrameIDToString(frame.ID) != "TXXX"; }
 
 // The members that describe the frame's content (text, comment, picture ...), none when the
 // content cannot be read.
@@ -43,9 +46,8 @@ ordered_json FrameContentJson(TID3v2FrameReader& reader) {
     if (frame.Encrypted) return j;
     // A compressed frame is shown as its decompressed content, like an unsynchronised one. The
     // tag was loaded for showing only and is never saved, so the file keeps its compressed frame;
-    // the frame's flags and size have been reported before this point, as they are in the file.
+    // the frame's flags and size have been taken before this point, as they are in the file.
     if (frame.Compressed && !tag.Frames[static_cast<size_t>(index)]->DeCompress()) return j;
-    if (IsTextFrame(frame)) j["text"] = UnicodeToUtf8(tag.GetUnicodeText(index));
     AddFrameContent(tag, index, j, reader.UnreadPayload());
     return j;
 }
@@ -60,25 +62,72 @@ bool PictureHeadRead(TID3v2FrameReader& reader) {
     return reader.Tag().GetUnicodeCoverPictureStream(0, image, mime, description, type) && image.Size() > 0;
 }
 
+// What is shown of a frame as it is in the file, taken before its payload is brought to plain
+// form: its index in the tag, flags and size (the header's), and the size of its payload without
+// unsynchronisation (the bytes `dump` lists).
+struct FrameInFile {
+    int32_t index = -1;
+    uint32_t size = 0;
+    int64_t payloadSize = 0;
+    std::array<std::pair<const char*, bool>, 8> flags{};
+};
+
 // Reads the next frame, with its unsynchronisation removed, as the reader's frame 0. Payloads are
 // read only as far as they are shown: of a picture its head, not the image, whose size is all
 // that is shown; every other payload is read whole.
-bool NextFrame(TID3v2FrameReader& reader) {
+bool NextFrame(TID3v2FrameReader& reader, FrameInFile& shown) {
     constexpr int64_t kShownHead = 2048;
     if (!reader.Next(kShownHead)) return false;
     TID3v2Frame& frame = reader.Frame();
     if (reader.UnreadPayload() > 0 && (FrameIDToString(frame.ID) != "APIC" || !PictureHeadRead(reader)))
         reader.ReadRestOfPayload();
+    ++shown.index;
+    shown.size = frame.Size;
+    shown.flags = FrameFlagList(frame);
     if (frame.Unsynchronised) frame.RemoveUnsynchronisation();
+    shown.payloadSize = frame.Stream.Size() + reader.UnreadPayload();
     return true;
 }
 
-// The file's ID3v1 tag, read through the reader's open file.
-void LoadID3v1(TID3v2FrameReader& reader, TID3v1Tag& v1) {
+// The recording time of the tag: TDRC, or in a version 2.3 tag the year, date and time frames
+// (TYER, TDAT, TIME) read as one, each to the precision it has.
+class RecordingTime {
+public:
+    void Note(const std::string& id, const ordered_json& content) {
+        if (!content.contains("values") || content["values"].empty()) return;
+        const std::string value = content["values"][0].get<std::string>();
+        if (id == "TDRC") tdrc_ = value;
+        else if (id == "TYER") year_ = value;
+        else if (id == "TDAT") date_ = value;
+        else if (id == "TIME") time_ = value;
+    }
+    std::string Text() const {
+        if (!tdrc_.empty()) return tdrc_;
+        if (!Digits(year_, 4)) return {};
+        std::string text = year_;
+        if (!Digits(date_, 4)) return text;
+        text += "-" + date_.substr(2, 2) + "-" + date_.substr(0, 2);
+        if (Digits(time_, 4)) text += "T" + time_.substr(0, 2) + ":" + time_.substr(2, 2);
+        return text;
+    }
+
+private:
+    static bool Digits(const std::string& s, size_t n) {
+        return s.size() == n && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+    }
+    std::string tdrc_, year_, date_, time_;
+};
+
+// The file's ID3v1 tag, read through the reader's open file; genreByte gets its genre number.
+void LoadID3v1(TID3v2FrameReader& reader, TID3v1Tag& v1, int& genreByte) {
+    genreByte = -1;
     TFileStream& file = reader.File();
     if (!file.IsOpen()) return;
     const int64_t size = file.Size();
-    if (size >= ID3V1TAGSIZE && file.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) >= 0) v1.LoadFromStream(file);
+    if (size < ID3V1TAGSIZE || file.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) < 0) return;
+    if (v1.LoadFromStream(file) != TAGMOOR_SUCCESS) return;
+    uint8_t genre = 0;
+    if (file.Seek(size - 1, TSeekOrigin::Beginning) >= 0 && file.Read(&genre, 1) == 1) genreByte = genre;
 }
 
 template <typename Flags>
@@ -98,16 +147,18 @@ std::string FlagNames(const ordered_json& flags) {
     return FlagNames(list);
 }
 
-// The line of the reader's current frame.
-std::string FrameLine(TID3v2FrameReader& reader) {
+// The line of the reader's current frame, its content noted in time.
+std::string FrameLine(TID3v2FrameReader& reader, const FrameInFile& shown, RecordingTime& time) {
     const TID3v2Frame& frame = reader.Frame();
-    char head[160];
-    std::snprintf(head, sizeof head, "  %-4s %9u  %s", FrameIDToString(frame.ID).c_str(), frame.Size,
-                  FlagNames(FrameFlagList(frame)).c_str());
+    const std::string id = FrameIDToString(frame.ID);
+    char head[200];
+    std::snprintf(head, sizeof head, "  %-4s #%-3d %9u  %s", id.c_str(), shown.index, shown.size,
+                  FlagNames(shown.flags).c_str());
     const ordered_json j = FrameContentJson(reader);
+    time.Note(id, j);
     std::string line = head;
-    if (j.contains("text") && !j.contains("language")) line += "  \"" + j["text"].get<std::string>() + "\"";
-    return line + FrameContentLine(j) + "\n";
+    if (shown.payloadSize != shown.size) line += "  payload " + std::to_string(shown.payloadSize);
+    return ShownText(line + FrameContentLine(j)) + "\n";
 }
 
 // The header line names the number of frames before the frames. The lines of a tag's frames are
@@ -121,18 +172,21 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
     int32_t frames = 0;
     std::string lines;
     bool kept = true;
+    FrameInFile shown;
+    RecordingTime time;
     if (result == TAGWELL_SUCCESS) {
-        while (kept && NextFrame(reader)) {
-            lines += FrameLine(reader);
+        while (kept && NextFrame(reader, shown)) {
+            lines += FrameLine(reader, shown, time);
             ++frames;
             kept = lines.size() <= kMostKept;
         }
         if (!kept) frames = reader.CountFrames();
     }
     TID3v1Tag v1;
-    LoadID3v1(reader, v1);
-    out << file << "\n";
-    PrintID3v1(v1, out);
+    int genreByte = -1;
+    LoadID3v1(reader, v1, genreByte);
+    out << ShownText(file) << "\n";
+    PrintID3v1(v1, genreByte, out);
     if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
         out << "  ID3v" << VersionString(tag) << ": version not supported\n";
         return;
@@ -143,11 +197,11 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
     }
     out << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
         << "  frames " << frames << "\n";
-    if (kept) {
-        out << lines;
-        return;
-    }
-    while (NextFrame(reader)) out << FrameLine(reader);
+    if (kept) out << lines;
+    else
+        while (NextFrame(reader, shown)) out << FrameLine(reader, shown, time);
+    if (const std::string recorded = time.Text(); !recorded.empty())
+        out << "  recording time " << ShownText(recorded) << "\n";
 }
 
 std::string Compact(const ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
@@ -164,13 +218,15 @@ std::string Opened(const ordered_json& object) {
 void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t result, std::ostream& out) {
     TID3v2Tag& tag = reader.Tag();
     TID3v1Tag v1;
-    ordered_json report{{"file", file}};
+    int genreByte = -1;
+    ordered_json report{{"schema_version", kInfoSchemaVersion}, {"file", file}};
     if (result != TAGWELL_SUCCESS) {
         report["id3v2"] = nullptr;
         report["error"] = result;
+        report["error_text"] = result == TAGWELL_ERROR ? "no ID3v2 tag" : FailureText(result);
         if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) report["version"] = VersionString(tag);
-        LoadID3v1(reader, v1);
-        report["id3v1"] = ID3v1Json(v1);
+        LoadID3v1(reader, v1, genreByte);
+        report["id3v1"] = ID3v1Json(v1, genreByte);
         out << Compact(report) << "\n";
         return;
     }
@@ -179,24 +235,32 @@ void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t
     // The flags object has 256 forms: each is written once and reused.
     std::vector<std::string> flagTexts(256);
     std::string line;
-    for (bool first = true; NextFrame(reader); first = false) {
+    FrameInFile shown;
+    RecordingTime time;
+    for (bool first = true; NextFrame(reader, shown); first = false) {
         const TID3v2Frame& frame = reader.Frame();
-        const bool flags[] = {frame.TagAlterPreservation, frame.FileAlterPreservation, frame.ReadOnly,
-                              frame.Compressed,           frame.Encrypted,             frame.GroupingIdentity,
-                              frame.Unsynchronised,       frame.DataLengthIndicator};
+        const std::string id = FrameIDToString(frame.ID);
         size_t form = 0;
-        for (const bool on : flags) form = form * 2 + on;
-        if (flagTexts[form].empty()) flagTexts[form] = Compact(FrameFlagsJson(frame));
-        line.assign(first ? "{\"id\":" : ",{\"id\":");
-        line += Compact(FrameIDToString(frame.ID));
-        line += ",\"size\":" + std::to_string(frame.Size) + ",\"flags\":" + flagTexts[form];
+        for (const auto& [name, on] : shown.flags) form = form * 2 + on;
+        if (flagTexts[form].empty()) {
+            ordered_json flags = ordered_json::object();
+            for (const auto& [name, on] : shown.flags) flags[name] = on;
+            flagTexts[form] = Compact(flags);
+        }
+        line.assign(first ? "{\"index\":" : ",{\"index\":");
+        line += std::to_string(shown.index) + ",\"id\":" + Compact(id);
+        line += ",\"size\":" + std::to_string(shown.size) + ",\"payload_size\":" + std::to_string(shown.payloadSize) +
+                ",\"flags\":" + flagTexts[form];
         const ordered_json content = FrameContentJson(reader);
+        time.Note(id, content);
         if (!content.empty()) line += "," + Compact(content).substr(1);
         else line += "}";
         out << line;
     }
-    LoadID3v1(reader, v1);
-    out << "]},\"id3v1\":" << Compact(ID3v1Json(v1)) << "}\n";
+    out << "]";
+    if (const std::string recorded = time.Text(); !recorded.empty()) out << ",\"recording_time\":" << Compact(recorded);
+    LoadID3v1(reader, v1, genreByte);
+    out << "},\"id3v1\":" << Compact(ID3v1Json(v1, genreByte)) << "}\n";
 }
 
 }  // namespace

@@ -49,16 +49,21 @@ bool SetText(TID3v2Tag& tag, const std::string& value, std::string& error) {
         error = "--text wants ID=VALUE with a text frame identifier (T000 to TZZZ, not TXXX): " + value;
         return false;
     }
-    if (!tag.SetUnicodeText(std::string_view(id), Utf8ToUnicode(value.substr(equals + 1)))) {
-        error = "cannot set " + id;
-        return false;
+    // The values of one identifier given more than once arrive joined by NUL (see Set).
+    std::vector<std::string> values;
+    for (size_t start = equals + 1;;) {
+        const size_t end = value.find('\0', start);
+        values.push_back(value.substr(start, end - start));
+        if (end == std::string::npos) break;
+        start = end + 1;
     }
-    return true;
+    return SetTextValues(tag, id, values, error);
 }
 
 const std::vector<SetOption>& SetOptions() {
     static const std::vector<SetOption> options{
-        {"--text", "ID=VALUE", "set the text frame ID (repeatable)", nullptr, SetText},
+        {"--text", "ID=VALUE",
+         "set the text frame ID; an ID given again adds a value (ID3v2.3: joined with /)", nullptr, SetText},
         {"--v24", nullptr, "a tag created for the file is ID3v2.4 (default ID3v2.3)",
          [](SetSettings& s) { s.newTagVersion = 4; }, nullptr},
         {"--comment", "TEXT", "set the comment (COMM) of the language and description", nullptr, nullptr, false,
@@ -68,14 +73,15 @@ const std::vector<SetOption>& SetOptions() {
         {"--url", "URL", "set the user URL frame (WXXX) of the description", nullptr, nullptr, false, SetUrl},
         {"--picture", "FILE", "attach FILE as the picture (APIC) of the picture type and description", nullptr,
          nullptr, false, SetPicture},
-        {"--recording-time", "TIME", "set the recording time (TDRC), YYYY-MM-DDTHH:MM:SS or a prefix of it",
+        {"--recording-time", "TIME", "set the recording time, YYYY-MM-DDTHH:MM:SS or a prefix of it, as precise as given\n"
+         "(ID3v2.4: TDRC; ID3v2.3: TYER, TDAT and TIME, without seconds)",
          nullptr, nullptr, false, SetRecordingTimeText},
         {"--length", "MS", "set the length (TLEN) in milliseconds", nullptr, nullptr, false, SetLength},
         {"--play-count", "N", "set the play counter (PCNT)", nullptr, nullptr, false, SetPlayCounter},
         {"--language", "LLL", "language of the comments and lyrics after it (default eng)", nullptr, nullptr, true},
         {"--description", "TEXT", "description of the comments, lyrics, URLs and pictures after it (default empty)",
          nullptr, nullptr, true},
-        {"--picture-type", "N", "picture type of the pictures after it (default 3, front cover)", nullptr, nullptr,
+        {"--picture-type", "N", "picture type (0 to 20) of the pictures after it (default 3, front cover)", nullptr, nullptr,
          true},
         {"--mime", "TYPE", "MIME type of the pictures after it (default: told from the file)", nullptr, nullptr,
          true},
@@ -85,7 +91,8 @@ const std::vector<SetOption>& SetOptions() {
         {"--v1-year", "YYYY", "ID3v1 year (at most 4)", nullptr, nullptr, false, nullptr, true},
         {"--v1-comment", "TEXT", "ID3v1 comment (at most 28 with a track, 30 without)", nullptr, nullptr, false,
          nullptr, true},
-        {"--v1-genre", "NAME", "ID3v1 genre, a name of the genre table or its number", nullptr, nullptr, false,
+        {"--v1-genre", "NAME", "ID3v1 genre: a name of the genre table (any case), its number, or \"\" for none\n"
+         "(a new ID3v1 tag has none)", nullptr, nullptr, false,
          nullptr, true},
         {"--v1-track", "N", "ID3v1.1 track number (0 to 255, 0 for none)", nullptr, nullptr, false, nullptr, true},
     };
@@ -112,7 +119,11 @@ std::string SetOptionsHelp() {
     for (const auto& o : SetOptions()) {
         std::string left = synopsis(o);
         left.resize(width, ' ');
-        text += "  " + left + "  " + o.help + "\n";
+        // A help text of more lines keeps its column.
+        std::string help = o.help;
+        for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1))
+            help.insert(at + 1, width + 4, ' ');
+        text += "  " + left + "  " + help + "\n";
     }
     return text;
 }
@@ -143,7 +154,14 @@ int Set(const Args& args) {
         }
         std::string error;
         if (option->configure) option->configure(settings);
-        if (option->edit || option->content) {
+        // --text of an identifier given before adds a value to that frame.
+        const std::string textID = std::string(option->name) == "--text" ? value.substr(0, value.find('=')) + "=" : "";
+        const auto earlier = std::find_if(edits.begin(), edits.end(), [&](const SetEdit& e) {
+            return !textID.empty() && e.option == option && e.value.starts_with(textID);
+        });
+        if (earlier != edits.end()) {
+            earlier->value += '\0' + value.substr(textID.size());
+        } else if (option->edit || option->content) {
             edits.push_back({option, value, qualifiers});
             if (option->content) unusedQualifier = nullptr;
         }
@@ -183,7 +201,7 @@ int Set(const Args& args) {
         }
     }
     if (id3v1Edits.empty()) return 0;
-    const int32_t saved = v1.SaveToFile(FileNameToUnicode(file));
+    const int32_t saved = SaveID3v1(v1, file);
     if (saved != TAGMOOR_SUCCESS) {
         std::cerr << "tagwell: " << file << ": cannot save the ID3v1 tag: " << FailureText(saved)
                   << (edits.empty() ? "" : "; the ID3v2 tag was saved") << "\n";
@@ -219,7 +237,7 @@ int SetID3v2(const std::string& file, const SetSettings& settings, const std::ve
 }
 
 int PrepareID3v1(const std::string& file, const std::vector<SetEdit>& edits, TID3v1Tag& tag) {
-    const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
+    const int32_t loaded = LoadID3v1ForEdit(file, tag);
     if (loaded == TAGMOOR_ERROR_OPENING_FILE || loaded == TAGMOOR_ERROR_READING_FILE) {
         std::cerr << "tagwell: " << file << ": cannot read the ID3v1 tag: " << FailureText(loaded) << "\n";
         return 1;

@@ -5,6 +5,7 @@
 #include <cerrno>
 #include <regex>
 #include <cstring>
+#include <iostream>
 
 namespace tagwell::cli {
 
@@ -81,8 +82,10 @@ bool Qualify(ContentQualifiers& q, const std::string& option, const std::string&
         q.description = Utf8ToUnicode(value);
     } else if (option == "--picture-type") {
         int64_t type = 0;
-        if (!ParseNumber(value, 0, 255, type)) {
-            error = "--picture-type wants a number from 0 to 255: " + value;
+        // The standard names the types 0 to 20; other programs take the rest for "Other" or
+        // refuse the picture.
+        if (!ParseNumber(value, 0, 20, type)) {
+            error = "--picture-type wants a number from 0 to 20 (3 is the front cover): " + value;
             return false;
         }
         q.pictureType = static_cast<int32_t>(type);
@@ -155,6 +158,21 @@ bool SetPicture(TID3v2Tag& tag, const std::string& file, const ContentQualifiers
     return true;
 }
 
+namespace {
+
+void DeleteFrames(TID3v2Tag& tag, const char* id) {
+    for (int32_t i = tag.FrameCount() - 1; i >= 0; --i)
+        if (FrameIDToString(tag.Frames.IDAt(static_cast<size_t>(i))) == id) tag.DeleteFrame(i);
+}
+
+bool SetTextOrComplain(TID3v2Tag& tag, const char* id, const std::string& text, std::string& error) {
+    if (tag.SetUnicodeText(std::string_view(id), Utf8ToUnicode(text))) return true;
+    error = std::string("cannot set ") + id;
+    return false;
+}
+
+}  // namespace
+
 bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const ContentQualifiers&, std::string& error) {
     const std::string wanted = "--recording-time wants YYYY[-MM[-DD[THH[:MM[:SS]]]]], a possible date: " + value;
     // The decoder reads what it can and takes the rest as 0: text of another shape is refused here.
@@ -163,17 +181,64 @@ bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const Conten
         error = wanted;
         return false;
     }
-    TDateTime time = 0;
     try {
-        time = ID3v2TDRCDecodeTime(Utf8ToUnicode(value));
+        // Checks that the date exists (no 2019-02-30); the text is stored as it was given, to the
+        // precision given.
+        ID3v2TDRCDecodeTime(Utf8ToUnicode(value));
     } catch (const EConvertError&) {
         error = wanted;
         return false;
     }
-    if (!tag.SetRecordingTime("TDRC", time)) {
-        error = "cannot set TDRC";
+    if (tag.MajorVersion == 4) {
+        // The frames of version 2.3 would tell another time beside it.
+        for (const char* old : {"TYER", "TDAT", "TIME"}) DeleteFrames(tag, old);
+        return SetTextOrComplain(tag, "TDRC", value, error);
+    }
+    // Version 2.3 has no TDRC: the year (TYER, yyyy), the day and month (TDAT, DDMM) and the
+    // hour and minute (TIME, HHMM) hold the time. A month without a day, an hour without minutes
+    // and seconds have no place there and are left out, with a note.
+    for (const char* old : {"TDRC", "TYER", "TDAT", "TIME"}) DeleteFrames(tag, old);
+    if (!SetTextOrComplain(tag, "TYER", value.substr(0, 4), error)) return false;
+    if (value.size() >= 10 && !SetTextOrComplain(tag, "TDAT", value.substr(8, 2) + value.substr(5, 2), error))
+        return false;
+    if (value.size() >= 16 && !SetTextOrComplain(tag, "TIME", value.substr(11, 2) + value.substr(14, 2), error))
+        return false;
+    const std::string stored = value.substr(0, value.size() >= 16 ? 16 : value.size() >= 10 ? 10 : 4);
+    if (stored != value)
+        std::cerr << "tagwell set: note: an ID3v2.3 tag holds a recording time to the minute, and a month only "
+                     "with its day: "
+                  << value << " is stored as " << stored << "\n";
+    return true;
+}
+
+bool SetTextValues(TID3v2Tag& tag, const std::string& id, const std::vector<std::string>& values, std::string& error) {
+    if (values.size() <= 1 || tag.MajorVersion != 4) {
+        // Version 2.3 holds one value a frame: several are joined with "/", as 2.3 writers do.
+        std::string joined;
+        for (size_t i = 0; i < values.size(); ++i) joined += (i ? "/" : "") + values[i];
+        return SetTextOrComplain(tag, id.c_str(), joined, error);
+    }
+    // Several values of version 2.4: UTF-16 strings, each with its byte-order mark, ended by
+    // a zero unit.
+    std::vector<uint8_t> payload{1};
+    for (const auto& value : values) {
+        payload.insert(payload.end(), {0xFF, 0xFE});
+        for (const char16_t unit : Utf8ToUnicode(value)) {
+            payload.push_back(static_cast<uint8_t>(unit & 0xFF));
+            payload.push_back(static_cast<uint8_t>(unit >> 8));
+        }
+        payload.insert(payload.end(), {0, 0});
+    }
+    int32_t index = tag.FrameExists(std::string_view(id));
+    if (index < 0) index = tag.AddFrame(std::string_view(id));
+    if (index < 0) {
+        error = "cannot set " + id;
         return false;
     }
+    TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
+    frame.Stream.Assign(std::move(payload));
+    // The new payload is in plain form, as every setter of the tag library leaves it.
+    frame.Unsynchronised = frame.Compressed = frame.DataLengthIndicator = false;
     return true;
 }
 
@@ -225,20 +290,76 @@ bool SetID3v1Field(TID3v1Tag& tag, const std::string& option, const std::string&
         return true;
     }
     if (option == "--v1-genre") {
+        // A number of the table, a name of it in any case, or nothing for no genre (255).
         int64_t number = 0;
+        if (value.empty() || (ParseNumber(value, 0, 255, number) && number == 255)) {
+            tag.Genre.clear();
+            return true;
+        }
         if (ParseNumber(value, 0, ID3_GENRE_COUNT - 1, number)) {
             tag.Genre = ID3GenreDataToString(static_cast<uint8_t>(number));
             return true;
         }
-        if (ID3GenreStringToData(value) == 12 && value != "Other" && value != "Psychadelic") {
-            error = "--v1-genre wants a genre name of the ID3v1 table or its number: " + value;
-            return false;
+        auto lower = [](std::string_view text) {
+            std::string l;
+            for (const char c : text) l.push_back(static_cast<char>(std::tolower(static_cast<unsigned char>(c))));
+            return l;
+        };
+        for (const auto& name : ID3Genres)
+            if (lower(name) == lower(value)) {
+                tag.Genre = name;
+                return true;
+            }
+        if (lower(value) == "psychadelic") {
+            tag.Genre = "Psychedelic";
+            return true;
         }
-        tag.Genre = value;
-        return true;
+        error = "--v1-genre wants a genre name of the ID3v1 table, its number (0 to " +
+                std::to_string(ID3_GENRE_COUNT - 1) + ") or nothing for none: " + value;
+        return false;
     }
     error = "unknown ID3v1 option " + option;
     return false;
+}
+
+}  // namespace tagwell::cli
+
+namespace tagwell::cli {
+
+namespace {
+
+constexpr uint8_t kNoGenre = 255;
+
+// The genre byte of the file's ID3v1 tag, or -1 when it has none.
+int GenreByte(const std::string& file) {
+    TFileStream stream;
+    if (!stream.Open(file, TFileMode::Read)) return -1;
+    const int64_t size = stream.Size();
+    std::array<uint8_t, ID3V1TAGSIZE> record{};
+    if (size < ID3V1TAGSIZE || stream.Seek(size - ID3V1TAGSIZE, TSeekOrigin::Beginning) < 0 ||
+        !stream.ReadExact(record.data(), record.size()) || record[0] != 'T' || record[1] != 'A' || record[2] != 'G')
+        return -1;
+    return record.back();
+}
+
+}  // namespace
+
+int32_t LoadID3v1ForEdit(const std::string& file, TID3v1Tag& tag) {
+    const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
+    if (loaded == TAGMOOR_SUCCESS && GenreByte(file) >= static_cast<int>(ID3_GENRE_COUNT)) tag.Genre.clear();
+    return loaded;
+}
+
+int32_t SaveID3v1(TID3v1Tag& tag, const std::string& file) {
+    const int32_t saved = tag.SaveToFile(FileNameToUnicode(file));
+    if (saved != TAGMOOR_SUCCESS || !tag.Genre.empty()) return saved;
+    // The tag stores a genre as a name, and "no genre" as "Other" (12): the byte is set to 255
+    // in the record just written.
+    TFileStream stream;
+    if (!stream.Open(file, TFileMode::ReadWrite) || GenreByte(file) < 0 ||
+        stream.Seek(stream.Size() - 1, TSeekOrigin::Beginning) < 0 || stream.Write(&kNoGenre, 1) != 1)
+        return TAGMOOR_ERROR_WRITING_FILE;
+    return TAGMOOR_SUCCESS;
 }
 
 }  // namespace tagwell::cli

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "Tagmoor.h"
 #include "Tagwell.h"
@@ -29,12 +30,25 @@ bool SetComment(TID3v2Tag& tag, const std::string& value, const ContentQualifier
 bool SetLyrics(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 bool SetUrl(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 bool SetPicture(TID3v2Tag& tag, const std::string& file, const ContentQualifiers& q, std::string& error);
+// The recording time to the precision given: TDRC in an ID3v2.4 tag, TYER, TDAT and TIME in an
+// ID3v2.3 tag (the frames of the other version go).
 bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 bool SetLength(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 bool SetPlayCounter(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 
+// The values of text frame id: several are separate strings in an ID3v2.4 tag and joined with
+// "/" in an ID3v2.3 tag, which has one value a frame.
+bool SetTextValues(TID3v2Tag& tag, const std::string& id, const std::vector<std::string>& values, std::string& error);
+
 // An ID3v1 field edit: option is --v1-title, --v1-artist, --v1-album, --v1-year, --v1-comment,
 // --v1-genre or --v1-track.
+// --v1-genre takes a number, a name in any case, or an empty value for no genre (Genre empty).
 bool SetID3v1Field(TID3v1Tag& tag, const std::string& option, const std::string& value, std::string& error);
+
+// Loading and saving the ID3v1 tag for an edit: a genre byte outside the table (255, no genre)
+// loads as an empty Genre, and an empty Genre is saved as 255, so an edit keeps "no genre" and
+// a new tag gets it unless a genre is given. The tag library's result codes.
+int32_t LoadID3v1ForEdit(const std::string& file, TID3v1Tag& tag);
+int32_t SaveID3v1(TID3v1Tag& tag, const std::string& file);
 
 }  // namespace tagwell::cli
