@@ -46,8 +46,10 @@ const std::map<std::string, Command>& CommandTable() {
     static const std::map<std::string, Command> table{
         {"info",
          {Info, "info [--json] [-r] FILE|FOLDER...", "show the tags of each file",
-          "Shows the ID3v2 tag (version, flags, size, every frame with its content) and the ID3v1 tag.\n"
-          "  --json               one JSON object per file, one a line\n",
+          "Shows the ID3v2 tag (version, flags, size, every frame with its index, size, flags and\n"
+          "fields as in the file) and the ID3v1 tag. Control characters of the text are shown escaped.\n"
+          "  --json               one JSON object per file, one a line (schema: docs/tagwell-json.md,\n"
+          "                       \"schema_version\" 1)\n",
           true}},
         {"extract-pictures",
          {ExtractPictures, "extract-pictures FILE DIR", "write every attached picture into DIR",
@@ -60,7 +62,8 @@ const std::map<std::string, Command>& CommandTable() {
           "  --all                remove both\n"}},
         {"dump",
          {Dump, "dump [--json] FILE FRAME", "hex listing of a frame (identifier or index)",
-          "  --json               the frame's bytes and flags as a JSON object\n"}},
+          "FRAME is an identifier (its first frame) or an index as info shows it (#N).\n"
+          "  --json               the frame's bytes, its size and flags as in the file\n"}},
         {"compress", {CompressFrame, "compress FILE FRAME", "compress a frame with zlib and save", ""}},
         {"decompress", {DecompressFrame, "decompress FILE FRAME", "decompress a frame and save", ""}},
         {"unsync",
