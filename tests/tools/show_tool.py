@@ -6,7 +6,7 @@ Usage: show_tool.py TAGWELL
 
 - Unsynchronisation as in the file: the ID3v2.3 header flag, the ID3v2.4 frame flag, the frame
   size of the header beside the payload size that dump lists.
-- Control characters of a tag never reach the terminal; JSON errors carry their text; a frame
+- Control characters of a tag or cue sheet never reach the terminal; JSON errors carry their text; a frame
   index out of range names the range.
 - ID3v1 genre: none (255) in a new tag and kept by an edit; numbers, names in any case, "" clears.
 - Picture types above 20 refused.
@@ -89,6 +89,14 @@ def terminal_and_errors(work):
     check("escapes shown", b"red\\x1b[31m\\u009bX\\ttab" in out, True)
     check("JSON keeps the text", json.loads(run("info", "--json", path).stdout)["id3v2"]["frames"][0]["text"],
           "red\x1b[31m\x9bX\ttab")
+    # Subsong titles come from cue sheets and tags too.
+    with open(os.path.join(work, "escape.cue"), "wb") as f:
+        f.write(b'TITLE "Album\x1b]0;owned\x07"\r\nFILE "escape.mp3" MP3\r\n  TRACK 01 AUDIO\r\n'
+                b'    TITLE "Red\x1b[31m"\r\n    INDEX 01 00:00:00\r\n')
+    out = run("subsongs", path)
+    check("subsongs: no ESC on the terminal", (out.returncode, b"\x1b" in out.stdout, b"\x07" in out.stdout),
+          (0, False, False))
+    check("subsongs: escapes shown", b'"Red\\x1b[31m"' in out.stdout, True)
     bare = os.path.join(work, "bare.mp3")
     with open(bare, "wb") as f:
         f.write(AUDIO)

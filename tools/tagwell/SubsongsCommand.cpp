@@ -9,6 +9,7 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "Editing.h"
+#include "FrameContent.h"
 #include "Subsongs.h"
 
 namespace tagwell::cli {
@@ -67,24 +68,25 @@ ordered_json JsonReport(const std::string& file, TSubsongSource source, const st
     return report;
 }
 
+// Titles and names come from tags and cue sheets: their control characters are shown escaped.
 void PrintText(const std::string& file, TSubsongSource source, const std::u16string& cue, const TSubsongSeeks& list,
                std::ostream& out) {
-    out << file << "\n";
+    out << ShownText(file) << "\n";
     if (source == TSubsongSource::None) {
         out << "  no subsongs\n";
         return;
     }
-    out << "  " << list.Count() << " subsongs from " << SourceName(source);
-    if (source == TSubsongSource::CueSheet) out << " " << UnicodeToUtf8(cue);
-    out << "\n";
-    if (!list.AlbumTitle.empty()) out << "  album \"" << UnicodeToUtf8(list.AlbumTitle) << "\"\n";
+    std::string line = "  " + std::to_string(list.Count()) + " subsongs from " + SourceName(source);
+    if (source == TSubsongSource::CueSheet) line += " " + UnicodeToUtf8(cue);
+    out << ShownText(line) << "\n";
+    if (!list.AlbumTitle.empty()) out << ShownText("  album \"" + UnicodeToUtf8(list.AlbumTitle) + "\"") << "\n";
     for (int32_t i = 0; i < list.Count(); ++i) {
         char head[80];
         std::snprintf(head, sizeof head, "  %3d  %-9s %10s ms", i + 1, CueTime(list.Seeks.Strings(i)).c_str(),
                       UnicodeToUtf8(list.Seeks.Strings(i)).c_str());
-        out << head << "  \"" << Entry(list.Titles, i) << "\"  \"" << Entry(list.Artists, i) << "\"";
-        if (!Entry(list.AlbumTitles, i).empty()) out << "  album \"" << Entry(list.AlbumTitles, i) << "\"";
-        out << "\n";
+        line = std::string(head) + "  \"" + Entry(list.Titles, i) + "\"  \"" + Entry(list.Artists, i) + "\"";
+        if (!Entry(list.AlbumTitles, i).empty()) line += "  album \"" + Entry(list.AlbumTitles, i) + "\"";
+        out << ShownText(line) << "\n";
     }
 }
 
