@@ -141,7 +141,33 @@ def id3v1_genres(work):
         check(f"--v1-genre {bad} refused", (out.returncode, genre_byte(path)), (2, 255))
 
 
+# Every frame kind with a field reader, and a text and a URL frame.
+READ_FRAMES = ["TXXX", "POPM", "UFID", "PRIV", "GEOB", "USER", "SYLT", "MCDI", "ETCO", "OWNE", "COMR", "ENCR",
+               "GRID", "LINK", "POSS", "AENC", "RVA2", "SEEK", "RBUF", "SIGN", "PCNT", "IPLS", "TCON", "TIT2", "WOAR"]
+
+
+def cut_payloads(work):
+    """Payloads cut short, of odd lengths, wide strings without terminators: shown without a fault."""
+    payloads = [b"", b"\x01", b"\x01\xff", b"\x02abc", b"\x01\xff\xfea\x00b", b"\x03" + b"\xff" * 9,
+                b"\x00(999)((x(RX(17", b"\x01eng\x02\x01\xff\xfe\x00", bytes(range(256))]
+    for version in (3, 4):
+        frames = b""
+        for fid in READ_FRAMES:
+            for payload in payloads:
+                size = len(payload).to_bytes(4, "big") if version == 3 else syncsafe(len(payload))
+                frames += fid.encode() + size + b"\0\0" + payload
+        path = os.path.join(work, f"cut{version}.mp3")
+        with open(path, "wb") as f:
+            f.write(b"ID3" + bytes([version, 0, 0]) + syncsafe(len(frames)) + frames + AUDIO)
+        out = run("info", "--json", path)
+        check(f"v2.{version} cut payloads: status", (out.returncode, out.stderr), (0, b""))
+        shown = json.loads(out.stdout)["id3v2"]["frames"]
+        check(f"v2.{version} cut payloads: every frame", len(shown), len(READ_FRAMES) * len(payloads))
+        check(f"v2.{version} cut payloads: text", run("info", path).returncode, 0)
+
+
 with tempfile.TemporaryDirectory() as work:
+    cut_payloads(work)
     flags_and_sizes(work)
     terminal_and_errors(work)
     id3v1_genres(work)
