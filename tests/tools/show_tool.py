@@ -9,10 +9,12 @@ Usage: show_tool.py TAGWELL
 - Control characters of a tag or cue sheet never reach the terminal; JSON errors carry their text; a frame
   index out of range names the range.
 - ID3v1 genre: none (255) in a new tag and kept by an edit; numbers, names in any case, "" clears.
-- Picture types above 20 refused.
+- Picture types above 20 refused; payloads cut short shown without a fault; the bash completion
+  offers the frames of a file.
 """
 import json
 import os
+import shlex
 import subprocess
 import sys
 import tempfile
@@ -113,6 +115,26 @@ def terminal_and_errors(work):
     check("picture type 21 refused", (out.returncode, b"0 to 20" in out.stderr), (2, True))
 
 
+COMPLETION = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "tools", "tagwell",
+                          "tagwell.bash-completion")
+
+
+def complete_frames(work):
+    """The word after dump's or compress's file completes as the file's frame identifiers and indexes."""
+    path = os.path.join(work, "frames.mp3")
+    with open(path, "wb") as f:
+        f.write(AUDIO)
+    run("set", path, "--text", "TIT2=a", "--text", "TPE1=b", "--comment", "c")
+    for words, wanted in [(["tagwell", "dump", path, ""], "0 1 2 COMM TIT2 TPE1"),
+                          (["tagwell", "compress", path, "T"], "TIT2 TPE1"),
+                          (["tagwell", "dump", "--json", path, "1"], "1")]:
+        script = (f"source {shlex.quote(COMPLETION)}; COMP_WORDS=({shlex.join(words)}); "
+                  f"COMP_CWORD={len(words) - 1}; _tagwell; echo \"${{COMPREPLY[*]}}\"")
+        out = subprocess.run(["bash", "-c", script], capture_output=True, text=True,
+                             env={**os.environ, "PATH": os.path.dirname(os.path.abspath(TAGWELL)) + ":" + os.environ["PATH"]})
+        check(f"completion of {words[1:]}", out.stdout.split(), wanted.split())
+
+
 def genre_byte(path):
     with open(path, "rb") as f:
         f.seek(-1, os.SEEK_END)
@@ -171,6 +193,7 @@ with tempfile.TemporaryDirectory() as work:
     flags_and_sizes(work)
     terminal_and_errors(work)
     id3v1_genres(work)
+    complete_frames(work)
 
 for failure in FAILURES:
     print("FAIL:", failure)
