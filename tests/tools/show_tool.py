@@ -4,7 +4,8 @@
 
 Usage: show_tool.py TAGWELL
 
-- Unsynchronisation as in the file: the ID3v2.3 header flag, the ID3v2.4 frame flag, the frame
+- Frame indexes from 0, also in a listing too long to keep. Unsynchronisation as in the file:
+  the ID3v2.3 header flag, the ID3v2.4 frame flag, the frame
   size of the header beside the payload size that dump lists.
 - Control characters of a tag or cue sheet never reach the terminal; JSON errors carry their text; a frame
   index out of range names the range.
@@ -79,6 +80,18 @@ def flags_and_sizes(work):
         check(f"{label}: text flags", ("unsynchronisation" in text.splitlines()[1], "unsynchronised" in text), (header, True))
         with open(path, "rb") as f:
             check(f"{label}: file untouched", f.read(), data)
+
+
+def many_frames_indexed(work):
+    """A listing too long to keep is written as it is read: its indexes still count from 0."""
+    count = 3000
+    payload = b"\x00" + b"a long enough title to fill the listing " * 2
+    frames = b"".join(b"TIT2" + syncsafe(len(payload)) + b"\0\0" + payload for _ in range(count))
+    path = os.path.join(work, "many.mp3")
+    with open(path, "wb") as f:
+        f.write(b"ID3\x04\x00\x00" + syncsafe(len(frames)) + frames + AUDIO)
+    lines = [line.split()[1] for line in run("info", path).stdout.decode().splitlines() if line.startswith("  TIT2")]
+    check("long listing indexes", lines, [f"#{i}" for i in range(count)])
 
 
 def terminal_and_errors(work):
@@ -191,6 +204,7 @@ def cut_payloads(work):
 with tempfile.TemporaryDirectory() as work:
     cut_payloads(work)
     flags_and_sizes(work)
+    many_frames_indexed(work)
     terminal_and_errors(work)
     id3v1_genres(work)
     complete_frames(work)

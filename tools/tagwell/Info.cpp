@@ -180,7 +180,10 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
             ++frames;
             kept = lines.size() <= kMostKept;
         }
-        if (!kept) frames = reader.CountFrames();
+        if (!kept) {
+            frames = reader.CountFrames();  // the reader starts over from the first frame
+            shown = FrameInFile{};
+        }
     }
     TID3v1Tag v1;
     int genreByte = -1;
