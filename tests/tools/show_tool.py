@@ -121,6 +121,13 @@ def terminal_and_errors(work):
     for command in (["dump", path, "5"], ["compress", path, "5"]):
         err = run(*command).stderr.decode()
         check(f"{command[0]} index out of range", "frame indexes are 0 to 0" in err, True)
+    with open(path, "rb") as f:
+        before = f.read()
+    for args in (["--text", "TPE1=x", "--text", "TPE1"], ["--text", "=x", "--text", "=y"]):
+        out = run("set", path, *args)
+        check(f"set {args} refused", (out.returncode, b"--text wants ID=VALUE" in out.stderr), (2, True))
+    with open(path, "rb") as f:
+        check("refused --text leaves the file", f.read(), before)
     picture = os.path.join(work, "p.png")
     with open(picture, "wb") as f:
         f.write(b"\x89PNG\r\n\x1a\n")

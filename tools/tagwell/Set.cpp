@@ -155,7 +155,9 @@ int Set(const Args& args) {
         std::string error;
         if (option->configure) option->configure(settings);
         // --text of an identifier given before adds a value to that frame.
-        const std::string textID = std::string(option->name) == "--text" ? value.substr(0, value.find('=')) + "=" : "";
+        const size_t equals = value.find('=');
+        const std::string textID =
+            std::string(option->name) == "--text" && equals == 4 ? value.substr(0, equals + 1) : "";
         const auto earlier = std::find_if(edits.begin(), edits.end(), [&](const SetEdit& e) {
             return !textID.empty() && e.option == option && e.value.starts_with(textID);
         });
