@@ -2,7 +2,8 @@
 // The subsong list at the sizes of long mixes: building a list of N subsongs with Add (every Add
 // compares the new start with the starts already there), reading an N-track cue sheet and an
 // N-track mix-tag, and writing the cue-sheet lines. The floor for reading is splitting the same
-// text into lines.
+// text into lines. Goals: 5,000 subsongs added in order (the order of a mix's markers and of
+// every list read from a file), and a 5,000-track mix-tag read, each within 10 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -10,6 +11,7 @@
 #include <random>
 #include <string>
 
+#include "BenchGoals.h"
 #include "Subsongs.h"
 
 using namespace quavex;
@@ -68,6 +70,15 @@ int main() {
                        U(std::to_string(i)) + u"</Title>\r\n    <SongLength>181</SongLength>\r\n  </Track>\r\n";
         tagwell::TID3v2Tag tag;
         tag.SetUnicodeText("TXXX", mixText);
+        {
+            // The results the timings stand for: the starts in order, one subsong a track.
+            TSubsongSeeks mix;
+            StreamLoadSubtracks(u"", tag, mix);
+            if (list.Seeks.Items() != starts || mix.Count() != n || mix.Seeks.Strings(n - 1) != starts[n - 1]) {
+                std::fprintf(stderr, "subsongs %d: wrong result\n", n);
+                return 2;
+            }
+        }
         const double readMix = BestMs([&] {
             TSubsongSeeks mix;
             StreamLoadSubtracks(u"", tag, mix);
@@ -78,6 +89,12 @@ int main() {
         std::printf("subsongs %5d: read cue sheet %7.2f ms (%.1fx the line split)  write cue lines %6.2f ms  "
                     "read mix-tag %7.2f ms\n",
                     n, readCue, readCue / split, writeCue, readMix);
+        if (n == 5000) {
+            std::printf("subsongs  5000: add in order %.2f ms  goal <= 10 ms (wall, best of %d): %s\n", ascending, kRounds,
+                        bench::Verdict(ascending <= 10));
+            std::printf("subsongs  5000: read mix-tag %.2f ms  goal <= 10 ms (wall, best of %d): %s\n", readMix, kRounds,
+                        bench::Verdict(readMix <= 10));
+        }
     }
-    return 0;
+    return bench::GoalsExitStatus();
 }
