@@ -2,6 +2,9 @@
 // Decoding frame content, by this library and by TagLib: a tag read from memory and every
 // frame's content decoded, once for a tag of 4000 comments and 1000 URL frames, once for a tag
 // holding one 16 MB picture; and a tag holding one 16 MB picture built and written to memory.
+// Goal: the 16 MB picture read and handed out in at most TagLib's time (its bytes are copied
+// once, from the caller's buffer into the stream read; the tag and the picture share them).
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <vector>
@@ -13,6 +16,7 @@
 #include <taglib/tbytevectorstream.h>
 #include <taglib/urllinkframe.h>
 
+#include "BenchGoals.h"
 #include "Tagwell.h"
 
 using namespace tagwell;
@@ -118,9 +122,9 @@ size_t WriteTagLib(const std::vector<uint8_t>& image) {
 }
 
 template <typename F>
-double BestMilliseconds(F&& f, size_t& result) {
+double BestMilliseconds(F&& f, size_t& result, int runs = 7) {
     double best = 1e300;
-    for (int run = 0; run < 7; ++run) {
+    for (int run = 0; run < runs; ++run) {
         const auto start = std::chrono::steady_clock::now();
         result = f();
         const std::chrono::duration<double, std::milli> took = std::chrono::steady_clock::now() - start;
@@ -129,14 +133,21 @@ double BestMilliseconds(F&& f, size_t& result) {
     return best;
 }
 
-void Compare(const char* name, const std::vector<uint8_t>& file) {
+// The ratio of this library's time to TagLib's.
+double Compare(const char* name, const std::vector<uint8_t>& file) {
+    // The readers take turns, so that the allocator's state (a 16 MB buffer taken fresh from
+    // the system or reused) and the machine's load touch both alike.
     size_t ours = 0, theirs = 0;
-    const double oursMs = BestMilliseconds([&] { return DecodeOurs(file); }, ours);
-    const double taglibMs = BestMilliseconds([&] { return DecodeTagLib(file); }, theirs);
+    double oursMs = 1e300, taglibMs = 1e300;
+    for (int turn = 0; turn < 7; ++turn) {
+        oursMs = std::min(oursMs, BestMilliseconds([&] { return DecodeOurs(file); }, ours, 1));
+        taglibMs = std::min(taglibMs, BestMilliseconds([&] { return DecodeTagLib(file); }, theirs, 1));
+    }
     std::printf("%s (tag of %.2f MB)\n", name, static_cast<double>(file.size()) / (1 << 20));
     std::printf("  tagwell load+decode  %8.2f ms  (%zu characters and bytes)\n", oursMs, ours);
     std::printf("  taglib  load+decode  %8.2f ms  (%zu characters and bytes)\n", taglibMs, theirs);
     std::printf("  ratio tagwell/taglib %8.2f\n", oursMs / taglibMs);
+    return oursMs / taglibMs;
 }
 
 void CompareWriting(size_t pictureSize) {
@@ -155,7 +166,8 @@ void CompareWriting(size_t pictureSize) {
 
 int main() {
     Compare("4000 comments and 1000 URL frames", MakeFile(4000, 1000, 0));
-    Compare("one 16 MB picture", MakeFile(0, 0, kPicture));
+    const double picture = Compare("one 16 MB picture", MakeFile(0, 0, kPicture));
+    std::printf("  goal <= 1.0 (wall, best of 7): %s\n", bench::Verdict(picture <= 1.0));
     CompareWriting(kPicture);
-    return 0;
+    return bench::GoalsExitStatus();
 }

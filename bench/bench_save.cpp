@@ -3,9 +3,11 @@
 // what copying the file and flushing the copy costs (and no more than replacing the file durably
 // with shell tools), and the waveform cache frame's compression should cost what zlib alone
 // costs. Prints each figure and its ratio. Goals: an in-place save in the 100 MB file at most 1.2
-// times one in the 10 MB file; a rewrite at most 1.3 times cp + sync; a loaded tag, and an edit
-// of one of its frames, at most 4 times the tag's size and a constant. Times are wall times,
-// measured in turns so that a change of the machine's load touches both sides alike.
+// times one in the 10 MB file; a rewrite at most 1.3 times cp + sync and at most the durable
+// replacement by shell tools (which pays, as the rewrite does, for freeing the replaced file);
+// a loaded tag, and an edit of one of its frames, at most 4 times the tag's size and a constant.
+// Times are wall times, measured in turns so that a change of the machine's load touches both
+// sides alike. `bench_save --rewrite FOLDER` times the rewrite alone in another file system.
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -106,25 +108,32 @@ RewriteFigures Rewrite(const fs::path& file, const fs::path& folder) {
     const int folderHandle = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (folderHandle < 0) std::abort();
     std::vector<double> rewrite, cp, cpSync, removal, folderSync, shell, pairedCpSync, pairedShell;
+    // Each timed step starts with nothing of the step before pending: no dirty pages, and no
+    // freed blocks whose discard the next flush would wait for.
+    const auto settle = [&] { ::syncfs(folderHandle); };
     for (int round = 0; round < 9; ++round) {
         const std::function<void()> runs[] = {
             [&] {
                 ID3v2RemoveTag(name);
                 TID3v2Tag tag;
                 Fill(tag, round);
+                settle();
                 rewrite.push_back(Seconds([&] {
                     if (tag.SaveToFile(name) != TAGWELL_SUCCESS) std::abort();
                 }));
             },
             [&] {
                 const std::string copyLine = "cp " + Quoted(file) + " " + Quoted(copy);
+                settle();
                 cp.push_back(Seconds([&] { Shell(copyLine); }));
                 fs::remove(copy);
+                settle();
                 cpSync.push_back(Seconds([&] { Shell(copyLine + " && sync " + Quoted(copy)); }));
                 removal.push_back(Seconds([&] { fs::remove(copy); }));
                 folderSync.push_back(Seconds([&] { ::fsync(folderHandle); }));
             },
             [&] {
+                settle();
                 shell.push_back(Seconds([&] {
                     Shell("cp " + Quoted(file) + " " + Quoted(temp) + " && sync " + Quoted(temp) + " && mv " +
                           Quoted(temp) + " " + Quoted(file) + " && sync " + Quoted(folder));
@@ -138,6 +147,44 @@ RewriteFigures Rewrite(const fs::path& file, const fs::path& folder) {
     ::close(folderHandle);
     return {Median(rewrite), Median(cp),    Median(cpSync),       Median(removal),
             Median(folderSync), Median(shell), Median(pairedCpSync), Median(pairedShell)};
+}
+
+// The file system holding path and whether it discards freed blocks as it frees them (mounted
+// with "discard"), from the mount table: the mount point that is the longest prefix of path.
+std::string FileSystemOf(const fs::path& path) {
+    const std::string target = fs::weakly_canonical(path).string() + "/";
+    std::ifstream mounts("/proc/self/mounts");
+    std::string device, point, type, options, rest, found = "unknown";
+    size_t longest = 0;
+    while (mounts >> device >> point >> type >> options && std::getline(mounts, rest)) {
+        const std::string prefix = point == "/" ? point : point + "/";
+        if (target.rfind(prefix, 0) != 0 || prefix.size() < longest) continue;
+        longest = prefix.size();
+        const bool discards = ("," + options + ",").find(",discard,") != std::string::npos;
+        found = type + " on " + point + (discards ? ", freed blocks discarded at once (discard)" : ", no discard");
+    }
+    return found;
+}
+
+// Section (b): a rewrite of a 100 MB file in folder against cp, cp + sync and a durable
+// replacement by shell tools, with their goals.
+void RewriteSection(const fs::path& folder, const fs::path& large) {
+    const RewriteFigures r = Rewrite(large, folder);
+    std::printf("rewrite of a 100 MB file in %s\n", FileSystemOf(folder).c_str());
+    std::printf("rewrite, 100 MB file:        %8.1f ms\n", r.rewrite * 1e3);
+    std::printf("cp, 100 MB file:             %8.1f ms\n", r.cp * 1e3);
+    std::printf("cp + sync, 100 MB file:      %8.1f ms\n", r.cpSync * 1e3);
+    std::printf("durable replace by shell:    %8.1f ms (cp, sync the copy, mv it over the file, sync the folder)\n",
+                r.shellReplace * 1e3);
+    std::printf("  beyond cp + sync: remove a synced 100 MB file %.1f ms, flush its folder %.1f ms; "
+                "cp + sync + both: %.1f ms\n",
+                r.removal * 1e3, r.folderSync * 1e3, (r.cpSync + r.removal + r.folderSync) * 1e3);
+    std::printf("rewrite / cp ratio: %.2f; rewrite / (cp + sync): %.2f, median of paired ratios %.2f  "
+                "goal <= 1.3 (wall, paired): %s\n",
+                r.rewrite / r.cp, r.rewrite / r.cpSync, r.pairedCpSync, bench::Verdict(r.pairedCpSync <= 1.3));
+    std::printf("rewrite / durable replace by shell: %.2f, median of paired ratios %.2f  goal <= 1.0 (wall, paired): "
+                "%s\n",
+                r.rewrite / r.shellReplace, r.pairedShell, bench::Verdict(r.pairedShell <= 1.0));
 }
 
 // A waveform-like cache: two bytes per block, a slowly varying envelope with some noise.
@@ -225,6 +272,15 @@ int main(int argc, char** argv) {
         Edit(argv[2], std::atoi(argv[3]));
         return 0;
     }
+    if (argc == 3 && std::string(argv[1]) == "--rewrite") {
+        // Section (b) alone, in a folder of the caller's choice (another file system).
+        const fs::path folder = fs::path(argv[2]) / ("bench_save_" + std::to_string(::getpid()));
+        fs::create_directories(folder);
+        MakeAudioFile(folder / "100mb.mp3", 100u << 20);
+        RewriteSection(folder, folder / "100mb.mp3");
+        fs::remove_all(folder);
+        return bench::GoalsExitStatus();
+    }
     const fs::path folder = fs::temp_directory_path() / ("bench_save_" + std::to_string(::getpid()));
     fs::create_directories(folder);
 
@@ -239,20 +295,7 @@ int main(int argc, char** argv) {
                 bench::Verdict(inPlaceLarge / inPlaceSmall <= 1.2));
 
     // (b) A rewrite of the 100 MB file against copying it.
-    const RewriteFigures r = Rewrite(large, folder);
-    std::printf("rewrite, 100 MB file:        %8.1f ms\n", r.rewrite * 1e3);
-    std::printf("cp, 100 MB file:             %8.1f ms\n", r.cp * 1e3);
-    std::printf("cp + sync, 100 MB file:      %8.1f ms\n", r.cpSync * 1e3);
-    std::printf("durable replace by shell:    %8.1f ms (cp, sync the copy, mv it over the file, sync the folder)\n",
-                r.shellReplace * 1e3);
-    std::printf("  beyond cp + sync: remove a synced 100 MB file %.1f ms, flush its folder %.1f ms; "
-                "cp + sync + both: %.1f ms\n",
-                r.removal * 1e3, r.folderSync * 1e3, (r.cpSync + r.removal + r.folderSync) * 1e3);
-    std::printf("rewrite / cp ratio: %.2f; rewrite / (cp + sync): %.2f, median of paired ratios %.2f  "
-                "goal <= 1.3 (wall, paired): %s\n",
-                r.rewrite / r.cp, r.rewrite / r.cpSync, r.pairedCpSync, bench::Verdict(r.pairedCpSync <= 1.3));
-    std::printf("rewrite / durable replace by shell: %.2f, median of paired ratios %.2f\n", r.rewrite / r.shellReplace,
-                r.pairedShell);
+    RewriteSection(folder, large);
 
     // (d) An edit that fits the old tag but changes more than one page (a new 64 KB picture of
     // the same size) is rewritten, since a longer in-place write can be torn by a crash: its cost

@@ -2,14 +2,17 @@
 // The subsong list at the sizes of long mixes: building a list of N subsongs with Add (every Add
 // compares the new start with the starts already there), reading an N-track cue sheet and an
 // N-track mix-tag, and writing the cue-sheet lines. The floor for reading is splitting the same
-// text into lines.
+// text into lines. Goals: 5,000 subsongs added in order (the order of a mix's markers and of
+// every list read from a file), and a 5,000-track mix-tag read, each within 10 ms.
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
 #include <random>
 #include <string>
+#include <ctime>
 
+#include "BenchGoals.h"
 #include "Subsongs.h"
 
 using namespace quavex;
@@ -18,12 +21,25 @@ namespace {
 
 constexpr int kRounds = 5;
 
-double BestMs(const std::function<void()>& work) {
+double ThreadCpuMs() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The best wall time of the rounds; cpu, when given, gets the processor time of the same round
+// (what a loaded machine does not stretch).
+double BestMs(const std::function<void()>& work, double* cpu = nullptr) {
     double best = 1e30;
     for (int r = 0; r < kRounds; ++r) {
+        const double c0 = ThreadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         work();
-        best = std::min(best, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        const double wall = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+        if (wall < best) {
+            best = wall;
+            if (cpu) *cpu = ThreadCpuMs() - c0;
+        }
     }
     return best;
 }
@@ -44,7 +60,8 @@ int main() {
             list.Clear();
             for (const auto& s : order) list.Add(s, u"Title", u"Artist", u"");
         };
-        const double ascending = BestMs([&] { build(starts); });
+        double ascendingCpu = 0, readMixCpu = 0;
+        const double ascending = BestMs([&] { build(starts); }, &ascendingCpu);
         const double random = BestMs([&] { build(shuffled); });
         build(starts);
 
@@ -68,16 +85,33 @@ int main() {
                        U(std::to_string(i)) + u"</Title>\r\n    <SongLength>181</SongLength>\r\n  </Track>\r\n";
         tagwell::TID3v2Tag tag;
         tag.SetUnicodeText("TXXX", mixText);
-        const double readMix = BestMs([&] {
+        {
+            // The results the timings stand for: the starts in order, one subsong a track.
             TSubsongSeeks mix;
             StreamLoadSubtracks(u"", tag, mix);
-        });
+            if (list.Seeks.Items() != starts || mix.Count() != n || mix.Seeks.Strings(n - 1) != starts[n - 1]) {
+                std::fprintf(stderr, "subsongs %d: wrong result\n", n);
+                return 2;
+            }
+        }
+        const double readMix = BestMs(
+            [&] {
+                TSubsongSeeks mix;
+                StreamLoadSubtracks(u"", tag, mix);
+            },
+            &readMixCpu);
 
         std::printf("subsongs %5d: add ascending %8.2f ms  add random %8.2f ms  (%.2f us per add)\n", n, ascending,
                     random, ascending * 1000 / n);
         std::printf("subsongs %5d: read cue sheet %7.2f ms (%.1fx the line split)  write cue lines %6.2f ms  "
                     "read mix-tag %7.2f ms\n",
                     n, readCue, readCue / split, writeCue, readMix);
+        if (n == 5000) {
+            std::printf("subsongs  5000: add in order %.2f ms (processor %.2f ms)  goal <= 10 ms (wall, best of %d): %s\n",
+                        ascending, ascendingCpu, kRounds, bench::Verdict(ascending <= 10));
+            std::printf("subsongs  5000: read mix-tag %.2f ms (processor %.2f ms)  goal <= 10 ms (wall, best of %d): %s\n",
+                        readMix, readMixCpu, kRounds, bench::Verdict(readMix <= 10));
+        }
     }
-    return 0;
+    return bench::GoalsExitStatus();
 }

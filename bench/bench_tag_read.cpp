@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Reading the tags of 2,000 MP3 files (ten text frames and a 100 KB picture each): our reader
 // against TagLib (tag only, no audio properties) and against the floor, a plain read of the same
-// tag bytes (open, read, close). Wall time of each reader's best pass. Goals: at most 0.5 times
-// TagLib's time and within 1.5 times the floor.
+// tag bytes (open, read, close). Wall time of each reader's best pass. Goals: at most 0.25 times
+// TagLib's time and within 1.15 times the floor.
 #include <taglib/id3v2frame.h>
 #include <taglib/id3v2tag.h>
 #include <taglib/mpegfile.h>
@@ -138,9 +138,9 @@ int main() {
     std::printf("  floor (open, read tag bytes, close) %8.1f us/file\n", floor);
     std::printf("  tagwell                             %8.1f us/file\n", ours);
     std::printf("  TagLib (no audio properties)        %8.1f us/file\n", taglib);
-    std::printf("  tagwell / TagLib = %.2f  goal <= 0.50 (wall, best pass): %s\n", ours / taglib,
-                bench::Verdict(ours / taglib <= 0.50));
-    std::printf("  tagwell / floor  = %.2f  goal <= 1.50 (wall, best pass): %s\n", ours / floor,
-                bench::Verdict(ours / floor <= 1.50));
+    std::printf("  tagwell / TagLib = %.2f  goal <= 0.25 (wall, best pass): %s\n", ours / taglib,
+                bench::Verdict(ours / taglib <= 0.25));
+    std::printf("  tagwell / floor  = %.2f  goal <= 1.15 (wall, best pass): %s\n", ours / floor,
+                bench::Verdict(ours / floor <= 1.15));
     return bench::GoalsExitStatus();
 }

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // TStringList: entries, their CR LF text and text files.
 #include <algorithm>
+#include <atomic>
 
 #include "StringList.h"
 #include "Streams.h"
@@ -13,6 +14,27 @@
 #include "ErrorBoundary.h"
 
 namespace tagwell {
+
+uint64_t TStringList::NextRevision() {
+    static std::atomic<uint64_t> last{0};
+    return last.fetch_add(1, std::memory_order_relaxed) + 1;
+}
+
+TStringList::TStringList(TStringList&& other) noexcept
+    : items_(std::move(other.items_)), revision_(other.revision_) {
+    other.items_.clear();
+    other.revision_ = 0;
+}
+
+TStringList& TStringList::operator=(TStringList&& other) noexcept {
+    if (this != &other) {
+        items_ = std::move(other.items_);
+        revision_ = other.revision_;
+        other.items_.clear();
+        other.revision_ = 0;
+    }
+    return *this;
+}
 
 void TStringList::CheckIndex(int32_t Index, int32_t limit) const {
     if (Index < 0 || Index >= limit)
@@ -27,21 +49,25 @@ const std::u16string& TStringList::Strings(int32_t Index) const {
 void TStringList::Put(int32_t Index, std::u16string S) {
     CheckIndex(Index, Count());
     items_[static_cast<size_t>(Index)] = std::move(S);
+    revision_ = NextRevision();
 }
 
 int32_t TStringList::Add(std::u16string S) {
     items_.push_back(std::move(S));
+    revision_ = NextRevision();
     return Count() - 1;
 }
 
 void TStringList::Insert(int32_t Index, std::u16string S) {
     CheckIndex(Index, Count() + 1);
     items_.insert(items_.begin() + Index, std::move(S));
+    revision_ = NextRevision();
 }
 
 void TStringList::Delete(int32_t Index) {
     CheckIndex(Index, Count());
     items_.erase(items_.begin() + Index);
+    revision_ = NextRevision();
 }
 
 int32_t TStringList::IndexOf(std::u16string_view S) const {
@@ -77,6 +103,7 @@ void TStringList::SetText(std::u16string_view text) {
     }
     if (start < text.size()) lines.emplace_back(text.substr(start));
     items_ = std::move(lines);
+    revision_ = NextRevision();
 }
 
 std::u16string DecodeTextFile(std::string_view bytes) {

@@ -32,7 +32,12 @@ enum class TTextFileEncoding {
 class TStringList {
 public:
     TStringList() = default;
-    TStringList(std::initializer_list<std::u16string> entries) : items_(entries) {}
+    TStringList(std::initializer_list<std::u16string> entries) : items_(entries), revision_(NextRevision()) {}
+    TStringList(const TStringList&) = default;
+    TStringList& operator=(const TStringList&) = default;
+    // A list moved from is left empty.
+    TStringList(TStringList&& other) noexcept;
+    TStringList& operator=(TStringList&& other) noexcept;
 
     int32_t Count() const { return static_cast<int32_t>(items_.size()); }
     bool Empty() const { return items_.empty(); }
@@ -42,7 +47,10 @@ public:
     // Index may be Count (appends).
     void Insert(int32_t Index, std::u16string S);
     void Delete(int32_t Index);
-    void Clear() { items_.clear(); }
+    void Clear() {
+        items_.clear();
+        revision_ = 0;
+    }
     // Index of the first entry equal to S (code unit for code unit), -1 when none.
     int32_t IndexOf(std::u16string_view S) const;
 
@@ -61,12 +69,20 @@ public:
     const std::vector<std::u16string>& Items() const { return items_; }
     auto begin() const { return items_.begin(); }
     auto end() const { return items_.end(); }
-    bool operator==(const TStringList&) const = default;
+    bool operator==(const TStringList& other) const { return items_ == other.items_; }
+
+    // A number that every change of the entries replaces by one no list has had before; a copy
+    // takes its original's. Two lists with the same revision hold the same entries, so that
+    // what a user works out from the entries can be kept until the revision changes. An empty
+    // list may have revision 0.
+    uint64_t Revision() const { return revision_; }
 
 private:
     void CheckIndex(int32_t Index, int32_t limit) const;
+    static uint64_t NextRevision();
 
     std::vector<std::u16string> items_;
+    uint64_t revision_ = 0;
 };
 
 }  // namespace tagwell

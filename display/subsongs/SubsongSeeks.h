@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "DecimalText.h"
 #include "StringList.h"
@@ -44,6 +45,20 @@ public:
     // Adds every subsong of Subsongs with its start moved by TargetLength milliseconds (a start
     // that is no number becomes TargetLength). False when an error stopped it.
     bool Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength) noexcept;
+
+private:
+    // Seeks as numbers, kept while Seeks keeps its revision, so that an Add reads only the new
+    // start: building a list of n subsongs in order takes time linear in n.
+    struct StartIndex {
+        uint64_t revision = 0;
+        std::vector<int64_t> starts;
+        int32_t firstInvalid = -1;  // the first entry that is no integer; -1 when none
+        bool increasing = true;     // every start above the one before it
+    };
+    // The index of the current Seeks.
+    const StartIndex& Starts();
+
+    StartIndex index_;
 };
 
 }  // namespace quavex

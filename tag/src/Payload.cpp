@@ -9,15 +9,18 @@
 namespace tagwell {
 
 std::u16string DecodeUnits(const uint8_t* data, size_t size, bool bigEndian) {
-    std::u16string text;
-    text.reserve(size / 2 + 1);
-    for (size_t i = 0; i < size; i += 2) {
-        const uint8_t first = data[i];
-        const uint8_t second = i + 1 < size ? data[i + 1] : 0;
-        const auto unit = static_cast<char16_t>(bigEndian ? (first << 8) | second : (second << 8) | first);
-        if (unit == 0) break;
-        text.push_back(unit);
-    }
+    // The length first, then the units in one pass without a check for each: a text of
+    // thousands of lines is decoded at the speed of copying.
+    const size_t whole = size / 2;
+    size_t units = 0;
+    while (units < whole && (data[2 * units] | data[2 * units + 1]) != 0) ++units;
+    const bool odd = units == whole && size % 2 == 1 && data[size - 1] != 0;
+    std::u16string text(units + (odd ? 1 : 0), u'\0');
+    const int high = bigEndian ? 0 : 1;
+    for (size_t i = 0; i < units; ++i)
+        text[i] = static_cast<char16_t>((data[2 * i + high] << 8) | data[2 * i + 1 - high]);
+    // A single byte left over at the end is a last unit whose other byte is zero.
+    if (odd) text[units] = static_cast<char16_t>(bigEndian ? data[size - 1] << 8 : data[size - 1]);
     return text;
 }
 

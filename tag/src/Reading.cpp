@@ -82,25 +82,55 @@ void TID3v2Tag::DecodeSize() { UnSyncSafe(codedSize_.data(), 4, Size); }
 namespace {
 
 // Bytes read beyond the tag's end with it: the frame list ends at the first position without a
-// frame identifier, which may lie a few bytes into the audio.
-constexpr int64_t kAreaSlack = 4096;
+// frame identifier, which may lie a few bytes into the audio (two groups of four bytes). A list
+// that runs on further is read again in a larger piece.
+constexpr int64_t kAreaSlack = 16;
 // Padding beyond this, and beyond the frames' own size, is not kept in memory with the frames.
 constexpr int64_t kLargePadding = 1 << 20;
 
-// The size a tag starting at the stream's position declares, header included (0 without a
-// header of version 2.3 or 2.4); the stream is left where it was.
-int64_t DeclaredTagSize(TStream& stream) {
-    const int64_t start = stream.Position();
-    uint8_t header[10]{};
-    const int64_t got = stream.Read(header, sizeof header);
-    stream.Seek(start, TSeekOrigin::Beginning);
+// The size a tag with the ten header bytes declares, header included (0 without a header of
+// version 2.3 or 2.4).
+int64_t DeclaredTagSize(const uint8_t (&header)[10], int64_t got) {
     // Without a tag of a version read here, the parse stops at the header.
-    if (got < static_cast<int64_t>(sizeof header) || header[0] != 'I' || header[1] != 'D' || header[2] != '3' ||
-        header[3] < 3 || header[3] > 4)
+    if (got < 10 || header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 3 || header[3] > 4)
         return 0;
     uint32_t size = 0;
     UnSyncSafe(header + 6, 4, size);
     return int64_t{size} + 10;
+}
+
+// Up to count bytes of stream from offset start, in memory, leaving the stream's position
+// anywhere; false on a read error. A file is read with one positioned read straight into the
+// piece: no trip through the file stream's read buffer, whose fill would copy bytes past the
+// piece as well.
+bool ReadPiece(TStream& stream, int64_t start, int64_t count, TMemoryStream& piece) {
+    if (auto* file = dynamic_cast<TFileStream*>(&stream)) {
+        const int64_t available = std::max<int64_t>(0, file->Size() - start);
+        std::vector<uint8_t> bytes(static_cast<size_t>(std::min(count, available)));
+        const int64_t got = file->ReadAt(bytes.data(), static_cast<int64_t>(bytes.size()), start);
+        if (got < 0) return false;
+        bytes.resize(static_cast<size_t>(got));
+        piece.Assign(std::move(bytes));
+        return true;
+    }
+    if (stream.Seek(start, TSeekOrigin::Beginning) != start) return false;
+    piece.Clear();
+    if (piece.CopyFrom(stream, count) < 0) return false;
+    piece.Seek(0, TSeekOrigin::Beginning);
+    return true;
+}
+
+// The size the tag at offset start of stream declares, as DeclaredTagSize; -1 on a read error.
+int64_t DeclaredTagSizeAt(TStream& stream, int64_t start) {
+    uint8_t header[10]{};
+    int64_t got = 0;
+    if (auto* file = dynamic_cast<TFileStream*>(&stream)) {
+        got = file->ReadAt(header, sizeof header, start);
+    } else {
+        if (stream.Seek(start, TSeekOrigin::Beginning) != start) return -1;
+        got = stream.Read(header, sizeof header);
+    }
+    return got < 0 ? -1 : DeclaredTagSize(header, got);
 }
 
 }  // namespace
@@ -128,12 +158,12 @@ int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) noexcept {
         // piece of its own size, so that the padding is not held with the frames.
         const int64_t start = TagStream.Position();
         if (start < 0) return TAGWELL_ERROR;
-        int64_t want = DeclaredTagSize(TagStream) + kAreaSlack;
+        const int64_t declared = DeclaredTagSizeAt(TagStream, start);
+        if (declared < 0) return TAGWELL_ERROR;
+        int64_t want = declared + kAreaSlack;
         for (bool exact = false;;) {
-            if (TagStream.Seek(start, TSeekOrigin::Beginning) != start) return TAGWELL_ERROR;
             TMemoryStream piece;
-            if (piece.CopyFrom(TagStream, want) < 0) return TAGWELL_ERROR;
-            piece.Seek(0, TSeekOrigin::Beginning);
+            if (!ReadPiece(TagStream, start, want, piece)) return TAGWELL_ERROR;
             const int32_t result = LoadFromMemory(piece);
             const int64_t end = piece.Position();
             TagStream.Seek(start + end, TSeekOrigin::Beginning);

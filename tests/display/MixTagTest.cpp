@@ -58,6 +58,24 @@ TEST(MixTag, MissingOrBadLengthCountsOneMillisecondAndTheNextTrackIsStillRead) {
     EXPECT_EQ(list.Titles.Items(), (std::vector<std::u16string>{u"One", u"Two", u"Three", u"Four"}));
 }
 
+TEST(MixTag, LinesEndAtCrLfCrOrLf) {
+    const std::vector<Track> tracks{{u"A", u"One", u"180"}, {u"B", u"Two", u"200"}};
+    const std::vector<std::u16string> seeks{u"0", u"180000"}, titles{u"One", u"Two"};
+    // LF CR is two line ends: an empty line between the elements.
+    for (const std::u16string_view end : {u"\r", u"\n", u"\r\n", u"\n\r"}) {
+        const TSubsongSeeks list = Read(MixTag(tracks, end));
+        EXPECT_EQ(list.Seeks.Items(), seeks);
+        EXPECT_EQ(list.Titles.Items(), titles);
+    }
+    std::u16string text = MixTag(tracks);
+    text.replace(0, 8, u"Helium\r");  // the signature after a lone CR
+    EXPECT_EQ(Read(text).Titles.Items(), titles);
+    text.replace(6, 1, u"\r\n\n");  // an empty second line: no signature there
+    bool found = true;
+    EXPECT_EQ(Read(text, &found).Count(), 0);
+    EXPECT_FALSE(found);
+}
+
 TEST(MixTag, MissingArtistIsLookedForInTheFollowingTrack) {
     // The element lookups share one line cursor: with no artist in the first track, its title
     // and length come from the second one, and the two tracks make one subsong.
@@ -126,5 +144,9 @@ INSTANTIATE_TEST_SUITE_P(
         EntityCase{"Capitals", u"&AElig;&ETH;&Oslash;&Yacute;&szlig;", u"\u00c6\u00d0\u00d8\u00dd\u00df"},
         EntityCase{"LastOfTheTable", u"&thorn;&yuml;", u"\u00fe\u00ff"},
         EntityCase{"NotInTheTable", u"&Agrave;&#39;&apos;&#233;&EACUTE;", u"&Agrave;&#39;&apos;&#233;&EACUTE;"},
-        EntityCase{"Repeated", u"&lt;&lt;&gt;&quot;", u"<<>\""}),
+        EntityCase{"Repeated", u"&lt;&lt;&gt;&quot;", u"<<>\""},
+        // An ampersand that a reference gives does not start one of those already applied.
+        EntityCase{"AmpersandEscapedThrice", u"&amp;amp;lt;", u"&amp;lt;"},
+        EntityCase{"GivenAmpersandBeforeALaterReference", u"&amp;&#32;x", u"& x"},
+        EntityCase{"AmpersandsWithoutReferences", u"a & b &\u00e9&", u"a & b &\u00e9&"}),
     [](const auto& info) { return info.param.name; });

@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "SubsongSeeks.h"
 #include "TagStrings.h"
 
@@ -50,6 +52,70 @@ TEST(SubsongSeeks, LastEnclosingPairWinsInAnUnorderedList) {
     list.Seeks.Add(u"200");
     EXPECT_EQ(list.Add(u"150", u"", u"", u""), 3);
     EXPECT_EQ(list.Add(u"20", u"", u"", u""), 1);
+}
+
+// The insertion rule stated plainly: the last pair of neighbours with the start strictly between
+// them takes it; -1 when the start or any start of the list is no integer.
+int32_t PlainRule(const std::vector<std::u16string>& seeks, const std::u16string& seek) {
+    int64_t start = 0;
+    if (!tagwell::ParseDecimal(seek, start)) return -1;
+    std::vector<int64_t> values;
+    for (const auto& s : seeks) {
+        int64_t v = 0;
+        if (!tagwell::ParseDecimal(s, v)) return -1;
+        values.push_back(v);
+    }
+    auto pos = static_cast<int32_t>(values.size());
+    for (size_t i = 0; i + 1 < values.size(); ++i)
+        if (values[i] < start && start < values[i + 1]) pos = static_cast<int32_t>(i + 1);
+    return pos;
+}
+
+TEST(SubsongSeeks, AddFollowsTheRuleWhateverChangedTheListBefore) {
+    // Adds in order, at random, equal and lower starts, mixed with changes made to Seeks from
+    // outside (put, append, assign, remove, clear, an entry that is no number), each checked
+    // against the rule applied to the whole list.
+    std::mt19937 random(11);
+    for (int run = 0; run < 40; ++run) {
+        TSubsongSeeks list;
+        int64_t next = 0;
+        for (int step = 0; step < 120; ++step) {
+            const int what = static_cast<int>(random() % 20);
+            const auto count = static_cast<uint32_t>(list.Count());
+            if (what == 0 && count > 0) {
+                list.Seeks.Put(static_cast<int32_t>(random() % count), tagwell::Utf8ToUnicode(std::to_string(random() % 5000)));
+            } else if (what == 1) {
+                list.Seeks.Add(tagwell::Utf8ToUnicode(std::to_string(random() % 5000)));
+            } else if (what == 2 && count > 0) {
+                list.Remove(static_cast<int32_t>(random() % count));
+            } else if (what == 3 && random() % 4 == 0) {
+                list.Clear();
+                next = 0;
+            } else if (what == 4 && random() % 3 == 0 && count > 0) {
+                list.Seeks.Put(static_cast<int32_t>(random() % count), u"x");
+            } else if (what == 5) {
+                TStringList copy = list.Seeks;
+                list.Seeks = std::move(copy);
+            } else {
+                const std::u16string seek =
+                    tagwell::Utf8ToUnicode(std::to_string(what < 12 ? next += 1 + random() % 50 : random() % 5000));
+                const std::vector<std::u16string> before = list.Seeks.Items();
+                const int32_t expected = PlainRule(before, seek);
+                if (expected < 0) {
+                    EXPECT_THROW(list.Add(seek, u"", u"", u""), EConvertError);
+                    EXPECT_EQ(list.Seeks.Items(), before);
+                    // Give the entry that is no number a value again.
+                    for (int32_t i = 0; i < list.Count(); ++i)
+                        if (list.Seeks.Strings(i) == u"x") list.Seeks.Put(i, u"7");
+                } else {
+                    ASSERT_EQ(list.Add(seek, u"", u"", u""), expected) << "run " << run << " step " << step;
+                    std::vector<std::u16string> after = before;
+                    after.insert(after.begin() + expected, seek);
+                    ASSERT_EQ(list.Seeks.Items(), after);
+                }
+            }
+        }
+    }
 }
 
 TEST(SubsongSeeks, AddRefusesAStartThatIsNoIntegerAndKeepsTheList) {

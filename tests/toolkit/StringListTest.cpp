@@ -1,7 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <csignal>
 #include <sys/resource.h>
@@ -46,6 +48,30 @@ TEST(StringList, TextEndsEveryEntryWithCrLf) {
     back.SetText(list.Text());
     EXPECT_EQ(back, list);
     EXPECT_EQ(TStringList().Text(), u"");
+}
+
+TEST(StringList, EveryChangeGivesANewRevisionAndACopyKeepsIt) {
+    TStringList list{u"a", u"b"};
+    std::vector<uint64_t> seen{list.Revision()};
+    const std::function<void(TStringList&)> changes[] = {
+        [](TStringList& l) { l.Add(u"c"); },           [](TStringList& l) { l.Insert(0, u"d"); },
+        [](TStringList& l) { l.Put(1, u"e"); },        [](TStringList& l) { l.Delete(0); },
+        [](TStringList& l) { l.SetText(u"f\r\ng"); },
+    };
+    for (const auto& change : changes) {
+        const TStringList before = list;
+        EXPECT_EQ(before.Revision(), list.Revision());
+        change(list);
+        EXPECT_EQ(std::count(seen.begin(), seen.end(), list.Revision()), 0);
+        seen.push_back(list.Revision());
+        EXPECT_NE(before.Revision(), list.Revision());
+    }
+    // A list moved from is empty, so it cannot share a revision with different entries.
+    TStringList moved = std::move(list);
+    EXPECT_EQ(moved.Revision(), seen.back());
+    EXPECT_TRUE(list.Empty());
+    EXPECT_NE(list.Revision(), moved.Revision());
+    EXPECT_EQ(moved, (TStringList{u"f", u"g"}));
 }
 
 TEST(StringList, IndexErrorsRaiseAndChangeNothing) {

@@ -2,8 +2,10 @@
 // Mix-tags: XML-like track lists that another program keeps in a user text frame, announced by
 // "#Helium2 MixTag" on the second line of the text.
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <string_view>
+#include <vector>
 
 #include "Subsongs.h"
 #include "TagStrings.h"
@@ -13,22 +15,43 @@ namespace quavex {
 
 namespace {
 
+using Lines = std::vector<std::u16string_view>;
+
+// The lines of text split as TStringList::SetText splits them (at CR LF, CR or LF; a final line
+// break adds no empty line), as views into text: a mix-tag of thousands of tracks is read
+// without a string for each of its lines.
+Lines SplitLines(std::u16string_view text) {
+    Lines lines;
+    size_t start = 0;
+    for (size_t i = 0; i < text.size();) {
+        const char16_t c = text[i];
+        if (c != u'\r' && c != u'\n') {
+            ++i;
+            continue;
+        }
+        lines.push_back(text.substr(start, i - start));
+        i += (c == u'\r' && i + 1 < text.size() && text[i + 1] == u'\n') ? 2 : 1;
+        start = i;
+    }
+    if (start < text.size()) lines.push_back(text.substr(start));
+    return lines;
+}
+
 // The lines of one mix-tag text and the line cursor that the element lookups share.
 class MixTagReader {
 public:
-    explicit MixTagReader(const TStringList& lines) : lines_(lines) {}
+    explicit MixTagReader(const Lines& lines) : lines_(lines) {}
 
-    bool AtEnd() const { return cursor_ >= lines_.Count(); }
-    std::u16string_view Line() const { return Trim(lines_.Strings(cursor_)); }
+    bool AtEnd() const { return cursor_ >= Count(); }
+    std::u16string_view Line() const { return Trim(lines_[static_cast<size_t>(cursor_)]); }
     void Next() { ++cursor_; }
     void MoveTo(int32_t line) { cursor_ = line; }
 
-    // The value of element Name, looked for from the cursor on: the text between its opening
-    // tag at the start of a (trimmed) line and the first closing tag after it. An empty value
+    // The value of the element with the tags open and close, looked for from the cursor on: the
+    // text between its opening tag at the start of a (trimmed) line and the first closing tag
+    // after it. An empty value
     // counts as missing; the search stops after the line that closes the track.
-    std::u16string Value(std::u16string_view Name) {
-        const std::u16string open = u"<" + std::u16string(Name) + u">";
-        const std::u16string close = u"</" + std::u16string(Name) + u">";
+    std::u16string Value(std::u16string_view open, std::u16string_view close) {
         std::u16string value;
         while (!AtEnd()) {
             const std::u16string_view line = Line();
@@ -46,21 +69,23 @@ public:
     // closing line was passed already (an element was missing from it), steps back onto it, so
     // that the next track is not taken for this one's end.
     void SkipToTrackEnd() {
-        if (cursor_ > 0 && cursor_ <= lines_.Count() && Trim(lines_.Strings(cursor_ - 1)).starts_with(u"</Track>")) {
+        if (cursor_ > 0 && cursor_ <= Count() && Trim(lines_[static_cast<size_t>(cursor_ - 1)]).starts_with(u"</Track>")) {
             --cursor_;
             return;
         }
-        while (cursor_ < lines_.Count() - 1 && !Line().starts_with(u"</Track>")) Next();
+        while (cursor_ < Count() - 1 && !Line().starts_with(u"</Track>")) Next();
     }
 
 private:
-    const TStringList& lines_;
+    int32_t Count() const { return static_cast<int32_t>(lines_.size()); }
+
+    const Lines& lines_;
     int32_t cursor_ = 0;
 };
 
 constexpr int64_t kMaxSeconds = INT32_MAX / 1000;
 
-void ReadTracks(const TStringList& lines, TSubsongSeeks& Subsongs) {
+void ReadTracks(const Lines& lines, TSubsongSeeks& Subsongs) {
     Subsongs.Seeks.Clear();
     Subsongs.Titles.Clear();
     Subsongs.Artists.Clear();
@@ -70,13 +95,13 @@ void ReadTracks(const TStringList& lines, TSubsongSeeks& Subsongs) {
     reader.MoveTo(3);
     while (!reader.AtEnd()) {
         if (reader.Line().starts_with(u"<Track>")) {
-            const std::u16string artist = DecodeHTMLEntities(reader.Value(u"Artist"));
-            const std::u16string title = DecodeHTMLEntities(reader.Value(u"Title"));
+            const std::u16string artist = DecodeHTMLEntities(reader.Value(u"<Artist>", u"</Artist>"));
+            const std::u16string title = DecodeHTMLEntities(reader.Value(u"<Title>", u"</Title>"));
             // Whole seconds; a missing value, or one whose milliseconds do not fit in 32 bits,
             // counts as one millisecond.
             int64_t length = 1;
             try {
-                const int64_t seconds = StrToInt(reader.Value(u"SongLength"));
+                const int64_t seconds = StrToInt(reader.Value(u"<SongLength>", u"</SongLength>"));
                 if (seconds >= -kMaxSeconds && seconds <= kMaxSeconds) length = seconds * 1000;
             } catch (const EConvertError&) {
             }
@@ -95,9 +120,9 @@ bool StreamLoadSubtracks(const std::u16string& /*FileName*/, TID3v2Tag& Tag, TSu
     bool found = false;
     if (Tag.FrameExists("TXXX") < 0) return false;
     for (int32_t i = 0; i < Tag.FrameCount(); ++i) {
-        TStringList lines;
-        lines.SetText(Tag.GetUnicodeText(i));
-        if (lines.Count() < 2 || lines.Strings(1) != MIXTAG_SIGNATURE) continue;
+        const std::u16string text = Tag.GetUnicodeText(i);
+        const Lines lines = SplitLines(text);
+        if (lines.size() < 2 || lines[1] != MIXTAG_SIGNATURE) continue;
         ReadTracks(lines, Subsongs);
         found = true;
     }
@@ -133,8 +158,18 @@ std::u16string DecodeHTMLEntities(std::u16string S) {
         {u"&uacute;", u'\u00FA'}, {u"&ucirc;", u'\u00FB'}, {u"&uuml;", u'\u00FC'},   {u"&yacute;", u'\u00FD'},
         {u"&thorn;", u'\u00FE'}, {u"&yuml;", u'\u00FF'},
     }};
+    // The characters that follow an ampersand in S: an entity whose second character is not
+    // among them cannot occur, so most texts are searched for a few entities or none.
+    const auto followers = [&S] {
+        std::bitset<128> set;
+        for (size_t at = S.find(u'&'); at != std::u16string::npos && at + 1 < S.size(); at = S.find(u'&', at + 1))
+            if (S[at + 1] < 128) set.set(S[at + 1]);
+        return set;
+    };
+    std::bitset<128> next = followers();
     for (const Entity& e : kEntities) {
-        if (S.find(e.reference) == std::u16string::npos) continue;
+        if (next.none()) break;
+        if (!next.test(e.reference[1]) || S.find(e.reference) == std::u16string::npos) continue;
         std::u16string out;
         out.reserve(S.size());
         size_t from = 0;
@@ -145,6 +180,7 @@ std::u16string DecodeHTMLEntities(std::u16string S) {
         }
         out.append(S, from);
         S = std::move(out);
+        next = followers();
     }
     return S;
 }

@@ -2,6 +2,7 @@
 // The subsong list: insertion between enclosing starts, removal, lookup and appending.
 #include "SubsongSeeks.h"
 
+#include <algorithm>
 #include <limits>
 #include <stdexcept>
 
@@ -19,20 +20,57 @@ void TSubsongSeeks::Clear() {
     AlbumTitle.clear();
 }
 
+const TSubsongSeeks::StartIndex& TSubsongSeeks::Starts() {
+    if (index_.revision == Seeks.Revision() && index_.starts.size() == static_cast<size_t>(Seeks.Count()))
+        return index_;
+    StartIndex fresh;
+    fresh.starts.reserve(static_cast<size_t>(Seeks.Count()));
+    for (const std::u16string& seek : Seeks) {
+        int64_t value = 0;
+        if (!tagwell::ParseDecimal(seek, value) && fresh.firstInvalid < 0)
+            fresh.firstInvalid = static_cast<int32_t>(fresh.starts.size());
+        if (!fresh.starts.empty() && value <= fresh.starts.back()) fresh.increasing = false;
+        fresh.starts.push_back(value);
+    }
+    fresh.revision = Seeks.Revision();
+    index_ = std::move(fresh);
+    return index_;
+}
+
 int32_t TSubsongSeeks::Add(const std::u16string& Seekpoint, const std::u16string& Title,
                            const std::u16string& Artist, const std::u16string& AlbumTitle) {
     const int64_t start = StrToInt(Seekpoint);
+    const StartIndex& index = Starts();
+    // Every existing start takes part in the comparison; the first that is no integer raises.
+    if (index.firstInvalid >= 0) StrToInt(Seeks.Strings(index.firstInvalid));
+    const std::vector<int64_t>& starts = index.starts;
     const int32_t count = Count();
+    // The last pair of neighbours i, i + 1 with start strictly between them takes it at i + 1.
     int32_t pos = count;
-    for (int32_t i = 0; i < count; ++i) {
-        if (start > StrToInt(Seeks.Strings(i)) && i + 1 < count && start < StrToInt(Seeks.Strings(i + 1)))
-            pos = i + 1;
+    if (index.increasing) {
+        // At most one pair encloses a start in an increasing list: the one around its place.
+        const auto above = std::upper_bound(starts.begin(), starts.end(), start);
+        const auto at = static_cast<int32_t>(above - starts.begin());
+        if (at > 0 && at < count && starts[static_cast<size_t>(at - 1)] < start) pos = at;
+    } else {
+        for (int32_t i = count - 2; i >= 0; --i) {
+            const auto k = static_cast<size_t>(i);
+            if (starts[k] < start && start < starts[k + 1]) {
+                pos = i + 1;
+                break;
+            }
+        }
     }
     // Lists filled from outside may be shorter than Seeks; pad them so that every insertion
     // lands at pos and the lists stay parallel.
     for (TStringList* list : {&Titles, &Artists, &AlbumTitles})
         while (list->Count() < pos) list->Add(u"");
+    const bool increasing = index.increasing && (pos < count || count == 0 || start > starts.back());
+    index_.revision = 0;  // stale until the insertion below is recorded
     Seeks.Insert(pos, Seekpoint);
+    index_.starts.insert(index_.starts.begin() + pos, start);
+    index_.increasing = increasing;
+    index_.revision = Seeks.Revision();
     Titles.Insert(pos, Title);
     Artists.Insert(pos, Artist);
     AlbumTitles.Insert(pos, AlbumTitle);
