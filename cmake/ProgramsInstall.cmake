@@ -51,19 +51,26 @@ foreach(window IN ITEMS display-demo/quavexbench:quavexbench:Quavexbench
 endforeach()
 
 # tagwell's manual page, made by help2man from `tagwell --help` and `--version` with the sections
-# of tools/tagwell/tagwell.h2m (exit status, files), and compressed as manual pages are installed.
+# of tools/tagwell/tagwell.h2m (exit status, files, examples, see also) and every command's own
+# --help (tools/tagwell/command_manual.py), and compressed as manual pages are installed.
 if(HELP2MAN AND GZIP)
+  find_package(Python3 REQUIRED COMPONENTS Interpreter)
   set(man ${PROJECT_BINARY_DIR}/man/tagwell.1)
   add_custom_command(OUTPUT ${man}.gz
     COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
     # A sanitizer build of the tool runs here too; its leak report is no part of the manual.
     COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
+            ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/tools/tagwell/command_manual.py
+            $<TARGET_FILE:tagwell-cli> ${PROJECT_BINARY_DIR}/man/tagwell-commands.h2m
+    COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=0
             ${HELP2MAN} --no-info --section=1 --source=Quavex
             "--name=inspect and edit the ID3 tags of audio files"
             --include=${PROJECT_SOURCE_DIR}/tools/tagwell/tagwell.h2m
+            --include=${PROJECT_BINARY_DIR}/man/tagwell-commands.h2m
             --output=${man} $<TARGET_FILE:tagwell-cli>
     COMMAND ${GZIP} -9nf ${man}
     DEPENDS tagwell-cli ${PROJECT_SOURCE_DIR}/tools/tagwell/tagwell.h2m
+            ${PROJECT_SOURCE_DIR}/tools/tagwell/command_manual.py
     VERBATIM)
   add_custom_target(tagwell-man ALL DEPENDS ${man}.gz)
   install(FILES ${man}.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT tools)
