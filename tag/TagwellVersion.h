@@ -1,0 +1,13 @@
+// SPDX-License-Identifier: LGPL-2.1-or-later
+// The version of the tag library a program is compiled against (Tagwell.h and Tagmoor.h include
+// it): major.minor.patch, and as one number for comparisons,
+//   #if TAGWELL_VERSION >= TAGWELL_MAKE_VERSION(1, 1, 0)
+// The build checks that it says the project's version.
+#pragma once
+
+#define TAGWELL_VERSION_MAJOR 1
+#define TAGWELL_VERSION_MINOR 0
+#define TAGWELL_VERSION_PATCH 0
+#define TAGWELL_VERSION_STRING "1.0.0"
+#define TAGWELL_MAKE_VERSION(major, minor, patch) (((major) << 16) | ((minor) << 8) | (patch))
+#define TAGWELL_VERSION TAGWELL_MAKE_VERSION(TAGWELL_VERSION_MAJOR, TAGWELL_VERSION_MINOR, TAGWELL_VERSION_PATCH)
