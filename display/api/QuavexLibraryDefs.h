@@ -95,10 +95,11 @@
  * calls). Several components may live on that thread.
  *
  * Windows and toolkits: the component is a Qt window embedded into the host's window as a child
- * (X11 reparenting), sized to fill it; Quavex_ReAlign sizes it again. Under Wayland the host's
- * window must be an X11 one, through XWayland: a Qt host sets QT_QPA_PLATFORM=xcb (or calls
- * qputenv("QT_QPA_PLATFORM", "xcb") before its QApplication), a GTK host GDK_BACKEND=x11; the
- * library itself always uses X11. A host that is not a Qt program (plain Xlib or XCB, GTK, SDL, a
+ * (X11 reparenting), sized to fill it; Quavex_ReAlign sizes it again. Only X11 window ids are
+ * taken. In a Wayland session both the host's window and the library run on XWayland: set
+ * QT_QPA_PLATFORM=xcb in the process's environment before any Qt object or Quavex_Create (a Qt
+ * host: qputenv("QT_QPA_PLATFORM", "xcb") before its QApplication; the application object the
+ * library makes for a non-Qt host reads it too), and a GTK host also GDK_BACKEND=x11. A host that is not a Qt program (plain Xlib or XCB, GTK, SDL, a
  * Python or other language runtime) may call Quavex_Create before any Qt application object
  * exists: the library then makes one on the calling thread and handles the component's window
  * events whenever the host calls in, so a host renders from its timer even while nothing changes.
