@@ -324,7 +324,9 @@ def debian_packages(tmp):
 def check_removal(root):
     """Removed, no package stays in the config-files state; purged, nothing is left."""
     dpkg(root, "--remove", *PACKAGES)
-    states = run(["dpkg-query", "--root=" + root, "-W", "-f=${Package} ${db:Status-Abbrev}\n"])
+    # dpkg-query fails when it finds no package at all, which is what is wanted here.
+    states = subprocess.run(["dpkg-query", "--root=" + root, "-W", "-f=${Package} ${db:Status-Abbrev}\n"],
+                            capture_output=True, text=True).stdout
     for line in states.splitlines():
         package, _, state = line.partition(" ")
         if state.strip() not in ("", "un", "pn"):

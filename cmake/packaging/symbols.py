@@ -1,0 +1,49 @@
+#!/usr/bin/python3
+# SPDX-License-Identifier: LGPL-2.1-or-later
+"""Writes the Debian symbols file of a shared library of the tree from the built library:
+
+symbols.py LIBRARY PACKAGE VERSION OUT
+
+Every exported name with the version that brought it (VERSION for names not yet in OUT; names
+already in OUT keep theirs), C++ names demangled under the (c++) tag so that the file holds on
+every architecture. Run it when the interface grows and commit the result
+(cmake/packaging/*.symbols); the package test compares the file with the library.
+"""
+import os
+import re
+import subprocess
+import sys
+
+library, package, version, out = sys.argv[1:5]
+soname = re.search(r"\(SONAME\).*\[(.*)\]",
+                   subprocess.run(["readelf", "-d", library], check=True, capture_output=True,
+                                  text=True).stdout).group(1)
+known = {}
+if os.path.exists(out):
+    for line in open(out, encoding="utf-8"):
+        match = re.match(r' (?:\(c\+\+\)"(.*)"|(\S+)) (\S+)$', line.rstrip("\n"))
+        if match:
+            known[match.group(1) or match.group(2)] = match.group(3)
+
+entries = []
+dynamic = subprocess.run(["nm", "-D", "--defined-only", library], check=True, capture_output=True,
+                         text=True).stdout
+for line in dynamic.splitlines():
+    _, letter, name = line.split(" ", 2)
+    name, _, node = name.partition("@")
+    node = node.lstrip("@")
+    if letter == "A" and name == node:
+        entries.append((f"{node}@{node}", False))  # the version node itself
+        continue
+    if name.startswith("_Z"):
+        demangled = subprocess.run(["c++filt", name], check=True, capture_output=True,
+                                   text=True).stdout.strip()
+        entries.append((f"{demangled}@{node}", True))
+    else:
+        entries.append((f"{name}@{node}", False))
+
+with open(out, "w", encoding="utf-8") as f:
+    f.write(f"{soname} {package} #MINVER#\n")
+    for symbol, cpp in sorted(entries, key=lambda e: (e[1], e[0])):
+        since = known.get(symbol, version)
+        f.write(f' (c++)"{symbol}" {since}\n' if cpp else f" {symbol} {since}\n")
