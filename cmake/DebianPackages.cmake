@@ -42,9 +42,8 @@ set(CPACK_PACKAGE_CONTACT "${QUAVEX_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${QUAVEX_MAINTAINER}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
-# The install runs with CMAKE_INSTALL_PREFIX /usr into a staging DESTDIR, so that what is written at
-# install time (the pkg-config files) names /usr.
-set(CPACK_SET_DESTDIR ON)
+# (cpack installs each component with CMAKE_INSTALL_PREFIX /usr into a staging DESTDIR, so what is
+# written at install time, the pkg-config files, names /usr.)
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL audio_runtime audio_dev display_runtime display_dev tag_dev tools quavexbench tutorials)
