@@ -37,6 +37,14 @@ function(tagwell_package_library target)
   file(GLOB headers CONFIGURE_DEPENDS ${source_dir}/*.h)
   install(FILES ${headers} DESTINATION ${TAGWELL_INSTALL_INCLUDEDIR} COMPONENT tag_dev)
   install(TARGETS ${target} EXPORT TagwellTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT tag_dev)
+  # A stripped install (cpack, `cmake --install --strip`) strips the archive as Debian's dh_strip
+  # does: debug sections and compiler notes out, deterministic member headers.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+      --remove-section=.note --enable-deterministic-archives
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${target}>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT tag_dev)
 endfunction()
 
 set(TAGWELL_PC_LIBS "")
