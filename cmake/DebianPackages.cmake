@@ -89,6 +89,8 @@ set(CPACK_DEBIAN_DISPLAY_RUNTIME_PACKAGE_MULTIARCH same)
 # Each library package tells the system to refresh the loader's cache (the trigger; no maintainer
 # script, so nothing is left behind on removal) and carries the symbols file that tells which
 # version of the package brought each exported name.
+# CPack's own ldconfig scripts are taken out after it made the packages (DropLdconfigScripts.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packaging/DropLdconfigScripts.cmake)
 foreach(runtime IN ITEMS audio display)
   string(TOUPPER ${runtime} upper)
   set(CPACK_DEBIAN_${upper}_RUNTIME_PACKAGE_CONTROL_EXTRA
