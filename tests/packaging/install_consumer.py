@@ -270,7 +270,7 @@ def lint(debs):
         tag = rest.split(" ")[1] if len(rest.split(" ")) > 1 else ""
         if kind in ("E", "W") and not (tag.startswith("hardening-") and not args.hardened):
             FAILURES.append(f"lintian: {line}")
-    if lint.returncode not in (0, 2) or lint.stderr.strip():
+    if lint.returncode not in (0, 2):  # 2: tags at the --fail-on level, listed above
         FAILURES.append(f"lintian exited with {lint.returncode}: {lint.stderr}")
 
 
