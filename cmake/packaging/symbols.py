@@ -2,7 +2,7 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 """Writes the Debian symbols file of a shared library of the tree from the built library:
 
-symbols.py LIBRARY PACKAGE VERSION OUT
+symbols.py LIBRARY PACKAGE DEV_PACKAGE VERSION OUT
 
 Every exported name with the version that brought it (VERSION for names not yet in OUT; names
 already in OUT keep theirs), C++ names demangled under the (c++) tag so that the file holds on
@@ -14,7 +14,7 @@ import re
 import subprocess
 import sys
 
-library, package, version, out = sys.argv[1:5]
+library, package, dev_package, version, out = sys.argv[1:6]
 soname = re.search(r"\(SONAME\).*\[(.*)\]",
                    subprocess.run(["readelf", "-d", library], check=True, capture_output=True,
                                   text=True).stdout).group(1)
@@ -43,7 +43,7 @@ for line in dynamic.splitlines():
         entries.append((f"{name}@{node}", False))
 
 with open(out, "w", encoding="utf-8") as f:
-    f.write(f"{soname} {package} #MINVER#\n")
+    f.write(f"{soname} {package} #MINVER#\n* Build-Depends-Package: {dev_package}\n")
     for symbol, cpp in sorted(entries, key=lambda e: (e[1], e[0])):
         since = known.get(symbol, version)
         f.write(f' (c++)"{symbol}" {since}\n' if cpp else f" {symbol} {since}\n")
