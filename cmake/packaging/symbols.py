@@ -32,8 +32,8 @@ for line in dynamic.splitlines():
     _, letter, name = line.split(" ", 2)
     name, _, node = name.partition("@")
     node = node.lstrip("@")
-    if letter == "A" and name == node:
-        entries.append((f"{node}@{node}", False))  # the version node itself
+    if letter == "A" and not node:
+        entries.append((f"{name}@{name}", False))  # the version node itself
         continue
     if name.startswith("_Z"):
         demangled = subprocess.run(["c++filt", name], check=True, capture_output=True,

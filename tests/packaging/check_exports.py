@@ -42,7 +42,7 @@ def exported(library, demangle):
         _, letter, name = line.split(" ", 2)
         name, _, node = name.partition("@")
         node = node.lstrip("@")
-        if letter == "A" and node == name:
+        if letter == "A" and not node:
             continue
         entries.append((letter, name.split("(")[0] if demangle else name, node))
     return entries
