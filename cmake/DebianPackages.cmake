@@ -83,18 +83,21 @@ quavex_debian_package(quavexbench quavexbench sound "Waveform display of audio f
   "Quavexbench shows an audio file on the Quavex waveform display: select, zoom,\nplay and save parts of it as WAV, and add subsongs.")
 quavex_debian_package(tutorials quavex-tutorials sound "ID3 tag editors: Tagbench and Corvale"
   "Tagbench (Qt Widgets) and Corvale (Qt Quick) read, edit and save the ID3\ntags of an audio file; the tutorial windows of the Tagwell tag library.")
-# The runtime libraries install side by side for several architectures, as the distribution's own.
-set(CPACK_DEBIAN_AUDIO_RUNTIME_PACKAGE_MULTIARCH same)
-set(CPACK_DEBIAN_DISPLAY_RUNTIME_PACKAGE_MULTIARCH same)
+# The runtime libraries install side by side for several architectures, as the distribution's own
+# (the field is added by FinishDebianPackages.cmake: CPack has no setting for it).
+set(CPACK_QUAVEX_MULTIARCH_SAME libquavexaudio1 libquavexlibrary1)
 # Each library package tells the system to refresh the loader's cache (the trigger; no maintainer
 # script, so nothing is left behind on removal) and carries the symbols file that tells which
 # version of the package brought each exported name.
-# CPack's own ldconfig scripts are taken out after it made the packages (DropLdconfigScripts.cmake).
-set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packaging/DropLdconfigScripts.cmake)
+# CPack's own ldconfig scripts are taken out after it made the packages (FinishDebianPackages.cmake).
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/packaging/FinishDebianPackages.cmake)
 foreach(runtime IN ITEMS audio display)
   string(TOUPPER ${runtime} upper)
+  # A control file is named as it goes into the package: symbols.
+  configure_file(${CMAKE_CURRENT_LIST_DIR}/packaging/${runtime}.symbols
+                 ${PROJECT_BINARY_DIR}/packaging/${runtime}/symbols COPYONLY)
   set(CPACK_DEBIAN_${upper}_RUNTIME_PACKAGE_CONTROL_EXTRA
-      ${CMAKE_CURRENT_LIST_DIR}/packaging/triggers ${CMAKE_CURRENT_LIST_DIR}/packaging/${runtime}.symbols)
+      ${CMAKE_CURRENT_LIST_DIR}/packaging/triggers ${PROJECT_BINARY_DIR}/packaging/${runtime}/symbols)
 endforeach()
 # PortAudio (with ALSA and JACK behind it) is loaded when a sound device is asked for; without it
 # the engine plays on the no-sound device only.
