@@ -5,9 +5,10 @@
 symbols.py LIBRARY PACKAGE DEV_PACKAGE VERSION OUT
 
 Every exported name with the version that brought it (VERSION for names not yet in OUT; names
-already in OUT keep theirs), C++ names demangled under the (c++) tag so that the file holds on
-every architecture. Run it when the interface grows and commit the result
-(cmake/packaging/*.symbols); the package test compares the file with the library.
+already in OUT keep theirs), as a binary package's DEBIAN/symbols holds them: C++ names mangled,
+so the file is that of one architecture (x86-64; a build for another one regenerates it). Run
+it when the interface grows and commit the result (cmake/packaging/*.symbols); the package test
+compares the file with the library.
 """
 import os
 import re
@@ -21,9 +22,9 @@ soname = re.search(r"\(SONAME\).*\[(.*)\]",
 known = {}
 if os.path.exists(out):
     for line in open(out, encoding="utf-8"):
-        match = re.match(r' (?:\(c\+\+\)"(.*)"|(\S+)) (\S+)$', line.rstrip("\n"))
+        match = re.match(r" (\S+) (\S+)$", line.rstrip("\n"))
         if match:
-            known[match.group(1) or match.group(2)] = match.group(3)
+            known[match.group(1)] = match.group(2)
 
 entries = []
 dynamic = subprocess.run(["nm", "-D", "--defined-only", library], check=True, capture_output=True,
@@ -33,17 +34,11 @@ for line in dynamic.splitlines():
     name, _, node = name.partition("@")
     node = node.lstrip("@")
     if letter == "A" and not node:
-        entries.append((f"{name}@{name}", False))  # the version node itself
+        entries.append(f"{name}@{name}")  # the version node itself
         continue
-    if name.startswith("_Z"):
-        demangled = subprocess.run(["c++filt", name], check=True, capture_output=True,
-                                   text=True).stdout.strip()
-        entries.append((f"{demangled}@{node}", True))
-    else:
-        entries.append((f"{name}@{node}", False))
+    entries.append(f"{name}@{node}")
 
 with open(out, "w", encoding="utf-8") as f:
     f.write(f"{soname} {package} #MINVER#\n* Build-Depends-Package: {dev_package}\n")
-    for symbol, cpp in sorted(entries, key=lambda e: (e[1], e[0])):
-        since = known.get(symbol, version)
-        f.write(f' (c++)"{symbol}" {since}\n' if cpp else f" {symbol} {since}\n")
+    for symbol in sorted(entries):
+        f.write(f" {symbol} {known.get(symbol, version)}\n")
