@@ -308,6 +308,14 @@ def debian_packages(tmp):
     if names != PACKAGES:
         FAILURES.append(f"packages {names}, not {PACKAGES}")
     for deb in debs:
+        package = os.path.basename(deb).split("_")[0]
+        scripts = [name for name in ("preinst", "postinst", "prerm", "postrm")
+                   if subprocess.run(["dpkg-deb", "--info", deb, name], capture_output=True).returncode == 0]
+        if scripts:
+            FAILURES.append(f"{package} has maintainer scripts {scripts}")
+        multiarch = run(["dpkg-deb", "--field", deb, "Multi-Arch"]).strip()
+        if (package in LIBRARIES) != (multiarch == "same"):
+            FAILURES.append(f"{package}: Multi-Arch {multiarch!r}")
         if "-dev_" in deb:
             print(f"== dpkg -c {os.path.basename(deb)}\n" + run(["dpkg", "-c", deb]), end="")
     lint(debs)
