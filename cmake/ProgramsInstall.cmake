@@ -22,6 +22,9 @@ install(TARGETS tagbench corvale RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COM
 # (org.quavex_audio.NAME), its icon, and a manual page made by help2man from its --help.
 find_program(HELP2MAN help2man)
 find_program(GZIP gzip)
+set(quavexbench_whatis "show audio files on the Quavex waveform display")
+set(tagbench_whatis "edit the ID3 tags of an audio file (Qt Widgets)")
+set(corvale_whatis "edit the ID3 tags of an audio file (Qt Quick)")
 foreach(window IN ITEMS display-demo/quavexbench:quavexbench:Quavexbench
                         tutorial-vcl/tagbench:tutorials:Tagbench tutorial-fmx/corvale:tutorials:Corvale)
   string(REPLACE ":" ";" window "${window}")
@@ -41,7 +44,7 @@ foreach(window IN ITEMS display-demo/quavexbench:quavexbench:Quavexbench
       COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/man
       COMMAND ${CMAKE_COMMAND} -E env --unset=DISPLAY --unset=WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0
               ${HELP2MAN} --no-info --section=1 --source=Quavex --no-discard-stderr
-              --include=${PROJECT_SOURCE_DIR}/${path}.h2m --output=${man} $<TARGET_FILE:${program}>
+              "--name=${${program}_whatis}" --include=${PROJECT_SOURCE_DIR}/${path}.h2m --output=${man} $<TARGET_FILE:${program}>
       COMMAND ${GZIP} -9nf ${man}
       DEPENDS ${program} ${PROJECT_SOURCE_DIR}/${path}.h2m
       VERBATIM)
