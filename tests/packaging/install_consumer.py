@@ -261,14 +261,17 @@ LIBRARIES = {"libquavexaudio1": "libquavexaudio.so.1", "libquavexlibrary1": "lib
 
 
 def lint(debs):
-    """lintian -I --pedantic: no error or warning beyond the packages' overrides."""
+    """lintian -I --pedantic: no error or warning beyond the packages' overrides (hardening tags
+    only count in a build with Debian's flags, warnings not in a sanitizer build)."""
     lint = subprocess.run(["lintian", "-I", "--pedantic", "--tag-display-limit", "0", *debs],
                           capture_output=True, text=True, timeout=1200)
     print("== lintian -I --pedantic\n" + lint.stdout, end="")
     for line in lint.stdout.splitlines():
         kind, _, rest = line.partition(": ")
         tag = rest.split(" ")[1] if len(rest.split(" ")) > 1 else ""
-        if kind in ("E", "W") and not (tag.startswith("hardening-") and not args.hardened):
+        # A sanitizer build is no build to ship: there only errors count.
+        counted = ("E",) if SANITIZED else ("E", "W")
+        if kind in counted and not (tag.startswith("hardening-") and not args.hardened):
             FAILURES.append(f"lintian: {line}")
     if lint.returncode not in (0, 2):  # 2: tags at the --fail-on level, listed above
         FAILURES.append(f"lintian exited with {lint.returncode}: {lint.stderr}")
