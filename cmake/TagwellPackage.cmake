@@ -1,14 +1,14 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 # What `cmake --install` puts under the prefix: the tag library as the CMake package Tagwell
 # (find_package(Tagwell) gives Tagwell::tagwell) and as the pkg-config module tagwell (component
-# dev), and the tagwell tool with its decoding module (component tools; the audio engine the
+# tag_dev), and the tagwell tool with its decoding module (component tools; the audio engine the
 # module loads is installed by LibraryPackages.cmake).
 #
 #   include/tagwell/          the public headers of the package's libraries (flat)
-#   lib/libtagwell.a ...      the package's static libraries
-#   lib/cmake/Tagwell/        TagwellConfig.cmake, its version file, the export set TagwellTargets
-#   lib/pkgconfig/tagwell.pc
-#   bin/tagwell, bin/tagwell-decoding.so
+#   lib/<triplet>/libtagwell.a  the package's static libraries
+#   lib/<triplet>/cmake/Tagwell/       TagwellConfig.cmake, its version file, the export set TagwellTargets
+#   lib/<triplet>/pkgconfig/tagwell.pc
+#   bin/tagwell, lib/<triplet>/tagwell/tagwell-decoding.so
 include(CMakePackageConfigHelpers)
 
 # The static libraries of the package, each before the libraries it links. Each one is installed
@@ -35,8 +35,16 @@ function(tagwell_package_library target)
   set_property(TARGET ${target} PROPERTY INTERFACE_INCLUDE_DIRECTORIES "${relocated}")
 
   file(GLOB headers CONFIGURE_DEPENDS ${source_dir}/*.h)
-  install(FILES ${headers} DESTINATION ${TAGWELL_INSTALL_INCLUDEDIR} COMPONENT dev)
-  install(TARGETS ${target} EXPORT TagwellTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT dev)
+  install(FILES ${headers} DESTINATION ${TAGWELL_INSTALL_INCLUDEDIR} COMPONENT tag_dev)
+  install(TARGETS ${target} EXPORT TagwellTargets ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT tag_dev)
+  # A stripped install (cpack, `cmake --install --strip`) strips the archive as Debian's dh_strip
+  # does: debug sections and compiler notes out, deterministic member headers.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-debug --remove-section=.comment
+      --remove-section=.note --enable-deterministic-archives
+      \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_LIBDIR}/$<TARGET_FILE_NAME:${target}>\"
+      COMMAND_ERROR_IS_FATAL ANY)
+  endif()" COMPONENT tag_dev)
 endfunction()
 
 set(TAGWELL_PC_LIBS "")
@@ -49,26 +57,26 @@ foreach(library IN LISTS TAGWELL_PACKAGE_LIBRARIES)
   string(APPEND TAGWELL_PC_LIBS " -l${output_name}")
 endforeach()
 
-install(EXPORT TagwellTargets NAMESPACE Tagwell:: DESTINATION ${TAGWELL_INSTALL_CMAKEDIR} COMPONENT dev)
+install(EXPORT TagwellTargets NAMESPACE Tagwell:: DESTINATION ${TAGWELL_INSTALL_CMAKEDIR} COMPONENT tag_dev)
 configure_package_config_file(${CMAKE_CURRENT_LIST_DIR}/TagwellConfig.cmake.in
   ${CMAKE_CURRENT_BINARY_DIR}/TagwellConfig.cmake INSTALL_DESTINATION ${TAGWELL_INSTALL_CMAKEDIR})
 write_basic_package_version_file(${CMAKE_CURRENT_BINARY_DIR}/TagwellConfigVersion.cmake
   VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
 install(FILES ${CMAKE_CURRENT_BINARY_DIR}/TagwellConfig.cmake ${CMAKE_CURRENT_BINARY_DIR}/TagwellConfigVersion.cmake
-  DESTINATION ${TAGWELL_INSTALL_CMAKEDIR} COMPONENT dev)
+  DESTINATION ${TAGWELL_INSTALL_CMAKEDIR} COMPONENT tag_dev)
 
-# The pkg-config file names the prefix relative to its own folder, so that the installed tree can
-# be moved.
-file(RELATIVE_PATH TAGWELL_PC_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
-string(REGEX REPLACE "/$" "" TAGWELL_PC_PREFIX "${TAGWELL_PC_PREFIX}")
+# The pkg-config file names the prefix it is installed to (quavex_install_pkgconfig,
+# PkgConfigInstall.cmake).
+include(${CMAKE_CURRENT_LIST_DIR}/PkgConfigInstall.cmake)
+set(QUAVEX_PC_PREFIX "@QUAVEX_PC_PREFIX@")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/tagwell.pc.in ${CMAKE_CURRENT_BINARY_DIR}/tagwell.pc @ONLY)
-install(FILES ${CMAKE_CURRENT_BINARY_DIR}/tagwell.pc DESTINATION ${CMAKE_INSTALL_LIBDIR}/pkgconfig COMPONENT dev)
+quavex_install_pkgconfig(${CMAKE_CURRENT_BINARY_DIR}/tagwell.pc tag_dev)
 
-# The tool looks for its decoding module beside itself; the module finds the audio backend in the
-# prefix's library folder.
+# The tool's decoding module is a private module in <libdir>/tagwell/, where the tool looks for it
+# (tools/tagwell/CMakeLists.txt); the module finds the audio backend in the library folder above.
 install(TARGETS tagwell-cli RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
-set_target_properties(tagwell-decoding PROPERTIES INSTALL_RPATH "$ORIGIN/../${CMAKE_INSTALL_LIBDIR}")
+set_target_properties(tagwell-decoding PROPERTIES INSTALL_RPATH "$ORIGIN/..")
 # The module calls nothing of the C library itself, so an optimised link leaves libc out of its
 # needed libraries; a shared object of a Debian package names it (lintian: an error otherwise).
 target_link_options(tagwell-decoding PRIVATE LINKER:--push-state,--no-as-needed,-lc,--pop-state)
-install(TARGETS tagwell-decoding LIBRARY DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT tools)
+install(TARGETS tagwell-decoding LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}/tagwell COMPONENT tools)

@@ -8,6 +8,7 @@
 //                                 opens FILE, prints "first-frame" once the waveform has been
 //                                 presented, and exits (used by the start-up benchmark)
 #include <cstdio>
+#include <cstring>
 
 #include <QApplication>
 #include <QTimer>
@@ -37,7 +38,26 @@ TDemoDialogs UnattendedDialogs() {
 
 }  // namespace
 
+constexpr char kHelp[] =
+    "Usage: quavexbench [FILE]\n"
+    "  or:  quavexbench --tour DIR FILE\n"
+    "  or:  quavexbench --first-frame FILE\n"
+    "Show an audio file on the Quavex waveform display; select, zoom, play and save parts of it.\n"
+    "\n"
+    "Options:\n"
+    "  FILE                    open FILE at start, as the Open button would\n"
+    "  --tour DIR FILE         open FILE, visit every button with a screenshot (PNG) in DIR\n"
+    "                          after each step, and exit\n"
+    "  --first-frame FILE      open FILE, print \"first-frame\" once its waveform is shown,\n"
+    "                          and exit\n"
+    "  --help                  show this help and exit\n"
+    "  --version               show the version and exit\n";
+
 int main(int argc, char** argv) {
+    // --help and --version are answered before the application starts: they need no display.
+    if (argc == 2 && std::strcmp(argv[1], "--help") == 0) return std::fputs(kHelp, stdout) < 0;
+    if (argc == 2 && std::strcmp(argv[1], "--version") == 0)
+        return std::printf("quavexbench %s\n", QUAVEX_VERSION) < 0;
     QApplication app(argc, argv);
     const QStringList args = QApplication::arguments().mid(1);
     enum class Mode { Window, Tour, FirstFrame } mode = Mode::Window;

@@ -12,6 +12,7 @@
 
 #include "FixedFields.h"
 #include "Streams.h"
+#include "TagwellVersion.h"
 
 namespace tagwell {
 

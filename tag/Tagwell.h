@@ -22,6 +22,7 @@
 #include "Streams.h"
 #include "TagDateTime.h"
 #include "TagStrings.h"
+#include "TagwellVersion.h"
 
 namespace tagwell {
 

@@ -12,11 +12,11 @@ shows the playing position, read from the slot's channel in the engine
     quavex_player.py [--lib-dir DIR]... [--no-sound] FILE
     quavex_player.py --check SHOT.png [--lib-dir DIR]... FILE
 
-The libraries are found in the --lib-dir folders, else by the dynamic loader's search (an
-installed libquavex-dev or a prefix in LD_LIBRARY_PATH). --check runs without a person: it waits
-for the waveform, saves the window as SHOT.png, counts the waveform's green pixels, selects all,
-plays the selection on the no-sound device and checks that the channel plays within it; the exit
-status is 0 when all of that held.
+The libraries are found in the --lib-dir folders, else by the dynamic loader's search (the
+installed packages libquavexlibrary1 and libquavexaudio1, or a prefix in LD_LIBRARY_PATH).
+--check runs without a person: it waits for the waveform, saves the window as SHOT.png, counts
+the waveform's green pixels, selects all, plays the selection on the no-sound device and checks
+that the channel plays within it; the exit status is 0 when all of that held.
 """
 import argparse
 import ctypes

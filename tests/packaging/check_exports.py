@@ -33,21 +33,28 @@ def declared(header, macro):
 
 
 def exported(library, demangle):
-    """(type letter, name) of every defined entry of the dynamic symbol table."""
+    """(type letter, name, version node) of every defined entry of the dynamic symbol table; the
+    entries that stand for the version nodes themselves are left out."""
     args = [NM, "-D", "--defined-only"] + (["-C"] if demangle else []) + [library]
     out = subprocess.run(args, check=True, capture_output=True, text=True).stdout
     entries = []
     for line in out.splitlines():
         _, letter, name = line.split(" ", 2)
-        entries.append((letter, name.split("(")[0] if demangle else name))
+        name, _, node = name.partition("@")
+        node = node.lstrip("@")
+        if letter == "A" and not node:
+            continue
+        entries.append((letter, name.split("(")[0] if demangle else name, node))
     return entries
 
 
 def check(spec):
     library, language, *items = spec.split("|")
-    expected, count = set(), None
+    expected, count, version = set(), None, None
     for item in items:
-        if item.startswith("names="):
+        if item.startswith("version="):
+            version = item[len("version="):]
+        elif item.startswith("names="):
             expected |= set(item[len("names="):].split(","))
         elif item.startswith("count="):
             count = int(item[len("count="):])
@@ -63,12 +70,14 @@ def check(spec):
     if count is not None and len(expected) != count:
         FAILURES.append(f"{library}: {len(expected)} names expected, not {count}: {sorted(expected)}")
     entries = exported(library, language == "c++")
-    names = {name for _, name in entries}
-    for letter, name in entries:
+    names = {name for _, name, _ in entries}
+    for letter, name, node in entries:
         if name not in expected:
             FAILURES.append(f"{library}: exports {letter} {name}")
         elif not letter.isupper():
             FAILURES.append(f"{library}: {name} is not a global symbol ({letter})")
+        elif version is not None and node != version:
+            FAILURES.append(f"{library}: {name} carries the version node {node!r}, not {version!r}")
     for name in sorted(expected - names):
         FAILURES.append(f"{library}: does not export {name}")
     print(f"{library}: {len(entries)} dynamic symbols, {len(expected)} expected")

@@ -17,11 +17,17 @@ std::filesystem::path ExecutableFolder() {
 }
 
 // The module stays loaded until the process ends: the audio backend it brings keeps state that
-// must not be unmapped under it.
+// must not be unmapped under it. It is looked for beside the executable (the build tree), then in
+// the installed tree's module folder (TAGWELL_MODULE_DIR, relative to the executable's folder),
+// then on the loader's search path.
 const DecodingFunctions* LoadModule(std::string& error) {
     void* handle = nullptr;
     const std::filesystem::path folder = ExecutableFolder();
     if (!folder.empty()) handle = ::dlopen((folder / kDecodingModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
+#ifdef TAGWELL_MODULE_DIR
+    if (!handle && !folder.empty())
+        handle = ::dlopen((folder / TAGWELL_MODULE_DIR / kDecodingModuleName).c_str(), RTLD_NOW | RTLD_LOCAL);
+#endif
     if (!handle) handle = ::dlopen(kDecodingModuleName, RTLD_NOW | RTLD_LOCAL);
     if (!handle) {
         const char* message = ::dlerror();

@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// Writes a title into the ID3v2 tag of FILE through the installed tag library, reads the file
-// back and prints the title it holds.
+// tagwell_title FILE TITLE: writes TITLE into the ID3v2 tag of FILE (a tag is made where the file
+// has none), reads the file back and prints the title it holds. Build it with CMake (the
+// CMakeLists.txt beside it: find_package(Tagwell)) or with
+//
+//   c++ -std=c++20 tagwell_title.cpp $(pkg-config --static --cflags --libs tagwell) -o tagwell_title
 #include <cstdio>
 
 #include "Tagmoor.h"
@@ -8,7 +11,7 @@
 
 int main(int argc, char** argv) {
     if (argc != 3) {
-        std::fputs("usage: consumer FILE TITLE\n", stderr);
+        std::fputs("usage: tagwell_title FILE TITLE\n", stderr);
         return 2;
     }
     const std::u16string file = tagwell::Utf8ToUnicode(argv[1]);
