@@ -76,7 +76,13 @@ void Spectrum::CacheSums(const float* frames, uint32_t chans, float& first, floa
         first = MagnitudeSum(TransformChannel(frames, 2, 0), quarter + 1, 1);
         second = MagnitudeSum(TransformChannel(frames, 2, 1), quarter, 1);
     } else {
-        first = second = MagnitudeSum(TransformChannel(frames, 1, 0), quarter, 2);
+        // X[2k] = sum over n < N/2 of (x[n] + x[n + N/2]) e^(-2 pi i k n / (N/2)).
+        if (!halfFft_) halfFft_ = std::make_unique<RealFft>(fft_.Size() / 2);
+        const size_t half = halfFft_->Size();
+        float* in = halfFft_->Input();
+        const float* window = window_.data();
+        for (size_t n = 0; n < half; ++n) in[n] = frames[n] * window[n] + frames[n + half] * window[n + half];
+        first = second = MagnitudeSum(halfFft_->Execute(), quarter, 1);
     }
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "RealFft.h"
@@ -19,9 +20,11 @@ public:
     void Compute(const float* frames, uint32_t chans, bool individual, float* out);
 
     // The sums of magnitudes the waveform cache takes of a block of one or two channels, the
-    // same floats as Compute's answer (individual) added in bin order: stereo, first = bins 0 to
+    // magnitudes of Compute's answer (individual) added in bin order: stereo, first = bins 0 to
     // Size()/4 of the first channel, second = bins 0 to Size()/4 - 1 of the second; mono, both =
-    // the even bins 0 to Size()/2 - 2. Only the magnitudes summed are computed.
+    // the even bins 0 to Size()/2 - 2. Only the magnitudes summed are computed; the even bins of
+    // a mono block come from a transform of half the size of the block folded onto itself
+    // (x[n] + x[n + N/2]), which gives exactly those bins (within float rounding).
     void CacheSums(const float* frames, uint32_t chans, float& first, float& second);
 
 private:
@@ -33,6 +36,7 @@ private:
     float MagnitudeSum(const float* bins, uint32_t count, uint32_t step);
 
     RealFft fft_;
+    std::unique_ptr<RealFft> halfFft_;  // made when first needed
     std::vector<float> window_;
     std::vector<float> magnitudes_;
 };
