@@ -227,10 +227,11 @@ extern "C" void RecordEnd(QuavexAudioHandle sync, QuavexAudioHandle channel, uin
     // Freeing the engine from its own feeder cannot work: refused, the engine goes on.
     const QuavexAudioBool freed = QuavexAudio_Free();
     const int32_t error = QuavexAudio_ErrorGetCode();
+    const int64_t position = QuavexAudio_ChannelGetPosition(channel);
     {
+        // Never into the engine while holding the log's lock: the test's thread takes it too.
         std::lock_guard lock(log->mutex);
-        log->calls.push_back({sync, channel, data, std::this_thread::get_id(), QuavexAudio_ChannelGetPosition(channel),
-                              freed, error});
+        log->calls.push_back({sync, channel, data, std::this_thread::get_id(), position, freed, error});
     }
     ++log->ends;
 }
@@ -263,13 +264,17 @@ TEST_F(CInterfaceTest, CallsPositionAndEndProceduresOnTheFeeder) {
 
     ASSERT_EQ(QuavexAudio_ChannelPlay(h, QUAVEXAUDIO_FALSE), QUAVEXAUDIO_TRUE);
     ASSERT_TRUE(WaitFor([&] { return log.ends.load() > 0 && QuavexAudio_ChannelIsActive(h) == QUAVEXAUDIO_ACTIVE_STOPPED; }));
-    std::lock_guard lock(log.mutex);
-    ASSERT_EQ(log.calls.size(), 2u);
-    const auto& pos = log.calls[0];
-    const auto& end = log.calls[1];
+    std::vector<SyncLog::Call> calls;
+    {
+        std::lock_guard lock(log.mutex);
+        calls = log.calls;
+    }
+    ASSERT_EQ(calls.size(), 2u);
+    const auto& pos = calls[0];
+    const auto& end = calls[1];
     EXPECT_EQ(pos.sync, atHalf);
     EXPECT_EQ(end.sync, atEnd);
-    for (const auto& call : log.calls) {
+    for (const auto& call : calls) {
         EXPECT_EQ(call.channel, h);
         EXPECT_EQ(call.data, 0u);
         EXPECT_NE(call.thread, std::this_thread::get_id());
