@@ -35,9 +35,20 @@
 #define AUDIO_API
 #endif
 
+// The version of the library: the project's version, as in QuavexAudio.h (the same definitions,
+// so that a source including both headers sees one value). QUAVEXAUDIO_VERSION packs it as
+// (major << 16) | (minor << 8) | patch, the form QuavexAudio_GetVersion gives at run time.
+#define QUAVEXAUDIO_VERSION_MAJOR 1
+#define QUAVEXAUDIO_VERSION_MINOR 0
+#define QUAVEXAUDIO_VERSION_PATCH 0
+#define QUAVEXAUDIO_VERSION_STRING "1.0.0"
+#define QUAVEXAUDIO_VERSION \
+    ((uint32_t)((QUAVEXAUDIO_VERSION_MAJOR << 16) | (QUAVEXAUDIO_VERSION_MINOR << 8) | QUAVEXAUDIO_VERSION_PATCH))
+
 namespace audio {
 
-// Version: high 16 bits 0x0204, low 16 bits this layer's revision.
+// The interface's level in the form the display's hosts check (GetVersion): high 16 bits 0x0204,
+// low 16 bits this layer's revision. The library's own version is QUAVEXAUDIO_VERSION above.
 constexpr uint32_t AUDIO_VERSION = 0x02040001;
 
 // Devices for Init.
@@ -123,7 +134,9 @@ using SYNCPROC = void(uint32_t sync, uint32_t channel, uint32_t data, void* user
 
 // Engine.
 AUDIO_API bool Init(int device) noexcept;
-AUDIO_API bool Free() noexcept;       // stops output and frees every channel
+// Stops output and frees every channel; fails (AUDIO_ERROR_ILLPARAM) when called from a
+// synchronisation procedure, whose feeder thread it would have to wait for.
+AUDIO_API bool Free() noexcept;
 AUDIO_API bool Stop() noexcept;       // stops every playing channel
 AUDIO_API uint32_t GetVersion() noexcept;
 AUDIO_API int ErrorGetCode() noexcept;  // error of the last call on this thread

@@ -19,6 +19,10 @@
  * After a failure QuavexAudio_ErrorGetCode tells why (QUAVEXAUDIO_ERROR_*), for the calling thread;
  * QuavexAudio_ErrorGetText gives that code as English text. No function lets an error reach the
  * caller; every function may be called from any thread.
+ *
+ * Threads of the engine: a feeder decodes playing channels a short way ahead (8 blocks of 1024
+ * frames, about 190 ms at 44.1 kHz) and runs the host's synchronisation procedures
+ * (QuavexAudio_ChannelSetSync); the sound output's thread only mixes and never calls the host.
  */
 #ifndef QUAVEX_AUDIO_H
 #define QUAVEX_AUDIO_H
@@ -40,6 +44,15 @@ extern "C" {
 #else
 #define QUAVEXAUDIO_NOEXCEPT
 #endif
+
+/* The version of this interface: the project's version. QUAVEXAUDIO_VERSION packs it as
+   (major << 16) | (minor << 8) | patch, the form QuavexAudio_GetVersion gives at run time. */
+#define QUAVEXAUDIO_VERSION_MAJOR 1
+#define QUAVEXAUDIO_VERSION_MINOR 0
+#define QUAVEXAUDIO_VERSION_PATCH 0
+#define QUAVEXAUDIO_VERSION_STRING "1.0.0"
+#define QUAVEXAUDIO_VERSION \
+    ((uint32_t)((QUAVEXAUDIO_VERSION_MAJOR << 16) | (QUAVEXAUDIO_VERSION_MINOR << 8) | QUAVEXAUDIO_VERSION_PATCH))
 
 /* The file name a host loads at run time (the library's soname). */
 #define QUAVEXAUDIO_LIBRARY_FILE "libquavexaudio.so.1"
@@ -63,6 +76,19 @@ typedef int32_t QuavexAudioBool;
 #define QUAVEXAUDIO_ACTIVE_STALLED 2u
 #define QUAVEXAUDIO_ACTIVE_PAUSED 3u
 
+/* QuavexAudioChannelInfo.format: the samples a channel's positions and lengths count. */
+#define QUAVEXAUDIO_FORMAT_INT16 1u /* 16-bit signed integers: a frame is channels x 2 bytes */
+#define QUAVEXAUDIO_FORMAT_FLOAT 2u /* 32-bit IEEE floats (QUAVEXAUDIO_SAMPLE_FLOAT): channels x 4 bytes */
+
+/* QuavexAudioChannelInfo.type: the decoder behind a channel. */
+#define QUAVEXAUDIO_TYPE_MPEG 0x10005u    /* MPEG layers 1 to 3 (libmpg123) */
+#define QUAVEXAUDIO_TYPE_SNDFILE 0x10006u /* WAV, AIFF, FLAC, Ogg (libsndfile) */
+#define QUAVEXAUDIO_TYPE_MUSIC 0x20000u   /* tracker music (libopenmpt) */
+
+/* Synchronisation types (QuavexAudio_ChannelSetSync). */
+#define QUAVEXAUDIO_SYNC_POS 0u /* playback reaches a byte position */
+#define QUAVEXAUDIO_SYNC_END 2u /* playback reaches the end of the channel */
+
 /* Error codes (QuavexAudio_ErrorGetCode). */
 #define QUAVEXAUDIO_OK 0
 #define QUAVEXAUDIO_ERROR_FILEOPEN 2  /* the file could not be opened */
@@ -79,9 +105,14 @@ typedef int32_t QuavexAudioBool;
 
 /* The engine. */
 QUAVEXAUDIO_API QuavexAudioBool QuavexAudio_Init(int32_t device) QUAVEXAUDIO_NOEXCEPT;
-QUAVEXAUDIO_API QuavexAudioBool QuavexAudio_Free(void) QUAVEXAUDIO_NOEXCEPT; /* stops output, frees every channel */
+/* Stops output and frees every channel; fails (QUAVEXAUDIO_ERROR_ILLPARAM) in a synchronisation
+   procedure. */
+QUAVEXAUDIO_API QuavexAudioBool QuavexAudio_Free(void) QUAVEXAUDIO_NOEXCEPT;
 QUAVEXAUDIO_API QuavexAudioBool QuavexAudio_Stop(void) QUAVEXAUDIO_NOEXCEPT; /* stops every playing channel */
-QUAVEXAUDIO_API uint32_t QuavexAudio_GetVersion(void) QUAVEXAUDIO_NOEXCEPT;   /* high 16 bits 0x0204 */
+/* The version of the library loaded, in QUAVEXAUDIO_VERSION's form: a host built against this
+   header may check (QuavexAudio_GetVersion() >> 16) == QUAVEXAUDIO_VERSION_MAJOR. Never fails;
+   the engine need not be started. */
+QUAVEXAUDIO_API uint32_t QuavexAudio_GetVersion(void) QUAVEXAUDIO_NOEXCEPT;
 QUAVEXAUDIO_API int32_t QuavexAudio_ErrorGetCode(void) QUAVEXAUDIO_NOEXCEPT;   /* of the last call on this thread */
 /* The text of an error code: a static, zero-terminated English string, never NULL. */
 QUAVEXAUDIO_API const char* QuavexAudio_ErrorGetText(int32_t code) QUAVEXAUDIO_NOEXCEPT;
@@ -111,6 +142,48 @@ QUAVEXAUDIO_API int64_t QuavexAudio_ChannelSeconds2Bytes(QuavexAudioHandle handl
 QUAVEXAUDIO_API QuavexAudioBool QuavexAudio_ChannelSetVolume(QuavexAudioHandle handle, float volume) QUAVEXAUDIO_NOEXCEPT;
 /* The volume in percent; negative on failure. */
 QUAVEXAUDIO_API float QuavexAudio_ChannelGetVolume(QuavexAudioHandle handle) QUAVEXAUDIO_NOEXCEPT;
+
+/* What a channel plays: all values as the engine delivers them, whatever the file stores. */
+typedef struct QuavexAudioChannelInfo {
+    uint32_t rate;     /* sample frames a second (Hz) */
+    uint32_t channels; /* samples a frame: 1 mono, 2 stereo (left, right), more for multichannel files */
+    uint32_t format;   /* QUAVEXAUDIO_FORMAT_*: the sample format positions and lengths count */
+    uint32_t bits;     /* bits a sample of the source file (8, 16, 24, 32); 0 where the source has
+                          none (MPEG, tracker music) */
+    uint32_t type;     /* QUAVEXAUDIO_TYPE_* */
+} QuavexAudioChannelInfo;
+/* Fills *info for a channel. Fails (QUAVEXAUDIO_FALSE) on an invalid handle
+   (QUAVEXAUDIO_ERROR_HANDLE) or a NULL info (QUAVEXAUDIO_ERROR_ILLPARAM), leaving *info as it was.
+   A frame's bytes are channels x 2 (QUAVEXAUDIO_FORMAT_INT16) or x 4; seconds = bytes / (rate x that). */
+QUAVEXAUDIO_API QuavexAudioBool QuavexAudio_ChannelGetInfo(QuavexAudioHandle handle, QuavexAudioChannelInfo* info) QUAVEXAUDIO_NOEXCEPT;
+
+/* A synchronisation procedure: sync is the handle QuavexAudio_ChannelSetSync gave, channel the
+   channel, data 0 (reserved), user the host's value given with it. */
+typedef void (*QuavexAudioSyncProc)(QuavexAudioHandle sync, QuavexAudioHandle channel, uint32_t data, void* user);
+/* Registers proc to be called when playback of a channel reaches a point; returns the
+   synchronisation's handle (non-zero), or 0 on failure (QUAVEXAUDIO_ERROR_HANDLE;
+   QUAVEXAUDIO_ERROR_ILLPARAM for an unknown type, a NULL proc or a negative position).
+   type QUAVEXAUDIO_SYNC_POS: position is a byte position (as QuavexAudio_ChannelGetPosition
+     counts; rounded down to a whole frame). proc is called every time playback reaches it: also
+     again after a seek back before it.
+   type QUAVEXAUDIO_SYNC_END: position is ignored (pass 0). proc is called when the channel's
+     decoding reaches its end; the channel stops by itself once the samples before the end have
+     played, unless proc moves it (QuavexAudio_ChannelSetPosition) to play on.
+   Thread: proc runs on the engine's feeder thread, never on the host's own threads nor the sound
+   output's, when decoding reaches the point: before any sample at or past it is played, so up to
+   about 190 ms before it is heard. It may call every function of this interface on any channel
+   but QuavexAudio_Free (which then fails with QUAVEXAUDIO_ERROR_ILLPARAM); on its own channel,
+   QuavexAudio_ChannelSetPosition continues seamlessly after the samples before the point, and
+   pausing or stopping takes effect once those have played. It should return soon (other channels
+   wait for it) and must not wait for a thread of its own that calls into the same channel.
+   Synchronisations are kept until QuavexAudio_ChannelRemoveSync, the channel is freed, or the
+   engine is freed; no proc is running or called after QuavexAudio_ChannelFree of its channel
+   returns (unless called from that proc itself). */
+QUAVEXAUDIO_API QuavexAudioHandle QuavexAudio_ChannelSetSync(QuavexAudioHandle handle, uint32_t type, int64_t position,
+                                                             QuavexAudioSyncProc proc, void* user) QUAVEXAUDIO_NOEXCEPT;
+/* Removes a synchronisation: proc is not called for it once this returns (unless called from a
+   procedure of the same channel, where one already running finishes). */
+QUAVEXAUDIO_API QuavexAudioBool QuavexAudio_ChannelRemoveSync(QuavexAudioHandle handle, QuavexAudioHandle sync) QUAVEXAUDIO_NOEXCEPT;
 
 #ifdef __cplusplus
 }

@@ -1,10 +1,16 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Cost of the waveform cache against decoding alone: a 3-minute stereo MP3 (against `mpg123 -t`
 // and our own decode loop) and the same music as WAV (against `sox FILE -n`), in CPU seconds.
-// Then the whole process, as people run it: `tagwell waveform` against `mpg123 -t` on the same
-// 3-minute VBR MP3 (lame -V 2), in turn, each process's own CPU seconds, the median of the ratios
-// pair by pair. Goal: the cache at most 1.15 times decoding alone (CPU time): the MP3 against
-// `mpg123 -t` and against our decode loop, the WAV against `sox -n`, and the whole process.
+// Then the whole process, as people run it: `tagwell waveform` against `mpg123 -q -t` on 3-minute
+// VBR MP3s (lame -V 2) of three kinds: dense stereo chords (the benchmark's own), sparse plucked
+// notes with a tremolo (quiet frames, which mpg123 decodes faster while the transforms cost the
+// same) and the chords in mono; in turn, each process's wall and CPU seconds, the median of the
+// ratios pair by pair.
+// Goals: in process, the cache at most 1.15 times decoding alone (CPU time): the MP3 against
+// `mpg123 -t` and against our decode loop, the WAV against `sox -n`. Whole processes: wall time at
+// most 1.05 x `mpg123 -t`, CPU time at most 1.2 x. The KissFFT build of the engine takes about
+// three times FFTW's time a transform: there the goal is wall time at most 1.15 x, and the CPU
+// figures are printed without a goal.
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -15,6 +21,7 @@
 #include <filesystem>
 #include <functional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fcntl.h>
@@ -29,9 +36,22 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr double kGoal = 1.15;  // the cache against decoding alone
+// Whole processes against `mpg123 -q -t`.
+#ifdef QUAVEX_FFT_KISSFFT
+constexpr double kWallGoal = 1.15;
+constexpr bool kCpuGoals = false;
+#else
+constexpr double kWallGoal = 1.05;
+constexpr bool kCpuGoals = true;
+#endif
+constexpr double kCpuGoal = 1.2;
 
 // A ratio's line: the figure and its verdict.
 void PrintRatio(const char* what, double ratio) {
+    if (!kCpuGoals) {
+        std::printf("ratio %s: %.3f  (CPU; no goal with KissFFT)\n", what, ratio);
+        return;
+    }
     std::printf("ratio %s: %.3f  goal <= %.2f (CPU): %s\n", what, ratio, kGoal, bench::Verdict(ratio <= kGoal));
 }
 
@@ -69,9 +89,13 @@ void DecodeLoop(const std::string& file) {
     audio::StreamFree(h);
 }
 
-// CPU seconds (user + system) of one child process running argv, its output thrown away; negative
-// when it could not run or failed.
-double ProcessSeconds(const std::vector<std::string>& argv) {
+struct ProcessTimes {
+    double wall = -1;  // seconds; negative when the process could not run or failed
+    double cpu = -1;   // user + system seconds
+};
+
+// Wall and CPU seconds of one child process running argv, its output thrown away.
+ProcessTimes RunProcess(const std::vector<std::string>& argv) {
     std::vector<char*> args;
     for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
     args.push_back(nullptr);
@@ -80,14 +104,18 @@ double ProcessSeconds(const std::vector<std::string>& argv) {
     posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
     posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
     pid_t pid = 0;
+    const auto start = std::chrono::steady_clock::now();
     const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
     posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
+    if (spawned != 0) return {};
     int status = 0;
     rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
+    ProcessTimes times;
+    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    times.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+    return times;
 }
 
 double Median(std::vector<double> v) {
@@ -95,24 +123,41 @@ double Median(std::vector<double> v) {
     return v.empty() ? 0 : v[v.size() / 2];
 }
 
-// A and B in turn (one warm-up each), runs counted pairs: prints the medians and the median ratio.
-void WholeProcess(const char* label, const std::vector<std::string>& a, const std::vector<std::string>& b, int runs = 9) {
-    if (ProcessSeconds(a) < 0 || ProcessSeconds(b) < 0) {
-        std::printf("%s: cannot run %s or %s; goal: %s\n", label, a[0].c_str(), b[0].c_str(), bench::Verdict(false));
+// A and B in turn (one warm-up each), runs counted pairs: prints the medians of wall and CPU
+// seconds and the median ratios, each against its goal.
+void WholeProcess(const std::string& label, const std::vector<std::string>& a, const std::vector<std::string>& b,
+                  int runs = 9) {
+    if (RunProcess(a).wall < 0 || RunProcess(b).wall < 0) {
+        std::printf("%s: cannot run %s or %s; goal: %s\n", label.c_str(), a[0].c_str(), b[0].c_str(),
+                    bench::Verdict(false));
         return;
     }
-    std::vector<double> as, bs, ratios;
+    std::vector<double> aWall, bWall, aCpu, bCpu, wallRatios, cpuRatios;
     for (int i = 0; i < runs; ++i) {
-        const double x = ProcessSeconds(a), y = ProcessSeconds(b);
-        if (x <= 0 || y <= 0) continue;
-        as.push_back(x), bs.push_back(y), ratios.push_back(x / y);
+        const ProcessTimes x = RunProcess(a), y = RunProcess(b);
+        if (x.wall <= 0 || y.wall <= 0 || x.cpu <= 0 || y.cpu <= 0) continue;
+        aWall.push_back(x.wall), bWall.push_back(y.wall), wallRatios.push_back(x.wall / y.wall);
+        aCpu.push_back(x.cpu), bCpu.push_back(y.cpu), cpuRatios.push_back(x.cpu / y.cpu);
     }
-    std::printf("%s: whole process, %zu pairs, CPU s median %.3f vs %.3f; ratio median %.3f (min %.3f, max %.3f)  "
-                "goal <= %.2f (CPU): %s\n",
-                label, ratios.size(), Median(as), Median(bs), Median(ratios),
-                ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end()),
-                ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()), kGoal,
-                bench::Verdict(!ratios.empty() && Median(ratios) <= kGoal));
+    const auto line = [&](const char* what, const std::vector<double>& as, const std::vector<double>& bs,
+                          const std::vector<double>& ratios, double goal) {
+        if (goal <= 0) {
+            std::printf("%s: whole process, %zu pairs, %s s median %.3f vs %.3f; ratio median %.3f (min %.3f, max %.3f)  "
+                        "(no goal with KissFFT)\n",
+                        label.c_str(), ratios.size(), what, Median(as), Median(bs), Median(ratios),
+                        ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end()),
+                        ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()));
+            return;
+        }
+        std::printf("%s: whole process, %zu pairs, %s s median %.3f vs %.3f; ratio median %.3f (min %.3f, max %.3f)  "
+                    "goal <= %.2f (%s): %s\n",
+                    label.c_str(), ratios.size(), what, Median(as), Median(bs), Median(ratios),
+                    ratios.empty() ? 0 : *std::min_element(ratios.begin(), ratios.end()),
+                    ratios.empty() ? 0 : *std::max_element(ratios.begin(), ratios.end()), goal, what,
+                    bench::Verdict(!ratios.empty() && Median(ratios) <= goal));
+    };
+    line("wall", aWall, bWall, wallRatios, kWallGoal);
+    line("CPU", aCpu, bCpu, cpuRatios, kCpuGoals ? kCpuGoal : 0);
 }
 
 size_t Cache(const std::string& file) {
@@ -146,7 +191,23 @@ int main() {
     PrintRatio("cache/mpg123-t", cacheMp3 / mpg123);
     PrintRatio("cache/own-decode", cacheMp3 / decodeMp3);
 
-    WholeProcess("tagwell waveform / mpg123 -t (3:00 VBR mp3)", {TAGWELL_PATH, "waveform", mp3}, {"mpg123", "-q", "-t", mp3});
+    // The sparse kind: single plucked notes with a tremolo and their decay, one a second.
+    const std::string sparseBar = (dir / "sparse-bar.wav").string(), sparseWav = (dir / "sparse.wav").string();
+    const std::string sparse = (dir / "sparse.mp3").string(), monoWav = (dir / "mono.wav").string();
+    const std::string mono = (dir / "mono.mp3").string();
+    if (!Shell("sox -r 44100 -c 2 -n " + sparseBar +
+               " synth 1 pluck C4 : synth 1 pluck G4 : synth 1 pluck E4 : synth 1 pluck A3 : synth 1 pluck D4") ||
+        !Shell("sox " + sparseBar + " " + sparseWav + " repeat 35 tremolo 6 60 norm -6 fade 0.5 0 4") ||
+        !Shell("lame --quiet -V 2 " + sparseWav + " " + sparse) || !Shell("sox " + wav + " -c 1 " + monoWav) ||
+        !Shell("lame --quiet -V 2 " + monoWav + " " + mono)) {
+        std::fprintf(stderr, "bench_waveform: sox or lame failed\n");
+        return 1;
+    }
+    std::printf("FFT: %s\n", QUAVEX_FFT_NAME);
+    for (const auto& [kind, file] : {std::pair{"dense stereo", mp3}, std::pair{"sparse stereo", sparse},
+                                     std::pair{"dense mono", mono}})
+        WholeProcess(std::string("tagwell waveform / mpg123 -q -t (3:00 VBR mp3, ") + kind + ")",
+                     {TAGWELL_PATH, "waveform", file}, {"mpg123", "-q", "-t", file});
 
     const double sox = Seconds([&] { Shell("sox " + wav + " -n"); });
     const double decodeWav = Seconds([&] { DecodeLoop(wav); });

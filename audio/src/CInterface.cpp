@@ -5,6 +5,7 @@
 #include "QuavexAudio.h"
 
 #include <cmath>
+#include <type_traits>
 
 #include "AudioBackend.h"
 #include "Engine.h"
@@ -23,6 +24,17 @@ static_assert(QUAVEXAUDIO_OK == AUDIO_OK && QUAVEXAUDIO_ERROR_FILEOPEN == AUDIO_
               QUAVEXAUDIO_ERROR_ALREADY == AUDIO_ERROR_ALREADY && QUAVEXAUDIO_ERROR_ILLPARAM == AUDIO_ERROR_ILLPARAM &&
               QUAVEXAUDIO_ERROR_DEVICE == AUDIO_ERROR_DEVICE && QUAVEXAUDIO_ERROR_DECODE == AUDIO_ERROR_DECODE &&
               QUAVEXAUDIO_ERROR_ENDED == AUDIO_ERROR_ENDED && QUAVEXAUDIO_ERROR_UNKNOWN == AUDIO_ERROR_UNKNOWN);
+static_assert(QUAVEXAUDIO_TYPE_MPEG == AUDIO_CTYPE_STREAM_MPEG && QUAVEXAUDIO_TYPE_SNDFILE == AUDIO_CTYPE_STREAM_SNDFILE &&
+              QUAVEXAUDIO_TYPE_MUSIC == AUDIO_CTYPE_MUSIC);
+static_assert(QUAVEXAUDIO_SYNC_POS == AUDIO_SYNC_POS && QUAVEXAUDIO_SYNC_END == AUDIO_SYNC_END);
+// A C procedure is called as the engine's own: the same parameters (language linkage is not part
+// of a function type here).
+static_assert(std::is_same_v<QuavexAudioSyncProc, SYNCPROC*>);
+// The headers' version is the project's (the build passes it in).
+static_assert(QUAVEXAUDIO_VERSION_MAJOR == QUAVEX_PROJECT_VERSION_MAJOR &&
+                  QUAVEXAUDIO_VERSION_MINOR == QUAVEX_PROJECT_VERSION_MINOR &&
+                  QUAVEXAUDIO_VERSION_PATCH == QUAVEX_PROJECT_VERSION_PATCH,
+              "QUAVEXAUDIO_VERSION_* in QuavexAudio.h and AudioBackend.h must be the project's version");
 
 // The flags a host may pass; the name's form is the function's own.
 constexpr uint32_t kHostFlags = AUDIO_STREAM_PRESCAN | AUDIO_SAMPLE_FLOAT;
@@ -47,7 +59,7 @@ extern "C" {
 QuavexAudioBool QuavexAudio_Init(int32_t device) noexcept { return Bool(Init(device)); }
 QuavexAudioBool QuavexAudio_Free() noexcept { return Bool(Free()); }
 QuavexAudioBool QuavexAudio_Stop() noexcept { return Bool(Stop()); }
-uint32_t QuavexAudio_GetVersion() noexcept { return GetVersion(); }
+uint32_t QuavexAudio_GetVersion() noexcept { return QUAVEXAUDIO_VERSION; }
 int32_t QuavexAudio_ErrorGetCode() noexcept { return ErrorGetCode(); }
 
 const char* QuavexAudio_ErrorGetText(int32_t code) noexcept {
@@ -124,6 +136,30 @@ QuavexAudioBool QuavexAudio_ChannelSetVolume(QuavexAudioHandle handle, float vol
 float QuavexAudio_ChannelGetVolume(QuavexAudioHandle handle) noexcept {
     float volume = 0;
     return ChannelGetAttribute(handle, AUDIO_ATTRIB_VOL, &volume) ? volume : -1.0f;
+}
+
+QuavexAudioBool QuavexAudio_ChannelGetInfo(QuavexAudioHandle handle, QuavexAudioChannelInfo* info) noexcept {
+    AudioChannelInfo channel;
+    if (!ChannelGetInfo(handle, &channel)) return QUAVEXAUDIO_FALSE;
+    if (!info) {
+        detail::SetError(AUDIO_ERROR_ILLPARAM);
+        return QUAVEXAUDIO_FALSE;
+    }
+    info->rate = channel.freq;
+    info->channels = channel.chans;
+    info->format = (channel.flags & AUDIO_SAMPLE_FLOAT) ? QUAVEXAUDIO_FORMAT_FLOAT : QUAVEXAUDIO_FORMAT_INT16;
+    info->bits = channel.origres;
+    info->type = channel.ctype;
+    return QUAVEXAUDIO_TRUE;
+}
+
+QuavexAudioHandle QuavexAudio_ChannelSetSync(QuavexAudioHandle handle, uint32_t type, int64_t position,
+                                             QuavexAudioSyncProc proc, void* user) noexcept {
+    return ChannelSetSync(handle, type, type == AUDIO_SYNC_END ? 0 : position, proc, user);
+}
+
+QuavexAudioBool QuavexAudio_ChannelRemoveSync(QuavexAudioHandle handle, QuavexAudioHandle sync) noexcept {
+    return Bool(ChannelRemoveSync(handle, sync));
 }
 
 }  // extern "C"

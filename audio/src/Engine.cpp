@@ -131,6 +131,10 @@ bool Free() noexcept {
                 SetError(AUDIO_ERROR_INIT);
                 return false;
             }
+            if (engine.feeder->OnFeederThread()) {  // it cannot wait for its own end
+                SetError(AUDIO_ERROR_ILLPARAM);
+                return false;
+            }
             engine.initialised = false;
             output = std::move(engine.output);
             feeder = std::move(engine.feeder);

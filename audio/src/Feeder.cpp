@@ -34,6 +34,7 @@ void Feeder::Run() {
         woken_ = false;
         lock.unlock();
         playing = engine.PlayingChannels();
+        const bool idle = playing.empty();
         // A block for each channel in turn, until every ring is full.
         for (bool worked = true; worked;) {
             worked = false;
@@ -45,8 +46,14 @@ void Feeder::Run() {
         playing.clear();
         lock.lock();
         // The output drains a ring of 8 blocks of 1024 frames in no less than about 20 ms at
-        // 384 kHz; a look every 2 ms keeps it full.
-        if (!stop_ && !woken_) wake_.wait_for(lock, std::chrono::milliseconds(2));
+        // 384 kHz; a look every 2 ms keeps it full. With nothing playing there is nothing to
+        // look at until a channel starts (Play wakes the feeder, the only way into playing), so
+        // an idle engine, such as one that only decodes, does not wake 500 times a second.
+        if (stop_ || woken_) continue;
+        if (idle)
+            wake_.wait(lock, [&] { return stop_ || woken_; });
+        else
+            wake_.wait_for(lock, std::chrono::milliseconds(2));
     }
 }
 

@@ -21,6 +21,8 @@ public:
     Feeder& operator=(const Feeder&) = delete;
 
     void Wake();
+    // True on the feeder's own thread (in a synchronisation procedure).
+    bool OnFeederThread() const { return std::this_thread::get_id() == thread_.get_id(); }
 
 private:
     void Run();

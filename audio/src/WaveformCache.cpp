@@ -3,9 +3,14 @@
 // short streams one pair of bytes per sample frame, from the samples themselves.
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <exception>
+#include <mutex>
+#include <thread>
 #include <utility>
 
 #include "AudioBackend.h"
+#include "Spectrum.h"
 
 namespace audio {
 
@@ -16,6 +21,7 @@ constexpr uint32_t kStreamDecoderFlags = AUDIO_UNICODE | AUDIO_STREAM_DECODE | A
 constexpr uint32_t kFloatBlockRequest = AUDIO_DATA_FLOAT | 1024;  // 256 floats
 constexpr size_t kFloatBlockValues = 256;
 constexpr uint32_t kShortStreamBytesPerChannel = 128000;
+constexpr uint32_t kBlockFrames = 512;  // a point of a long stream
 
 // The stream length a cache is planned for: longer streams count as just under 2 GiB (the cache's
 // positions are 32-bit).
@@ -129,43 +135,156 @@ public:
         }
     }
 
-    // One point per 512-frame block, from its spectrum: per channel for mono and stereo (bins
-    // interleaved channel by channel), mixed for more channels.
+    // One point per 512-frame block, from its spectrum: per channel for mono and stereo, mixed
+    // for more channels. This thread decodes; a second one transforms the blocks, handed over
+    // through a short ring, so that the time taken is the decoding's.
     void FromSpectra(uint32_t chans) {
-        const uint32_t request = chans > 2 ? AUDIO_DATA_FFT512 : (AUDIO_DATA_FFT512 | AUDIO_DATA_FFT_INDIVIDUAL);
-        // Where the second sum starts: the second channel's first bin in an interleaved stereo
-        // answer, the odd bins of a mixed one; a mono point takes both values from the sum of
-        // the even bins.
-        const size_t secondOffset = chans > 2 ? 1 : chans - 1;
-        // Room for the largest answer: 256 bins per channel, and at least the 257 values summed.
-        // Values past those delivered count as 0: every request fills the same leading part of
-        // the buffer (all bins of every channel), and the rest stays as it was made, cleared.
-        std::vector<float> bins(std::max<size_t>(256u * chans, 258), 0.0f);
-        while (Decoding()) {
-            const int64_t gotBytes = ChannelGetData(decoder_, bins.data(), request);
+        BlockRing ring(chans);
+        // At most one block for each point the cache holds.
+        const size_t maxBlocks = cache_.size() / 2;
+        std::exception_ptr failure;
+        std::thread transformer([&] {
+            try {
+                Transform(ring, chans);
+            } catch (...) {
+                failure = std::current_exception();
+                ring.Abandon();
+            }
+        });
+        // Also when a progress handler throws: the transformer ends before the ring goes.
+        struct Joiner {
+            BlockRing& ring;
+            std::thread& thread;
+            ~Joiner() {
+                ring.Close();
+                if (thread.joinable()) thread.join();
+            }
+        } joiner{ring, transformer};
+        size_t blocks = 0;
+        while (Decoding() && blocks < maxBlocks) {
+            float* frames = ring.Reserve();
+            if (!frames) break;  // the transformer failed
+            // Float samples whatever the channel's format: the frames a spectrum request takes.
+            const int64_t gotBytes = ChannelGetData(decoder_, frames, AUDIO_DATA_FLOAT | (kBlockFrames * chans * 4));
             if (gotBytes <= 0) break;
-            float firstSum = 0, secondSum = 0;
-            for (size_t j = 0; j <= 128; ++j) firstSum += bins[2 * j];
-            for (size_t j = 0; j <= 127; ++j) secondSum += bins[2 * j + secondOffset];
-            cache_[written_] = chans == 1 ? SpectrumByte(secondSum) : SpectrumByte(firstSum);
-            ++written_;
-            if (written_ < cache_.size()) cache_[written_] = SpectrumByte(secondSum);
-            ++written_;
-            ReportProgress();
-            if (written_ > cache_.size() - 1) return;  // full
-            if (Cancelled()) return;
+            // A short last block is completed with silence.
+            std::fill(frames + gotBytes / sizeof(float), frames + size_t{kBlockFrames} * chans, 0.0f);
+            ring.Publish();
+            ++blocks;
+            if (2 * blocks % 256 == 0) ReportProgress(2 * blocks);
+            if (blocks < maxBlocks && Cancelled()) break;
         }
+        ring.Close();
+        transformer.join();
+        if (failure) std::rethrow_exception(failure);
     }
-
     size_t Written() const { return written_; }
     bool WasCancelled() const { return cancelled_; }
 
 private:
+    // Decoded blocks on their way from the decoding thread to the transforming one: slots of one
+    // block each, taken in turn. The decoder fills a slot and publishes it. Each side sleeps only
+    // for half a ring's worth: the transformer until half the slots are ready (or the decoding
+    // ended), the decoder, when the ring is full, until half of it is free again; so the two wake
+    // each other a few hundred times for three minutes of sound, not once a block (every wake-up
+    // is a system call and a switch, which cost more CPU time than the transforms themselves).
+    class BlockRing {
+    public:
+        explicit BlockRing(uint32_t chans)
+            : blockValues_(size_t{kBlockFrames} * chans), data_(kSlots * blockValues_) {}
+
+        // Decoder: the next free slot, after waiting for one; null once the transformer gave up.
+        float* Reserve() {
+            std::unique_lock lock(mutex_);
+            if (published_ - taken_ == kSlots) {
+                decoderWaits_ = true;
+                changed_.wait(lock, [&] { return published_ - taken_ <= kSlots - kWakeAt || abandoned_; });
+                decoderWaits_ = false;
+            }
+            return abandoned_ ? nullptr : &data_[(published_ % kSlots) * blockValues_];
+        }
+        void Publish() {
+            std::lock_guard lock(mutex_);
+            ++published_;
+            if (published_ - taken_ == kWakeAt) changed_.notify_all();
+        }
+        // Decoder: no more blocks.
+        void Close() {
+            std::lock_guard lock(mutex_);
+            closed_ = true;
+            changed_.notify_all();
+        }
+
+        // Transformer: the blocks ready (first slot and count, all in one pass of the ring
+        // without wrapping), after waiting for enough of them; 0 at the end.
+        size_t Take(const float*& first) {
+            std::unique_lock lock(mutex_);
+            changed_.wait(lock, [&] { return published_ - taken_ >= kWakeAt || closed_; });
+            const size_t slot = taken_ % kSlots;
+            const size_t count = std::min<size_t>(published_ - taken_, kSlots - slot);
+            first = &data_[slot * blockValues_];
+            return count;
+        }
+        void Release(size_t count) {
+            std::lock_guard lock(mutex_);
+            taken_ += count;
+            if (decoderWaits_ && published_ - taken_ <= kSlots - kWakeAt) changed_.notify_all();
+        }
+        // Transformer: it failed; the decoder stops.
+        void Abandon() {
+            std::lock_guard lock(mutex_);
+            abandoned_ = true;
+            changed_.notify_all();
+        }
+
+        size_t BlockValues() const { return blockValues_; }
+
+    private:
+        static constexpr size_t kSlots = 64;  // 256 KB for stereo
+        static constexpr size_t kWakeAt = kSlots / 2;
+
+        const size_t blockValues_;
+        std::vector<float> data_;  // each slot is touched by one thread at a time, as counted
+        std::mutex mutex_;
+        std::condition_variable changed_;
+        size_t published_ = 0, taken_ = 0;
+        bool closed_ = false, abandoned_ = false, decoderWaits_ = false;
+    };
+
+    // The transforming thread: a point (two bytes) per block, in the order decoded.
+    void Transform(BlockRing& ring, uint32_t chans) {
+        detail::Spectrum spectrum(kBlockFrames);
+        // A mixed spectrum of more than two channels: the first sum takes the even bins 0 to 256
+        // (the 257th is past the 256 delivered and counts as 0), the second the odd bins to 255.
+        std::vector<float> mixed(kBlockFrames / 2 + 2, 0.0f);
+        size_t at = 0;
+        const float* blocks = nullptr;
+        while (const size_t count = ring.Take(blocks)) {
+            for (size_t b = 0; b < count; ++b) {
+                const float* frames = blocks + b * ring.BlockValues();
+                float firstSum = 0, secondSum = 0;
+                if (chans <= 2) {
+                    spectrum.CacheSums(frames, chans, firstSum, secondSum);
+                } else {
+                    spectrum.Compute(frames, chans, false, mixed.data());
+                    for (size_t j = 0; j <= 128; ++j) firstSum += mixed[2 * j];
+                    for (size_t j = 0; j <= 127; ++j) secondSum += mixed[2 * j + 1];
+                }
+                cache_[at] = SpectrumByte(firstSum);
+                cache_[at + 1] = SpectrumByte(secondSum);
+                at += 2;
+            }
+            ring.Release(count);
+        }
+        written_ = at;
+    }
+
     bool Decoding() const { return ChannelIsActive(decoder_) != AUDIO_ACTIVE_STOPPED; }
 
-    // Percent of the stream decoded, every 256 cache bytes.
-    void ReportProgress() {
-        if (written_ % 256 != 0 || !progress_) return;
+    // Percent of the stream decoded, every 256 cache bytes (written counts them).
+    void ReportProgress() { ReportProgress(written_); }
+    void ReportProgress(size_t written) {
+        if (written % 256 != 0 || !progress_) return;
         const auto decodedBytes = static_cast<double>(ChannelGetPosition(decoder_, AUDIO_POS_BYTE));
         progress_(static_cast<int>(decodedBytes / static_cast<double>(streamBytes_) * 100));
     }

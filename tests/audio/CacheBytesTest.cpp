@@ -4,11 +4,17 @@
 // integer arithmetic only (no libm), so they are the same on every machine; the MP3 case also
 // depends on the installed lame and libmpg123. And the float samples the backend decodes through
 // libsndfile are bit for bit those libsndfile's own float reading gives, in every encoding.
+// Whichever FFT the engine is built with (FFTW or KissFFT), its spectra and cache bytes are those
+// of the exact transform worked out here in double precision: spectra within float rounding, cache
+// bytes equal except where the exact value lies at a byte boundary, where float rounding may tip
+// a byte by one (such bytes are counted and printed).
 #include <sndfile.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <numbers>
 
 #include "TestMedia.h"
 
@@ -81,6 +87,138 @@ INSTANTIATE_TEST_SUITE_P(Signals, CacheBytes,
                                            Pinned{"ShortStereo", 2, 30000, false, 60000, 0xde27d28638a21515ull},
                                            Pinned{"StereoMp3", 2, 5 * 44100 + 123, true, 862, 0xb4239e5f661efdbbull}),
                          [](const auto& info) { return std::string(info.param.name); });
+
+// Exact spectra of 512-frame blocks: the engine's definition (Hann window, scale 8 / N, magnitudes
+// of the DFT) in double precision, straight from the sum.
+class ExactSpectrum {
+public:
+    static constexpr size_t N = 512;
+    ExactSpectrum() : window_(N), cos_(N), sin_(N) {
+        for (size_t n = 0; n < N; ++n) {
+            const double angle = 2 * std::numbers::pi * static_cast<double>(n) / N;
+            window_[n] = 8.0 / N * (0.5 - 0.5 * std::cos(angle));
+            cos_[n] = std::cos(angle);
+            sin_[n] = std::sin(angle);
+        }
+    }
+    // Channel c of the block at frame start (mixed when c is negative), windowed; zeros past the end.
+    std::vector<double> Block(const std::vector<int16_t>& samples, uint32_t chans, size_t start, int c) const {
+        const size_t frames = samples.size() / chans;
+        std::vector<double> x(N, 0.0);
+        for (size_t n = 0; n < N && start + n < frames; ++n) {
+            double v = 0;
+            if (c >= 0) {
+                v = samples[(start + n) * chans + static_cast<size_t>(c)];
+            } else {
+                for (uint32_t k = 0; k < chans; ++k) v += samples[(start + n) * chans + k];
+                v /= chans;
+            }
+            x[n] = v / 32768.0 * window_[n];
+        }
+        return x;
+    }
+    double Magnitude(const std::vector<double>& x, size_t k) const {
+        double re = 0, im = 0;
+        for (size_t n = 0; n < N; ++n) {
+            re += x[n] * cos_[(k * n) % N];
+            im -= x[n] * sin_[(k * n) % N];
+        }
+        return std::hypot(re, im);
+    }
+
+private:
+    std::vector<double> window_, cos_, sin_;
+};
+
+// The cache bytes of a long stream before truncation: 16 x the sums of magnitudes, capped at 255.
+std::vector<double> ExactCache(const std::vector<int16_t>& samples, uint32_t chans) {
+    const ExactSpectrum exact;
+    std::vector<double> out;
+    const auto sum = [&](const std::vector<double>& x, size_t first, size_t count, size_t step) {
+        double total = 0;
+        for (size_t j = 0; j < count; ++j) total += exact.Magnitude(x, first + j * step);
+        return std::min(16 * total, 255.0);
+    };
+    for (size_t start = 0; start < samples.size() / chans; start += ExactSpectrum::N) {
+        if (chans == 2) {
+            out.push_back(sum(exact.Block(samples, 2, start, 0), 0, 129, 1));
+            out.push_back(sum(exact.Block(samples, 2, start, 1), 0, 128, 1));
+        } else if (chans == 1) {
+            const double even = sum(exact.Block(samples, 1, start, 0), 0, 128, 2);
+            out.insert(out.end(), {even, even});
+        } else {
+            // Mixed: the even bins 0 to 254 (bin 256 is not among the 256 delivered), the odd ones.
+            const std::vector<double> x = exact.Block(samples, chans, start, -1);
+            out.push_back(sum(x, 0, 128, 2));
+            out.push_back(sum(x, 1, 128, 2));
+        }
+    }
+    return out;
+}
+
+struct Layout {
+    const char* name;
+    uint32_t chans;
+    int64_t frames;
+    friend void PrintTo(const Layout& l, std::ostream* os) { *os << l.name; }
+};
+
+class ExactCacheBytes : public EngineTest, public ::testing::WithParamInterface<Layout> {};
+
+TEST_P(ExactCacheBytes, MatchTheExactTransform) {
+    const Layout& l = GetParam();
+    const std::vector<int16_t> samples = Signal(l.chans, l.frames);
+    const std::string file = Wav16(dir, "sig.wav", 44100, static_cast<uint16_t>(l.chans), samples);
+    const auto result = ComputeSampleCache(std::filesystem::path(file).u16string(), 0, nullptr, nullptr);
+    const std::vector<double> exact = ExactCache(samples, l.chans);
+    ASSERT_EQ(result.cache.size(), exact.size());
+    size_t atBoundary = 0;
+    for (size_t i = 0; i < exact.size(); ++i) {
+        const int expected = static_cast<int>(exact[i]);
+        const int got = result.cache[i];
+        if (got == expected) continue;
+        // Only next to a whole number may the float sum land on the other side of it.
+        const double whole = std::round(exact[i]);
+        const bool boundary = std::fabs(exact[i] - whole) < 2e-3 && (got == whole || got == whole - 1);
+        EXPECT_TRUE(boundary) << "byte " << i << ": " << got << ", exact value " << exact[i];
+        atBoundary += boundary ? 1 : 0;
+    }
+    std::printf("%s (%s FFT): %zu of %zu bytes differ by one from the exact value's, at a byte boundary\n", l.name, QUAVEX_FFT_NAME,
+                atBoundary, exact.size());
+    RecordProperty("bytes_at_boundary", static_cast<int>(atBoundary));
+    EXPECT_LE(atBoundary * 100, exact.size());  // a rare event, not a habit
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ExactCacheBytes,
+                         ::testing::Values(Layout{"Stereo", 2, 5 * 44100 + 123}, Layout{"Mono", 1, 5 * 44100 + 77},
+                                           Layout{"FourChannels", 4, 3 * 44100 + 5}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Every magnitude of a spectrum request, per channel and mixed, is the exact one within float
+// rounding (a wrong bin, scale or window is off by far more).
+TEST_F(EngineTest, SpectraMatchTheExactTransform) {
+    const std::vector<int16_t> samples = Signal(2, 4 * 512);
+    const std::string file = Wav16(dir, "sig.wav", 44100, 2, samples);
+    const ExactSpectrum exact;
+    for (const bool individual : {true, false}) {
+        SCOPED_TRACE(individual ? "per channel" : "mixed");
+        const uint32_t h = StreamCreateFile(false, file.c_str(), 0, 0, AUDIO_STREAM_DECODE);
+        ASSERT_NE(h, 0u);
+        float got[512];
+        for (size_t start = 0; start < 4 * 512; start += 512) {
+            ASSERT_GT(ChannelGetData(h, got, AUDIO_DATA_FFT512 | (individual ? AUDIO_DATA_FFT_INDIVIDUAL : 0)), 0);
+            for (int c = individual ? 0 : -1; c < (individual ? 2 : 0); ++c) {
+                const std::vector<double> x = exact.Block(samples, 2, start, c);
+                const size_t stride = individual ? 2 : 1, offset = individual ? static_cast<size_t>(c) : 0;
+                for (size_t k = 0; k < 256; ++k) {
+                    const double want = exact.Magnitude(x, k);
+                    EXPECT_NEAR(got[k * stride + offset], want, 2e-6 + 2e-6 * want) << "block at " << start << " bin " << k;
+                }
+            }
+        }
+        StreamFree(h);
+    }
+}
 
 struct Encoding {
     const char* name;

@@ -115,6 +115,19 @@ TEST_F(EngineTest, ProgressAndCancel) {
     EXPECT_FALSE(partial.failed);
 }
 
+// The transforms run on a thread of the computation's own: a progress handler that throws ends the
+// computation with its exception, after that thread (and only then), and the next one works.
+TEST_F(EngineTest, ThrowingProgressHandlerEndsTheComputation) {
+    const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 30, "sine 300");
+    struct Stop {};
+    int calls = 0;
+    EXPECT_THROW(ComputeSampleCache(U16(wav), 0, [&](int) { ++calls, throw Stop{}; }, nullptr), Stop);
+    EXPECT_EQ(calls, 1);
+    const auto again = ComputeSampleCache(U16(wav), 0, nullptr, nullptr);
+    EXPECT_FALSE(again.failed);
+    EXPECT_EQ(again.cache.size(), PlanSampleCache(U16(wav)).bytes);
+}
+
 TEST_F(EngineTest, EngineFreedDuringTheComputationIsAFailureNotAShortCache) {
     const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 30, "sine 300");
     const auto result = ComputeSampleCache(U16(wav), 0, [&](int) { audio::Free(); }, nullptr);
