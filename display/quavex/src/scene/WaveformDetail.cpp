@@ -23,8 +23,7 @@ constexpr size_t kLinesKeptTurned = 2;
 // possibly put it on the other side: it snaps vertices to a grid of 1/256 pixel, and its single
 // precision errs by a share of the vertex's distance (in pixels) from the world's origin. The
 // least slack that kept the pictures the full geometry's was 1/512 pixel with that share, 1/256
-// without it; this keeps a margin of four. While bars are wider than the rounding, it moves the
-// choice by one bar at most.
+// without it; this keeps a margin of four.
 constexpr double kEdgeSlack = 1.0 / 128.0;
 constexpr double kRelativeSlack = 1e-6;
 
@@ -139,7 +138,202 @@ std::vector<Vertex> EmitLines(const WaveformShape& s, std::vector<ChosenLine> ch
     return v;
 }
 
+std::vector<size_t> AllElements(const WaveformShape& s)
+{
+    std::vector<size_t> all(s.Count());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return all;
+}
+
+// Bars at least a pixel wide are drawn as they are: the renderer then sees their own edges, and a
+// column meets two of them at most.
+constexpr double kWideBars = 1.0;
+
+// The x units on either side of a point within which an edge between bars may be put on the other
+// side of it by the renderer's rounding; barsPerPixel: bars (x units) per pixel there.
+double EdgeSlack(double x, double barsPerPixel)
+{
+    return (kEdgeSlack + kRelativeSlack * std::fabs(x) / barsPerPixel) * barsPerPixel;
+}
+
+// Bars in a flat view, narrower than a pixel: each column is one piece, in the colours of the
+// bar under its centre and as wide as the column. Its edges lie half a pixel from every centre,
+// so no rounding can leave a column uncovered, and a bar's colours depend on y only, so the
+// column shows what that bar gives it in the full geometry. Where an edge between bars passes
+// within the renderer's rounding of the centre, the column is split at that edge (drawn with the
+// edge's own x) and each side drawn in its bar's colours: the renderer then puts the centre on
+// the very side it puts it on in the full geometry.
+std::vector<Vertex> FlatColumns(const WaveformShape& s, const ColumnMapping& m, int width, double barsPerPixel)
+{
+    const auto n = static_cast<double>(s.Count());
+    std::vector<Vertex> v;
+    v.reserve(static_cast<size_t>(width) * 6 + 36);
+    for (int j = 0; j < width; ++j) {
+        double lo = m.X(j), hi = m.X(j + 1);
+        if (lo > hi)
+            std::swap(lo, hi);
+        lo = std::max(lo, 0.0);
+        hi = std::min(hi, n);
+        if (!(lo < hi))
+            continue;
+        const double centre = m.X(j + 0.5);
+        const double slack = EdgeSlack(centre, barsPerPixel);
+        // Where bars are so narrow that more edges come that near, the two on each side of the
+        // centre: the column is covered whichever side of them the centre falls on.
+        double bounds[6];
+        size_t count = 0;
+        bounds[count++] = lo;
+        const double first = std::max(std::ceil(centre - slack), std::floor(centre) - 1.0);
+        const double last = std::min(std::floor(centre + slack), std::floor(centre) + 2.0);
+        for (double e = first; e <= last; e += 1.0)
+            if (e > lo && e < hi)
+                bounds[count++] = e;
+        bounds[count++] = hi;
+        for (size_t i = 0; i + 1 < count; ++i) {
+            // A piece ending at an edge between bars is of the bar before it; one starting at such
+            // an edge, of the bar after it; the column unsplit, of the bar under its centre.
+            const double at = i + 2 < count ? bounds[i + 1] - 0.5 : i > 0 ? bounds[i] + 0.5 : centre;
+            const auto bar = static_cast<size_t>(std::clamp(std::floor(at), 0.0, n - 1.0));
+            AddBar(v, s, bar, static_cast<float>(bounds[i]), static_cast<float>(bounds[i + 1]));
+        }
+    }
+    return v;
+}
+
+// A bar's colour at height y: its gradient runs from the up colour at its top to the down colour
+// at its bottom.
+uint32_t ColourAt(const WaveformShape& s, size_t bar, double y)
+{
+    const double L = s.top[bar], R = s.bottom[bar];
+    if (!(L + R > 0.0))
+        return s.up;
+    return Mix(s.up, s.down, static_cast<float>(std::clamp((L - y) / (L + R), 0.0, 1.0)));
+}
+
+// One side of a piece of a turned column: a vertical line of the screen (a column's edge), or an
+// edge between bars (x constant).
+struct Side {
+    bool screenLine = true;
+    double at = 0;  // the screen column, or the bar edge's x
+    double X(const ScreenMapping& screen, double y) const { return screenLine ? screen.XAt(at, y) : at; }
+};
+
+// The part of the plane between left and right and heights yLow ... yHigh, cut to the bar's
+// height, in the bar's colours.
+void AddPlanePiece(std::vector<Vertex>& v, const WaveformShape& s, const ScreenMapping& screen, size_t bar, Side left,
+                   Side right, double yLow, double yHigh)
+{
+    yLow = std::max(yLow, -static_cast<double>(s.bottom[bar]));
+    yHigh = std::min(yHigh, static_cast<double>(s.top[bar]));
+    if (!(yLow < yHigh))
+        return;
+    // A side at the bar's own top or bottom keeps the bar's own y, so that the renderer rounds it
+    // as it rounds the full geometry's.
+    const auto yOf = [&](double y) { return static_cast<float>(y); };
+    const Vertex a{static_cast<float>(left.X(screen, yHigh)), yOf(yHigh), 0.0f, ColourAt(s, bar, yHigh)};
+    const Vertex b{static_cast<float>(left.X(screen, yLow)), yOf(yLow), 0.0f, ColourAt(s, bar, yLow)};
+    const Vertex c{static_cast<float>(right.X(screen, yLow)), yOf(yLow), 0.0f, ColourAt(s, bar, yLow)};
+    const Vertex d{static_cast<float>(right.X(screen, yHigh)), yOf(yHigh), 0.0f, ColourAt(s, bar, yHigh)};
+    v.insert(v.end(), {a, b, c, a, d, c});
+}
+
+// Bars of a turned scene narrower than a pixel: each pixel of the waveform in the colours of the
+// bar its centre lies on. A column's pixels on one bar share a piece: the quadrilateral of the
+// plane the screen shows between the column's edges and the edges of those rows (the screen's
+// rows and columns are lines of the plane), cut to the bar's height. A pixel whose centre lies
+// within the renderer's rounding of an edge between bars is split at that edge, as in a flat view.
+std::vector<Vertex> TurnedPixels(const WaveformShape& s, const ScreenMapping& screen)
+{
+    const int W = screen.Width(), H = screen.Height();
+    const auto n = static_cast<double>(s.Count());
+    std::vector<Vertex> v;
+    v.reserve(static_cast<size_t>(W) * 60);
+    for (int j = 0; j < W; ++j) {
+        const Side left{true, static_cast<double>(j)}, right{true, static_cast<double>(j + 1)};
+        int64_t runBar = -1;
+        int runStart = 0;
+        const auto flush = [&](int end) {
+            if (runBar < 0)
+                return;
+            const double yA = screen.At(j + 0.5, runStart).y, yB = screen.At(j + 0.5, end).y;
+            AddPlanePiece(v, s, screen, static_cast<size_t>(runBar), left, right, std::min(yA, yB), std::max(yA, yB));
+            runBar = -1;
+        };
+        for (int i = 0; i < H; ++i) {
+            const ScreenMapping::Point p = screen.At(j + 0.5, i + 0.5);
+            if (!(p.x > -1.0 && p.x < n + 1.0)) {
+                flush(i);
+                continue;
+            }
+            const double barsPerPixel = std::fabs(screen.XAt(j + 1, p.y) - screen.XAt(j, p.y));
+            const double slack = EdgeSlack(p.x, barsPerPixel);
+            if (std::ceil(p.x - slack) <= p.x + slack) {
+                // An edge near the centre: this pixel alone, split at the edges.
+                flush(i);
+                const double yA = screen.At(j + 0.5, i).y, yB = screen.At(j + 0.5, i + 1).y;
+                Side from = left;
+                double e = std::ceil(p.x - slack);
+                for (int pieces = 0; pieces < 6; ++pieces, e += 1.0) {
+                    const bool last = !(e <= p.x + slack) || pieces == 5;
+                    const Side to = last ? right : Side{false, e};
+                    const double bar = last ? e - 1.0 : e - 1.0;
+                    if (bar >= 0.0 && bar < n)
+                        AddPlanePiece(v, s, screen, static_cast<size_t>(bar), from, to, std::min(yA, yB),
+                                      std::max(yA, yB));
+                    if (last)
+                        break;
+                    from = to;
+                }
+                continue;
+            }
+            int64_t bar = -1;
+            if (p.x >= 0.0 && p.x < n) {
+                const auto k = static_cast<size_t>(p.x);
+                if (p.y <= s.top[k] && p.y >= -s.bottom[k])
+                    bar = static_cast<int64_t>(k);
+            }
+            if (bar != runBar) {
+                flush(i);
+                runBar = bar;
+                runStart = i;
+            }
+        }
+        flush(H);
+    }
+    return v;
+}
+
 }  // namespace
+
+ScreenMapping::ScreenMapping(const D3DMATRIX& m, int width, int height) : width_(width), height_(height)
+{
+    for (int r = 0; r < 4; ++r)
+        for (int c = 0; c < 4; ++c)
+            m_[r][c] = MatrixElement(m, r, c);
+    valid_ = width > 0 && height > 0;
+    if (valid_) {
+        const Point a = At(0.5, 0.5), b = At(width - 0.5, height - 0.5);
+        valid_ = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
+    }
+}
+
+ScreenMapping::Point ScreenMapping::At(double column, double row) const
+{
+    // (x, y, 0, 1) times the matrix gives clip coordinates linear in x and y: solve
+    // clip x = ndc x * clip w and clip y = ndc y * clip w for x and y.
+    const double nx = 2.0 * column / width_ - 1.0, ny = 1.0 - 2.0 * row / height_;
+    const double a = m_[0][0] - nx * m_[0][3], b = m_[1][0] - nx * m_[1][3], e = nx * m_[3][3] - m_[3][0];
+    const double c = m_[0][1] - ny * m_[0][3], d = m_[1][1] - ny * m_[1][3], f = ny * m_[3][3] - m_[3][1];
+    const double det = a * d - b * c;
+    return {(e * d - b * f) / det, (a * f - e * c) / det};
+}
+
+double ScreenMapping::XAt(double column, double y) const
+{
+    const double nx = 2.0 * column / width_ - 1.0;
+    return (nx * (y * m_[1][3] + m_[3][3]) - y * m_[1][0] - m_[3][0]) / (m_[0][0] - nx * m_[0][3]);
+}
 
 ColumnMapping::ColumnMapping(const D3DMATRIX& m, int width) : width_(width)
 {
@@ -157,18 +351,13 @@ double ColumnMapping::X(double column) const
     return (cx_ - ndc * cw_) / (ndc * xw_ - xx_);
 }
 
-std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worldViewProjection, int width, bool flat,
-                                   bool full)
+std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worldViewProjection, int width,
+                                   int height, bool flat, bool full)
 {
     const ColumnMapping m(worldViewProjection, width);
-    const auto n = static_cast<int64_t>(s.Count());
+    if (full || !m.Valid())
+        return Emit(s, AllElements(s));
     std::vector<size_t> chosen;
-    if (full || !m.Valid()) {
-        chosen.resize(static_cast<size_t>(n));
-        for (size_t i = 0; i < chosen.size(); ++i)
-            chosen[i] = i;
-        return Emit(s, std::move(chosen));
-    }
     // A turned scene shows, at other heights, x beyond the ends of the middle row's columns.
     const int from = flat ? 0 : -width;
     const int to = flat ? width : 2 * width;
@@ -184,46 +373,19 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
     }
 
     const double barsPerColumn = std::fabs(m.X(1.0) - m.X(0.0));
-    if (flat || barsPerColumn <= 1.0) {
-        if (barsPerColumn <= 1.0) {
-            // Wide bars: every bar in sight, as it is.
-            const Range r = ElementsBetween(s, std::min(m.X(from), m.X(to)), std::max(m.X(from), m.X(to)));
-            for (int64_t i = r.first; i <= r.last; ++i)
-                chosen.push_back(static_cast<size_t>(i));
-        } else {
-            // A neighbour is drawn too only where its edge passes that close to the column's centre.
-            const double pixelsPerBar = 1.0 / barsPerColumn;
-            for (int j = from; j < to; ++j) {
-                const double centre = m.X(j + 0.5);
-                const double x = std::floor(centre);
-                if (!(x >= -1.0 && x <= static_cast<double>(n)))
-                    continue;  // beyond the waveform (or no number)
-                const double slack = kEdgeSlack + kRelativeSlack * std::fabs(centre) * pixelsPerBar;
-                const auto bar = static_cast<int64_t>(x);
-                const int64_t first = (centre - x) * pixelsPerBar < slack ? bar - 1 : bar;
-                const int64_t last = (x + 1.0 - centre) * pixelsPerBar < slack ? bar + 1 : bar;
-                for (int64_t k = std::max<int64_t>(first, 0); k <= std::min(last, n - 1); ++k)
-                    chosen.push_back(static_cast<size_t>(k));
-            }
-        }
+    if (barsPerColumn <= kWideBars) {
+        // Wide bars: every bar in sight, as it is.
+        const Range r = ElementsBetween(s, std::min(m.X(from), m.X(to)), std::max(m.X(from), m.X(to)));
+        for (int64_t i = r.first; i <= r.last; ++i)
+            chosen.push_back(static_cast<size_t>(i));
         return Emit(s, std::move(chosen));
     }
-
-    // Turned, with narrow bars: one bar per column, spanning the column, of the bar under its middle.
-    std::vector<Vertex> v;
-    v.reserve(static_cast<size_t>(to - from) * 6);
-    for (int j = from; j < to; ++j) {
-        double a = m.X(j), b = m.X(j + 1);
-        if (a > b)
-            std::swap(a, b);
-        a = std::max(a, 0.0);
-        b = std::min(b, static_cast<double>(n));
-        if (!(a < b))
-            continue;
-        const auto bar = static_cast<size_t>(std::clamp(std::floor((a + b) / 2.0), 0.0, static_cast<double>(n - 1)));
-        AddBar(v, s, bar, static_cast<float>(a), static_cast<float>(b));
-    }
-    return v;
+    if (flat)
+        return FlatColumns(s, m, width, barsPerColumn);
+    const ScreenMapping screen(worldViewProjection, width, height);
+    if (!screen.Valid())
+        return Emit(s, AllElements(s));
+    return TurnedPixels(s, screen);
 }
 
 }  // namespace quavex::scene

@@ -7,17 +7,21 @@
 // the one primitive that covers the pixel's centre, so most of those bars never reach a pixel.
 // The waveform is therefore kept as its full list of bars or lines (the shape), and each view
 // draws only the ones that reach the screen:
-//  - bars, flat view: in each pixel column, the bar under the column's centre, with its own
-//    corners, so that the renderer picks the very bar it picks from the full geometry; where an
-//    edge of that bar passes within the renderer's rounding of the centre, the neighbour beyond
-//    it too (while bars are wider than that rounding, it moves the choice by one bar at most);
+//  - bars narrower than a pixel, flat view: each pixel column drawn as one piece as wide as the
+//    column, in the colours of the bar under its centre (a bar's colours depend on y only). The
+//    piece's edges lie half a pixel from any centre, so however finely or coarsely the renderer
+//    rounds, every column is covered. Where an edge between bars passes within the renderer's
+//    rounding of the centre, the column is split at that edge, drawn with the edge's own x, so
+//    that the renderer puts the centre on the side it puts it on for the full geometry;
 //  - lines, flat view: lines are one pixel wide, so every line of a column reaches it, and the
 //    blending (source + destination x source) lets the last lines over a pixel decide its colour:
 //    in each column the lines that have fewer than kLinesKept later lines at least as long, each
 //    drawn only beyond the length those later lines reach (so every pixel gets a dozen lines);
-//  - while the scene is turned (the start-up turn) a column of pixels crosses many bars at
-//    different depths: bars wider than a column (one per column, the bar under its middle)
-//    cover the whole stream, and lines keep only the few longest of each column.
+//  - bars narrower than a pixel while the scene is turned (the start-up turn): a column of pixels
+//    crosses many bars at different depths. Each pixel is drawn in the colours of the bar its
+//    centre lies on, the pixels of a column on one bar as one piece (the screen's rows and
+//    columns are straight lines of the waveform's plane), split at a bar's edge as above;
+//  - lines while the scene is turned keep only the few longest of each column.
 // Where primitives are wider than a column, all of them in sight are drawn as they are.
 #pragma once
 
@@ -57,10 +61,32 @@ private:
     bool valid_ = false;
 };
 
+// The point of the waveform's plane (z 0) under a point of the screen (pixels from the top left
+// corner), under a world-view-projection matrix. The screen's columns and rows are straight lines
+// of the plane, also while the scene is turned.
+class ScreenMapping {
+public:
+    struct Point {
+        double x = 0, y = 0;
+    };
+    ScreenMapping(const D3DMATRIX& worldViewProjection, int width, int height);
+    Point At(double column, double row) const;
+    // The x of the plane's point at height y on the screen's vertical line through column.
+    double XAt(double column, double y) const;
+    bool Valid() const { return valid_; }
+    int Width() const { return width_; }
+    int Height() const { return height_; }
+
+private:
+    double m_[4][4] = {};
+    int width_ = 0, height_ = 0;
+    bool valid_ = false;
+};
+
 // What is drawn of the shape: the vertices of the chosen bars or lines, in the order of the full
 // geometry. full: every bar or line (the geometry the choice stands in for). flat: the scene is
 // not turned.
 std::vector<render::Vertex> DetailVertices(const WaveformShape& shape, const D3DMATRIX& worldViewProjection,
-                                           int width, bool flat, bool full);
+                                           int width, int height, bool flat, bool full);
 
 }  // namespace quavex::scene
