@@ -201,139 +201,7 @@ std::vector<Vertex> FlatColumns(const WaveformShape& s, const ColumnMapping& m, 
     return v;
 }
 
-// A bar's colour at height y: its gradient runs from the up colour at its top to the down colour
-// at its bottom.
-uint32_t ColourAt(const WaveformShape& s, size_t bar, double y)
-{
-    const double L = s.top[bar], R = s.bottom[bar];
-    if (!(L + R > 0.0))
-        return s.up;
-    return Mix(s.up, s.down, static_cast<float>(std::clamp((L - y) / (L + R), 0.0, 1.0)));
-}
-
-// One side of a piece of a turned column: a vertical line of the screen (a column's edge), or an
-// edge between bars (x constant).
-struct Side {
-    bool screenLine = true;
-    double at = 0;  // the screen column, or the bar edge's x
-    double X(const ScreenMapping& screen, double y) const { return screenLine ? screen.XAt(at, y) : at; }
-};
-
-// The part of the plane between left and right and heights yLow ... yHigh, cut to the bar's
-// height, in the bar's colours.
-void AddPlanePiece(std::vector<Vertex>& v, const WaveformShape& s, const ScreenMapping& screen, size_t bar, Side left,
-                   Side right, double yLow, double yHigh)
-{
-    yLow = std::max(yLow, -static_cast<double>(s.bottom[bar]));
-    yHigh = std::min(yHigh, static_cast<double>(s.top[bar]));
-    if (!(yLow < yHigh))
-        return;
-    // A side at the bar's own top or bottom keeps the bar's own y, so that the renderer rounds it
-    // as it rounds the full geometry's.
-    const auto yOf = [&](double y) { return static_cast<float>(y); };
-    const Vertex a{static_cast<float>(left.X(screen, yHigh)), yOf(yHigh), 0.0f, ColourAt(s, bar, yHigh)};
-    const Vertex b{static_cast<float>(left.X(screen, yLow)), yOf(yLow), 0.0f, ColourAt(s, bar, yLow)};
-    const Vertex c{static_cast<float>(right.X(screen, yLow)), yOf(yLow), 0.0f, ColourAt(s, bar, yLow)};
-    const Vertex d{static_cast<float>(right.X(screen, yHigh)), yOf(yHigh), 0.0f, ColourAt(s, bar, yHigh)};
-    v.insert(v.end(), {a, b, c, a, d, c});
-}
-
-// Bars of a turned scene narrower than a pixel: each pixel of the waveform in the colours of the
-// bar its centre lies on. A column's pixels on one bar share a piece: the quadrilateral of the
-// plane the screen shows between the column's edges and the edges of those rows (the screen's
-// rows and columns are lines of the plane), cut to the bar's height. A pixel whose centre lies
-// within the renderer's rounding of an edge between bars is split at that edge, as in a flat view.
-std::vector<Vertex> TurnedPixels(const WaveformShape& s, const ScreenMapping& screen)
-{
-    const int W = screen.Width(), H = screen.Height();
-    const auto n = static_cast<double>(s.Count());
-    std::vector<Vertex> v;
-    v.reserve(static_cast<size_t>(W) * 60);
-    for (int j = 0; j < W; ++j) {
-        const Side left{true, static_cast<double>(j)}, right{true, static_cast<double>(j + 1)};
-        int64_t runBar = -1;
-        int runStart = 0;
-        const auto flush = [&](int end) {
-            if (runBar < 0)
-                return;
-            const double yA = screen.At(j + 0.5, runStart).y, yB = screen.At(j + 0.5, end).y;
-            AddPlanePiece(v, s, screen, static_cast<size_t>(runBar), left, right, std::min(yA, yB), std::max(yA, yB));
-            runBar = -1;
-        };
-        for (int i = 0; i < H; ++i) {
-            const ScreenMapping::Point p = screen.At(j + 0.5, i + 0.5);
-            if (!(p.x > -1.0 && p.x < n + 1.0)) {
-                flush(i);
-                continue;
-            }
-            const double barsPerPixel = std::fabs(screen.XAt(j + 1, p.y) - screen.XAt(j, p.y));
-            const double slack = EdgeSlack(p.x, barsPerPixel);
-            if (std::ceil(p.x - slack) <= p.x + slack) {
-                // An edge near the centre: this pixel alone, split at the edges.
-                flush(i);
-                const double yA = screen.At(j + 0.5, i).y, yB = screen.At(j + 0.5, i + 1).y;
-                Side from = left;
-                double e = std::ceil(p.x - slack);
-                for (int pieces = 0; pieces < 6; ++pieces, e += 1.0) {
-                    const bool last = !(e <= p.x + slack) || pieces == 5;
-                    const Side to = last ? right : Side{false, e};
-                    const double bar = last ? e - 1.0 : e - 1.0;
-                    if (bar >= 0.0 && bar < n)
-                        AddPlanePiece(v, s, screen, static_cast<size_t>(bar), from, to, std::min(yA, yB),
-                                      std::max(yA, yB));
-                    if (last)
-                        break;
-                    from = to;
-                }
-                continue;
-            }
-            int64_t bar = -1;
-            if (p.x >= 0.0 && p.x < n) {
-                const auto k = static_cast<size_t>(p.x);
-                if (p.y <= s.top[k] && p.y >= -s.bottom[k])
-                    bar = static_cast<int64_t>(k);
-            }
-            if (bar != runBar) {
-                flush(i);
-                runBar = bar;
-                runStart = i;
-            }
-        }
-        flush(H);
-    }
-    return v;
-}
-
 }  // namespace
-
-ScreenMapping::ScreenMapping(const D3DMATRIX& m, int width, int height) : width_(width), height_(height)
-{
-    for (int r = 0; r < 4; ++r)
-        for (int c = 0; c < 4; ++c)
-            m_[r][c] = MatrixElement(m, r, c);
-    valid_ = width > 0 && height > 0;
-    if (valid_) {
-        const Point a = At(0.5, 0.5), b = At(width - 0.5, height - 0.5);
-        valid_ = std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(b.x) && std::isfinite(b.y);
-    }
-}
-
-ScreenMapping::Point ScreenMapping::At(double column, double row) const
-{
-    // (x, y, 0, 1) times the matrix gives clip coordinates linear in x and y: solve
-    // clip x = ndc x * clip w and clip y = ndc y * clip w for x and y.
-    const double nx = 2.0 * column / width_ - 1.0, ny = 1.0 - 2.0 * row / height_;
-    const double a = m_[0][0] - nx * m_[0][3], b = m_[1][0] - nx * m_[1][3], e = nx * m_[3][3] - m_[3][0];
-    const double c = m_[0][1] - ny * m_[0][3], d = m_[1][1] - ny * m_[1][3], f = ny * m_[3][3] - m_[3][1];
-    const double det = a * d - b * c;
-    return {(e * d - b * f) / det, (a * f - e * c) / det};
-}
-
-double ScreenMapping::XAt(double column, double y) const
-{
-    const double nx = 2.0 * column / width_ - 1.0;
-    return (nx * (y * m_[1][3] + m_[3][3]) - y * m_[1][0] - m_[3][0]) / (m_[0][0] - nx * m_[0][3]);
-}
 
 ColumnMapping::ColumnMapping(const D3DMATRIX& m, int width) : width_(width)
 {
@@ -382,10 +250,25 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
     }
     if (flat)
         return FlatColumns(s, m, width, barsPerColumn);
-    const ScreenMapping screen(worldViewProjection, width, height);
-    if (!screen.Valid())
-        return Emit(s, AllElements(s));
-    return TurnedPixels(s, screen);
+
+    // Turned, with narrow bars: one bar per column, spanning the column on the line y 0, of the
+    // bar under its middle (the turned frames are not the full geometry's; see WaveformDetail.h).
+    (void)height;
+    std::vector<Vertex> v;
+    v.reserve(static_cast<size_t>(to - from) * 6);
+    const auto n = static_cast<double>(s.Count());
+    for (int j = from; j < to; ++j) {
+        double a = m.X(j), b = m.X(j + 1);
+        if (a > b)
+            std::swap(a, b);
+        a = std::max(a, 0.0);
+        b = std::min(b, n);
+        if (!(a < b))
+            continue;
+        const auto bar = static_cast<size_t>(std::clamp(std::floor((a + b) / 2.0), 0.0, n - 1.0));
+        AddBar(v, s, bar, static_cast<float>(a), static_cast<float>(b));
+    }
+    return v;
 }
 
 }  // namespace quavex::scene

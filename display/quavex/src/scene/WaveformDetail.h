@@ -17,11 +17,13 @@
 //    blending (source + destination x source) lets the last lines over a pixel decide its colour:
 //    in each column the lines that have fewer than kLinesKept later lines at least as long, each
 //    drawn only beyond the length those later lines reach (so every pixel gets a dozen lines);
-//  - bars narrower than a pixel while the scene is turned (the start-up turn): a column of pixels
-//    crosses many bars at different depths. Each pixel is drawn in the colours of the bar its
-//    centre lies on, the pixels of a column on one bar as one piece (the screen's rows and
-//    columns are straight lines of the waveform's plane), split at a bar's edge as above;
-//  - lines while the scene is turned keep only the few longest of each column.
+//  - while the scene is turned (the start-up turn) a column of pixels crosses many bars at
+//    different depths: bars narrower than a column are drawn one per column, spanning the column
+//    on the line y 0 (the bar under its middle), and lines keep only the few longest of each
+//    column. These fifteen frames are not the full geometry's: away from the middle row the
+//    columns fan out beyond the stretched bars. Drawing each pixel in the colours of the bar its
+//    centre lies on matches the full geometry's picture (where its own rounding leaves no cracks
+//    between bars) but costs the software renderer over 100 ms a frame at an hour.
 // Where primitives are wider than a column, all of them in sight are drawn as they are.
 #pragma once
 
@@ -58,28 +60,6 @@ public:
 private:
     double xx_ = 0, xw_ = 0, cx_ = 0, cw_ = 0;  // clip x and w as ax + b
     double width_ = 0;
-    bool valid_ = false;
-};
-
-// The point of the waveform's plane (z 0) under a point of the screen (pixels from the top left
-// corner), under a world-view-projection matrix. The screen's columns and rows are straight lines
-// of the plane, also while the scene is turned.
-class ScreenMapping {
-public:
-    struct Point {
-        double x = 0, y = 0;
-    };
-    ScreenMapping(const D3DMATRIX& worldViewProjection, int width, int height);
-    Point At(double column, double row) const;
-    // The x of the plane's point at height y on the screen's vertical line through column.
-    double XAt(double column, double y) const;
-    bool Valid() const { return valid_; }
-    int Width() const { return width_; }
-    int Height() const { return height_; }
-
-private:
-    double m_[4][4] = {};
-    int width_ = 0, height_ = 0;
     bool valid_ = false;
 };
 
