@@ -285,6 +285,37 @@ Difference PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots,
     return worst;
 }
 
+// Screenshots of the 1-hour stream in both display types at a narrow and a wide panel: the 8th
+// frame of the start-up turn and the first frame after it (scene-shots/turn-*.png).
+void TurnShots(Host& host, const std::string& wav, const fs::path& shotDir)
+{
+    quavex::TQuavex& comp = *host.comp;
+    const std::vector<uint8_t> cache = Cache(3600 * 44100 / 512);
+    comp.SetOnNeedSESC([&](QObject*, uint32_t Index) { comp.Streams().Index[Index].SampleCache = cache; });
+    for (const int width : {200, 1900}) {
+        host.SetWidth(width);
+        for (const quavex::TSampleDisplayType type : {quavex::sdRectangles, quavex::sdLines}) {
+            const std::string name = "turn-" + std::to_string(width) + (type == quavex::sdLines ? "-lines" : "-rectangles");
+            comp.SetSampleDisplayType(type);
+            comp.SetSampleAnim(true);
+            comp.SetActiveIndex(0);
+            comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
+            WaitUntilShown(comp);
+            Item(comp).g_pd3dDevice->SetFrameCapture(true);
+            for (int frame = 2; frame <= 16; ++frame) {
+                comp.Render();
+                if (frame == 8 || frame == 16)
+                    Item(comp).g_pd3dDevice->LastPresentedFrame().save(QString::fromStdString(
+                        (shotDir / (name + (frame == 8 ? "-during.png" : "-after.png"))).string()));
+            }
+            comp.StreamClose(0);
+        }
+    }
+    comp.SetOnNeedSESC(nullptr);
+    comp.SetSampleDisplayType(quavex::sdRectangles);
+    host.SetWidth(683);
+}
+
 // only: when not empty, just the stream and type whose "name type" contains it (for profiling one).
 void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir, const std::string& only)
 {
@@ -426,15 +457,20 @@ int main(int argc, char** argv)
         Host host;
         const std::string wav = (dir / "short.wav").string();
         Run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 30 sine 440");
-        // --open: only the open times; --only=TEXT: only the frames and pixels of the rows whose
+        // --open: only the open times; --shots: only the screenshots of the start-up turn at
+        // 200 and 1,900 px; --only=TEXT: only the frames and pixels of the rows whose
         // "WIDTHpx stream type" (e.g. "683px 3 minutes lines") contains TEXT (for profiling them).
         const std::string option = argc < 2 ? "" : argv[1];
         const std::string onlyPrefix = "--only=";
         const bool only = option.starts_with(onlyPrefix);
-        if (option != "--open")
-            SceneTimes(host, wav, shots, only ? option.substr(onlyPrefix.size()) : "");
-        if (!only)
-            OpenTimes(host, dir);
+        if (option == "--shots") {
+            TurnShots(host, wav, shots);
+        } else {
+            if (option != "--open")
+                SceneTimes(host, wav, shots, only ? option.substr(onlyPrefix.size()) : "");
+            if (!only)
+                OpenTimes(host, dir);
+        }
         delete host.comp;
     }
     audio::Free();
