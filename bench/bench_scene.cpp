@@ -286,7 +286,7 @@ Difference PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots,
 }
 
 // Screenshots of the 1-hour stream in both display types at a narrow and a wide panel: the 8th
-// frame of the start-up turn and the first frame after it (scene-shots/turn-*.png).
+// turned frame of the start-up turn and the second frame after it (scene-shots/turn-*.png).
 void TurnShots(Host& host, const std::string& wav, const fs::path& shotDir)
 {
     quavex::TQuavex& comp = *host.comp;
@@ -302,12 +302,18 @@ void TurnShots(Host& host, const std::string& wav, const fs::path& shotDir)
             comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
             WaitUntilShown(comp);
             Item(comp).g_pd3dDevice->SetFrameCapture(true);
-            for (int frame = 2; frame <= 16; ++frame) {
+            const auto save = [&](const char* suffix) {
+                Item(comp).g_pd3dDevice->LastPresentedFrame().save(
+                    QString::fromStdString((shotDir / (name + suffix)).string()));
+            };
+            for (int frame = 0; Item(comp).StartupAnim; ++frame) {
                 comp.Render();
-                if (frame == 8 || frame == 16)
-                    Item(comp).g_pd3dDevice->LastPresentedFrame().save(QString::fromStdString(
-                        (shotDir / (name + (frame == 8 ? "-during.png" : "-after.png"))).string()));
+                if (frame == 7)
+                    save("-during.png");
             }
+            comp.Render();
+            comp.Render();
+            save("-after.png");
             comp.StreamClose(0);
         }
     }
