@@ -1,15 +1,16 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The display's scene on this machine's renderer (Mesa llvmpipe under xvfb when no display is
-// set), at the demo's panel size 683 x 263, for a 3-minute and a 1-hour stereo stream in both
-// display types:
+// set), at the demo's panel size 683 x 263 and at a narrow (200 px) and a wide (1,900 px) panel,
+// for a 3-minute and a 1-hour stereo stream in both display types:
 //  - the frame times (median, 95th percentile, maximum) of the start-up turn, an animated zoom to
 //    a selection, scrolling across it, dragging a subsong marker, ShowAll and steady frames; every
 //    frame counts from the end of the frame before to the end of its own drawing, so the
 //    animations inside Zoom and ShowAll are timed frame by frame. Goals: every frame of the
 //    1-hour stream at most 16 ms, of the 3-minute stream at most 4 ms (maximum and p95);
 //  - the share of pixels that differ between the waveform drawn at the view's detail and the
-//    full geometry, at several zooms and positions (an edge moved by one column counts as
-//    equal), with screenshots of both at 1 hour in scene-shots/ beside this program;
+//    full geometry, at several zooms and positions, pixel by pixel with the largest difference in
+//    colour levels, and leniently (an edge moved by one column counts as equal), with
+//    screenshots of both at 1 hour in scene-shots/ beside this program;
 //  - a 3-minute MP3 from StreamOpen to the first presented frame, with the waveform cache stored
 //    in its tag against computing it; goals: at most 30 ms, at least 20 times faster.
 // A missed goal prints "MISSED" and the program exits with status 1. The machine may be shared:
@@ -94,6 +95,12 @@ struct Host {
         comp->setGeometry(0, 0, 683, 273);  // panel 683 x 263 above the 10-pixel scroll bar
         window.show();
         (void)QTest::qWaitForWindowExposed(&window);
+    }
+    void SetWidth(int width)
+    {
+        window.resize(width, 273);
+        comp->setGeometry(0, 0, width, 273);
+        QApplication::processEvents();
     }
 };
 
@@ -224,8 +231,13 @@ void FrameTimes(quavex::TQuavex& comp, const std::string& wav, const char* strea
     comp.StreamClose(0);
 }
 
+struct Difference {
+    double exact = 0, lenient = 0;  // shares of pixels
+    int largest = 0;                // colour levels
+};
+
 // The waveform alone at the view's detail and in full, at several zooms and positions.
-double PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots, const fs::path& shotDir,
+Difference PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots, const fs::path& shotDir,
                   const std::string& name)
 {
     comp.SetSampleAnim(false);
@@ -237,7 +249,7 @@ double PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots, con
     comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
     auto& item = Item(comp);
     item.g_pd3dDevice->SetFrameCapture(true);
-    double worst = 0;
+    Difference worst;
     struct View {
         double from, to;
         const char* name;
@@ -256,7 +268,10 @@ double PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots, con
         comp.Render();
         const QImage full = item.g_pd3dDevice->LastPresentedFrame();
         quavex::SceneTestPeer::SetWholeWaveform(comp, false);
-        worst = std::max(worst, quavextest::DifferingShare(detail, full));
+        const quavextest::PixelDifference d = quavextest::CompareExactly(detail, full);
+        worst.exact = std::max(worst.exact, d.share);
+        worst.largest = std::max(worst.largest, d.largest);
+        worst.lenient = std::max(worst.lenient, quavextest::DifferingShare(detail, full));
         if (shots) {
             detail.save(QString::fromStdString((shotDir / (name + "-" + v.name + "-detail.png")).string()));
             full.save(QString::fromStdString((shotDir / (name + "-" + v.name + "-full.png")).string()));
@@ -270,6 +285,43 @@ double PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots, con
     return worst;
 }
 
+// Screenshots of the 1-hour stream in both display types at a narrow and a wide panel: the 8th
+// turned frame of the start-up turn and the second frame after it (scene-shots/turn-*.png).
+void TurnShots(Host& host, const std::string& wav, const fs::path& shotDir)
+{
+    quavex::TQuavex& comp = *host.comp;
+    const std::vector<uint8_t> cache = Cache(3600 * 44100 / 512);
+    comp.SetOnNeedSESC([&](QObject*, uint32_t Index) { comp.Streams().Index[Index].SampleCache = cache; });
+    for (const int width : {200, 1900}) {
+        host.SetWidth(width);
+        for (const quavex::TSampleDisplayType type : {quavex::sdRectangles, quavex::sdLines}) {
+            const std::string name = "turn-" + std::to_string(width) + (type == quavex::sdLines ? "-lines" : "-rectangles");
+            comp.SetSampleDisplayType(type);
+            comp.SetSampleAnim(true);
+            comp.SetActiveIndex(0);
+            comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
+            WaitUntilShown(comp);
+            Item(comp).g_pd3dDevice->SetFrameCapture(true);
+            const auto save = [&](const char* suffix) {
+                Item(comp).g_pd3dDevice->LastPresentedFrame().save(
+                    QString::fromStdString((shotDir / (name + suffix)).string()));
+            };
+            for (int frame = 0; Item(comp).StartupAnim; ++frame) {
+                comp.Render();
+                if (frame == 7)
+                    save("-during.png");
+            }
+            comp.Render();
+            comp.Render();
+            save("-after.png");
+            comp.StreamClose(0);
+        }
+    }
+    comp.SetOnNeedSESC(nullptr);
+    comp.SetSampleDisplayType(quavex::sdRectangles);
+    host.SetWidth(683);
+}
+
 // only: when not empty, just the stream and type whose "name type" contains it (for profiling one).
 void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir, const std::string& only)
 {
@@ -279,23 +331,29 @@ void SceneTimes(Host& host, const std::string& wav, const fs::path& shotDir, con
         size_t points;  // blocks of 512 sample frames at 44.1 kHz
         double goal;    // ms
     };
-    std::printf("Frames at the demo's panel size (683 x 263):\n");
-    for (const Stream s : {Stream{"3 minutes", 180 * 44100 / 512, 4.0}, Stream{"1 hour", 3600 * 44100 / 512, 16.0}}) {
-        for (const quavex::TSampleDisplayType type : {quavex::sdRectangles, quavex::sdLines}) {
-            const char* typeName = type == quavex::sdLines ? "lines" : "rectangles";
-            if ((std::string(s.name) + " " + typeName).find(only) == std::string::npos)
-                continue;
-            const std::vector<uint8_t> cache = Cache(s.points);
-            comp.SetOnNeedSESC([&](QObject*, uint32_t Index) { comp.Streams().Index[Index].SampleCache = cache; });
-            comp.SetSampleDisplayType(type);
-            FrameTimes(comp, wav, s.name, typeName, s.goal);
-            const bool hour = s.points > 100000;
-            const double share = PixelShare(comp, wav, hour, shotDir,
-                                            std::string(hour ? "hour-" : "minutes-") + typeName);
-            std::printf("  %-9s %-10s pixels differing from the full geometry (worst of 5 views): %.4f %%\n", s.name,
-                        typeName, share * 100.0);
+    for (const int width : {683, 200, 1900}) {
+        host.SetWidth(width);
+        std::printf("Frames at a panel of %d x 263%s:\n", width, width == 683 ? " (the demo's)" : "");
+        for (const Stream s : {Stream{"3 minutes", 180 * 44100 / 512, 4.0}, Stream{"1 hour", 3600 * 44100 / 512, 16.0}}) {
+            for (const quavex::TSampleDisplayType type : {quavex::sdRectangles, quavex::sdLines}) {
+                const char* typeName = type == quavex::sdLines ? "lines" : "rectangles";
+                const std::string row = std::to_string(width) + "px " + s.name + " " + typeName;
+                if (row.find(only) == std::string::npos)
+                    continue;
+                const std::vector<uint8_t> cache = Cache(s.points);
+                comp.SetOnNeedSESC([&](QObject*, uint32_t Index) { comp.Streams().Index[Index].SampleCache = cache; });
+                comp.SetSampleDisplayType(type);
+                FrameTimes(comp, wav, s.name, typeName, s.goal);
+                const bool hour = s.points > 100000;
+                const Difference d = PixelShare(comp, wav, hour, shotDir,
+                                                std::to_string(width) + (hour ? "-hour-" : "-minutes-") + typeName);
+                std::printf("  %-9s %-10s pixels differing from the full geometry (worst of 5 views): %.4f %% (at most "
+                            "%d levels; %.4f %% with an edge moved by one column)\n",
+                            s.name, typeName, d.exact * 100.0, d.largest, d.lenient * 100.0);
+            }
         }
     }
+    host.SetWidth(683);
     comp.SetOnNeedSESC(nullptr);
     comp.SetSampleDisplayType(quavex::sdRectangles);
 }
@@ -381,7 +439,7 @@ int main(int argc, char** argv)
     if (!std::getenv("DISPLAY") && !std::getenv("QUAVEX_BENCH_XVFB")) {
         setenv("QUAVEX_BENCH_XVFB", "1", 1);
         std::vector<char*> args{const_cast<char*>("xvfb-run"), const_cast<char*>("-a"), const_cast<char*>("-s"),
-                                const_cast<char*>("-screen 0 1280x800x24")};
+                                const_cast<char*>("-screen 0 2048x800x24")};
         for (int i = 0; i < argc; ++i)
             args.push_back(argv[i]);
         args.push_back(nullptr);
@@ -405,15 +463,20 @@ int main(int argc, char** argv)
         Host host;
         const std::string wav = (dir / "short.wav").string();
         Run("sox -n -r 44100 -c 2 -b 16 '" + wav + "' synth 30 sine 440");
-        // --open: only the open times; --only=TEXT: only the frames and pixels of the stream and
-        // type whose "stream type" (e.g. "3 minutes lines") contains TEXT (for profiling them).
+        // --open: only the open times; --shots: only the screenshots of the start-up turn at
+        // 200 and 1,900 px; --only=TEXT: only the frames and pixels of the rows whose
+        // "WIDTHpx stream type" (e.g. "683px 3 minutes lines") contains TEXT (for profiling them).
         const std::string option = argc < 2 ? "" : argv[1];
         const std::string onlyPrefix = "--only=";
         const bool only = option.starts_with(onlyPrefix);
-        if (option != "--open")
-            SceneTimes(host, wav, shots, only ? option.substr(onlyPrefix.size()) : "");
-        if (!only)
-            OpenTimes(host, dir);
+        if (option == "--shots") {
+            TurnShots(host, wav, shots);
+        } else {
+            if (option != "--open")
+                SceneTimes(host, wav, shots, only ? option.substr(onlyPrefix.size()) : "");
+            if (!only)
+                OpenTimes(host, dir);
+        }
         delete host.comp;
     }
     audio::Free();

@@ -91,6 +91,11 @@ struct TBassStreamItem {
     std::unique_ptr<TSubsongSeeks> Subsongs;
     std::shared_ptr<render::Device> g_pd3dDevice;
     std::shared_ptr<render::VertexBuffer> VertexBuffer_Coords;
+    // The waveform at the detail the current view shows (not every bar or line of it: an hour
+    // holds far more than a panel has pixels), in the whole waveform's x units, to be drawn under
+    // the world transform of the frame as VertexCount_Sample primitives, lines (sdLines) or
+    // triangles (sdRectangles). InitD3D fills it for the view it opens with; each frame makes it
+    // again when the view changed.
     std::shared_ptr<render::VertexBuffer> VertexBuffer_Sample;
     std::shared_ptr<render::VertexBuffer> VertexBuffer_FFT;
     std::shared_ptr<render::VertexBuffer> VertexBuffer_Cursor;
@@ -98,7 +103,10 @@ struct TBassStreamItem {
     std::shared_ptr<render::VertexBuffer> VertexBuffer_Selection;
     std::shared_ptr<render::VertexBuffer> VertexBuffer_Subsongs;
     std::shared_ptr<render::VertexBuffer> VertexBuffer_User;
-    int32_t VertexCount_Sample = 0;
+    int32_t VertexCount_Sample = 0;  // primitives in VertexBuffer_Sample (0: no waveform drawn)
+    // Primitives of the whole waveform (two per x unit, lines or triangles): it spans x 0 to
+    // VertexCount_Waveform / 2, which the world transform, the selection and the cursor count on.
+    int32_t VertexCount_Waveform = 0;
     int32_t VertexCount_Coords = 0;
     int32_t VertexCount_Subsongs = 0;
     int32_t VertexCount_User = 0;
@@ -514,9 +522,13 @@ private:
     void DrawSelection(TBassStreamItem& Item, render::Device& Device);
     void DrawCursor(TBassStreamItem& Item, render::Device& Device);
     void DrawSpectrum(int64_t Index, TBassStreamItem& Item, render::Device& Device);
-    // Fills VertexBuffer_Sample with the waveform at the detail of the device's current
-    // transforms, unless it already holds that; gives the number of primitives to draw.
-    int32_t BuildSampleDetail(int64_t Index);
+    // Fills VertexBuffer_Sample with the waveform at the detail of the world transform World and
+    // the device's view and projection, unless it already holds that, and sets
+    // VertexCount_Sample; gives the number of primitives to draw.
+    int32_t BuildSampleDetail(int64_t Index, const D3DMATRIX& World);
+    // The world transform without the start-up turn, and the one the slot's next frame draws with.
+    D3DMATRIX FlatWorld(const TBassStreamItem& Item) const;
+    D3DMATRIX OpeningWorld(int64_t Index) const;
 public:
     // The opaque vertex colour 0xFFRRGGBB of a TColor 0x00BBGGRR.
     static uint32_t ColorToD3D(TColor Color);

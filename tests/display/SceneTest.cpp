@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <vector>
 
 #include "ComponentFixture.h"
@@ -77,8 +78,18 @@ TEST_F(SceneTest, WaveformSpansTheWidthWithUpAndDownColoursInBothDisplayTypes)
         Open(std::vector<uint8_t>(2000, 50));  // 1000 cache points, both channels 50
         WaveformOnly();
         // Lines: one per cache byte (1999 drawn, rounded down to even); bars: two triangles per point.
-        EXPECT_EQ(Item().VertexCount_Sample, type == sdLines ? 1998 : 2000);
+        EXPECT_EQ(Item().VertexCount_Waveform, type == sdLines ? 1998 : 2000);
+        // The slot's waveform buffer and its count agree from the open on, before any frame:
+        // what a host draws from them in its own handlers is the detail of the view.
+        const auto primitivesInBuffer = [&] {
+            return Item().VertexBuffer_Sample
+                       ? static_cast<int32_t>(Item().VertexBuffer_Sample->VertexCount() / (type == sdLines ? 2 : 3))
+                       : 0;
+        };
+        EXPECT_GT(Item().VertexCount_Sample, 0);
+        EXPECT_EQ(Item().VertexCount_Sample, primitivesInBuffer());
         const QImage f = Frame();
+        EXPECT_EQ(Item().VertexCount_Sample, primitivesInBuffer());
         f.save(type == sdLines ? "scene_lines.png" : "scene_rectangles.png");
         // Amplitude 1: y scale 2, so the bars reach y +-100 well inside their ends (+-140 or
         // +-70 for lines ... the first channel x 1.4 for bars).
@@ -308,22 +319,126 @@ TEST_F(SceneTest, LongStreamDrawnAtTheViewsDetailShowsThePixelsOfTheFullGeometry
             // frame of a view is compared.
             (void)Frame();
             const QImage detail = Frame();
-            // Some primitives per pixel column, not hundreds: of bars the one under the column's
-            // centre and, where its edges pass within the renderer's rounding of that centre, the
-            // neighbours beyond them (three at most, 18 vertices); of lines those that fewer than
+            // Some primitives per pixel column, not hundreds: of bars one piece as wide as the
+            // column, split where edges between bars pass within the renderer's rounding of its
+            // centre (five pieces at most, 30 vertices); of lines those that fewer than
             // 12 later lines reach or pass, some 12 x ln(lines / 12) for lines of random lengths,
             // each as two ends (4 vertices).
             ASSERT_TRUE(Item().VertexBuffer_Sample);
-            EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), static_cast<uint32_t>(type == sdLines ? 240 : 18) * width);
+            EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), static_cast<uint32_t>(type == sdLines ? 240 : 30) * width);
             SceneTestPeer::SetWholeWaveform(*comp, true);
             const QImage full = Frame();
             SceneTestPeer::SetWholeWaveform(*comp, false);
             if (v.from == 0)
                 detail.save(type == sdLines ? "scene_hour_lines.png" : "scene_hour_rectangles.png");
-            EXPECT_LT(DifferingShare(detail, full), 0.0005);
+            if (type == sdLines) {
+                EXPECT_LT(DifferingShare(detail, full), 0.0005);
+            } else {
+                // Bars: the very pixels, but for a colour level here and there where the renderer
+                // interpolates a piece as wide as a column and a bar a fraction of it wide apart.
+                const PixelDifference d = CompareExactly(detail, full);
+                EXPECT_LE(d.largest, 1);
+                EXPECT_LT(d.share, 0.0002);
+            }
         }
         comp->StreamClose(0);
     }
+}
+
+namespace {
+
+// A music-like cache of the given number of points: a slow swell with noise, never silent; a
+// mono stream's two bytes of a point are equal.
+std::vector<uint8_t> SwellCache(size_t points, bool stereo)
+{
+    std::vector<uint8_t> c(points * 2);
+    uint32_t noise = 1;
+    for (size_t i = 0; i < points; ++i) {
+        const double level = 60 + 45 * std::sin(static_cast<double>(i) / 1800.0);
+        for (size_t ch = 0; ch < 2; ++ch) {
+            noise = noise * 1664525u + 1013904223u;
+            c[2 * i + ch] = static_cast<uint8_t>(level + (noise >> 24) % 40);
+        }
+        if (!stereo)
+            c[2 * i + 1] = c[2 * i];
+    }
+    return c;
+}
+
+// Columns of a picture that show waveform colours (green or blue) anywhere.
+std::vector<bool> ColouredColumns(const QImage& f)
+{
+    std::vector<bool> coloured(static_cast<size_t>(f.width()), false);
+    for (int x = 0; x < f.width(); ++x)
+        for (int y = 0; y < f.height() && !coloured[static_cast<size_t>(x)]; ++y) {
+            const QRgb p = f.pixel(x, y);
+            coloured[static_cast<size_t>(x)] = qRed(p) < 40 && (qGreen(p) > 60 || qBlue(p) > 60);
+        }
+    return coloured;
+}
+
+}  // namespace
+
+// However many bars share a pixel column, and however finely the renderer places their edges,
+// every column the full geometry colours is coloured, from 1 pixel to the screen's width, from 3
+// minutes to the cache's cap and up to the largest SampleResolution. Where the renderer resolves
+// the bars' edges (up to 256 bars a pixel) the picture is the full geometry's.
+TEST_F(SceneTest, BarsCoverEveryColumnAtAnyWidthResolutionAndLength)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr size_t kMinutes3 = 180 * 44100 / 512, kHour = 3600 * 44100 / 512;
+    constexpr size_t kCap = 0x7FFFFFFE / 4 / 512;  // 10 hours of stereo: the cache stops at 2 GB of stream
+    struct Case {
+        int width;
+        size_t points;
+        int64_t resolution;
+        bool stereo;
+    };
+    const Case cases[] = {
+        {120, kHour, 300000, true},        {120, kMinutes3, 300000, false}, {200, kHour, 300000, false},
+        {250, kHour, 300000, true},        {683, 3 * kHour, 1000000, true}, {683, 3 * kHour, 2000000, false},
+        {200, kCap, kMax, true},           {683, 2 * kCap, kMax, false},    {1280, kMinutes3, kMax, true},
+        {1280, kHour, 300000, false},      {1280, kCap, kMax, true},        {1, kHour, 300000, true},
+    };
+    comp->SetSampleDisplayType(sdRectangles);
+    // The scroll bar would keep the component from narrowing below its own least width.
+    comp->ScrollBarSample->setMinimumWidth(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " px, " << c.points << " points, resolution " << c.resolution
+                                        << (c.stereo ? ", stereo" : ", mono"));
+        comp->SetSampleResolution(c.resolution);
+        comp->setGeometry(0, 0, 683, 300);
+        Open(SwellCache(c.points, c.stereo));
+        // Narrowed once the panel's picture is hidden (it would hold the panel wider); the panel
+        // lies inside the component's border of a pixel.
+        host->resize(std::max(c.width + 2, 683), 300);
+        comp->setGeometry(0, 0, c.width + 2, 300);
+        WaveformOnly();
+        comp->SetShowSubsongs(false);
+        ASSERT_TRUE(WaitFor([&] { return comp->SceneSurface()->width() == c.width; }, 5000))
+            << "the surface is " << comp->SceneSurface()->width() << " px wide";
+        (void)Frame();
+        const QImage detail = Frame();
+        SceneTestPeer::SetWholeWaveform(*comp, true);
+        const QImage full = Frame();
+        SceneTestPeer::SetWholeWaveform(*comp, false);
+        ASSERT_EQ(detail.width(), c.width);
+        const std::vector<bool> drawn = ColouredColumns(detail), expected = ColouredColumns(full);
+        int lost = 0;
+        for (size_t x = 0; x < drawn.size(); ++x)
+            lost += expected[x] && !drawn[x];
+        EXPECT_EQ(lost, 0);
+        EXPECT_EQ(std::count(drawn.begin(), drawn.end(), true), c.width);
+        const double barsPerPixel = static_cast<double>(Item().VertexCount_Waveform) / 2.0 / c.width;
+        if (barsPerPixel <= 256.0) {
+            const PixelDifference d = CompareExactly(detail, full);
+            EXPECT_LE(d.largest, 1) << barsPerPixel << " bars a pixel";
+            EXPECT_LT(d.share, 0.0005) << barsPerPixel << " bars a pixel";
+        }
+        comp->StreamClose(0);
+    }
+    comp->SetSampleResolution(300000);
+    comp->setGeometry(0, 0, 683, 300);
 }
 
 TEST_F(SceneTest, SpectrumRisesWhilePlayingFreezesWhenPausedDropsWhenStopped)

@@ -110,6 +110,7 @@ void TQuavex::StreamClose(uint32_t Index) {
         item->VertexBuffer_Subsongs.reset();
         item->VertexBuffer_User.reset();
         item->VertexCount_Sample = 0;
+        item->VertexCount_Waveform = 0;
         item->VertexCount_Coords = 0;
         item->VertexCount_Subsongs = 0;
         item->VertexCount_User = 0;

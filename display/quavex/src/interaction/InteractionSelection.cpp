@@ -10,7 +10,7 @@ void TQuavex::UpdateSelection(bool FireEvent) {
     if (!item) return;
     float s = 0.0f, e = 0.0f;
     if (item->Length != 0) {
-        const double half = static_cast<double>(item->VertexCount_Sample) / 2.0;
+        const double half = static_cast<double>(item->VertexCount_Waveform) / 2.0;
         const double L = static_cast<double>(item->Length);
         s = static_cast<float>(static_cast<double>(item->SelectionStart) / L * half);
         e = static_cast<float>(static_cast<double>(item->SelectionEnd) / L * half);

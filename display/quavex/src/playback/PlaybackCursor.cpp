@@ -52,7 +52,7 @@ void TQuavex::UpdatePlaybackCursor(int64_t Index) {
     // The fraction of the stream, in the waveform's x units (half its primitive count).
     const TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
-    BuildCursorBuffer(Index, f * (static_cast<float>(item->VertexCount_Sample) / 2.0f));
+    BuildCursorBuffer(Index, f * (static_cast<float>(item->VertexCount_Waveform) / 2.0f));
 }
 
 }  // namespace quavex

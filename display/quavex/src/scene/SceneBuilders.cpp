@@ -135,6 +135,7 @@ int32_t TQuavex::BuildSampleShape(int64_t Index, TSampleDisplayType As)
     slot = {};
     slot.builtAs = As;
     item->VertexBuffer_Sample.reset();
+    item->VertexCount_Sample = 0;
     const tagwell::TSampleCacheView cache(item->SampleCache);
     const int64_t H = static_cast<int64_t>(cache.Values()) - 1;
     if (H < 1)
@@ -150,7 +151,7 @@ int32_t TQuavex::BuildSampleShape(int64_t Index, TSampleDisplayType As)
     return shape.Primitives();
 }
 
-int32_t TQuavex::BuildSampleDetail(int64_t Index)
+int32_t TQuavex::BuildSampleDetail(int64_t Index, const D3DMATRIX& world)
 {
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->g_pd3dDevice)
@@ -159,30 +160,35 @@ int32_t TQuavex::BuildSampleDetail(int64_t Index)
     if (slot.shape.Count() == 0)
         return 0;
     render::Device& device = *item->g_pd3dDevice;
-    const D3DMATRIX world = device.GetTransform(render::TransformState::World);
     const D3DMATRIX wvp = MatrixMultiply(MatrixMultiply(world, device.GetTransform(render::TransformState::View)),
                                          device.GetTransform(render::TransformState::Projection));
     const int width = device.PixelSize().width();
+    const int height = device.PixelSize().height();
     // Turned about the x axis (the start-up turn) when y reaches z or z reaches y.
     const bool flat = MatrixElement(world, 1, 2) == 0.0f && MatrixElement(world, 2, 1) == 0.0f;
 
-    std::vector<unsigned char> view(sizeof wvp + sizeof width + 2);
+    std::vector<unsigned char> view(sizeof wvp + sizeof width + sizeof height + 2);
     std::memcpy(view.data(), &wvp, sizeof wvp);
     std::memcpy(view.data() + sizeof wvp, &width, sizeof width);
-    view[sizeof wvp + sizeof width] = flat;
-    view[sizeof wvp + sizeof width + 1] = FWholeWaveform;
-    if (view == slot.view && item->VertexBuffer_Sample)
+    std::memcpy(view.data() + sizeof wvp + sizeof width, &height, sizeof height);
+    view[sizeof wvp + sizeof width + sizeof height] = flat;
+    view[sizeof wvp + sizeof width + sizeof height + 1] = FWholeWaveform;
+    if (view == slot.view && item->VertexBuffer_Sample) {
+        item->VertexCount_Sample = slot.drawn;
         return slot.drawn;
+    }
 
-    const std::vector<Vertex> v = scene::DetailVertices(slot.shape, wvp, width, flat, FWholeWaveform);
+    const std::vector<Vertex> v = scene::DetailVertices(slot.shape, wvp, width, height, flat, FWholeWaveform);
     slot.view.clear();
     slot.drawn = 0;
+    item->VertexCount_Sample = 0;
     if (v.empty() || !Upload(device, item->VertexBuffer_Sample, v)) {
         item->VertexBuffer_Sample.reset();
         return 0;
     }
     slot.view = std::move(view);
     slot.drawn = static_cast<int32_t>(slot.shape.lines ? v.size() / 2 : v.size() / 3);
+    item->VertexCount_Sample = slot.drawn;
     return slot.drawn;
 }
 
@@ -204,7 +210,7 @@ int32_t TQuavex::BuildSubsongsBuffer(int64_t Index, int64_t ActiveFrame)
         return 0;
     const int64_t H = static_cast<int64_t>(item->SampleCache.size()) - 1;
     const float b = dSampleResolution != 0 ? static_cast<float>(H) / static_cast<float>(dSampleResolution) : 1.0f;
-    const float scale = (item->VertexCount_Sample < dSampleResolution || b == 0.0f) ? 2.25f : 2.25f / b;
+    const float scale = (item->VertexCount_Waveform < dSampleResolution || b == 0.0f) ? 2.25f : 2.25f / b;
 
     const int32_t count = item->Subsongs->Count();
     std::vector<Vertex> v;

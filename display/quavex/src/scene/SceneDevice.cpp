@@ -123,14 +123,17 @@ bool TQuavex::InitD3D(int32_t Index)
 
         if (BuildCoordsBuffer(Index) >= 0) {
             BuildCursorBuffer(Index, 0.0f);
-            item->VertexCount_Sample = dSampleLines == sdLines ? BuildSampleLinesBuffer(Index)
-                                                               : BuildSampleRectanglesBuffer(Index);
+            item->VertexCount_Waveform = dSampleLines == sdLines ? BuildSampleLinesBuffer(Index)
+                                                                 : BuildSampleRectanglesBuffer(Index);
         }
 
         if (PanelSample && PanelSample->FPicture)
             PanelSample->FPicture->setVisible(false);
         SyncSceneSurface();
         SetCameraTransforms(Index);
+        // The waveform's buffer holds the opening view's detail from here on, also while the slot
+        // is not the active one and draws no frame yet.
+        BuildSampleDetail(Index, OpeningWorld(Index));
         FActive = true;
         Render();
         return true;

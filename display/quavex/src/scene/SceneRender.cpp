@@ -68,7 +68,7 @@ std::vector<unsigned char> LayerKey(const render::Device& device, uint32_t backg
     Append(key, static_cast<int64_t>(item.VertexCount_Subsongs));
     if (item.VertexCount_Subsongs > 0)
         Append(key, item.VertexBuffer_Subsongs);
-    const int32_t drawn = item.VertexCount_Sample > 0 ? samplePrimitives : 0;
+    const int32_t drawn = samplePrimitives;
     Append(key, drawn);
     if (drawn > 0) {
         Append(key, static_cast<int32_t>(lines));
@@ -189,7 +189,7 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
     // The waveform at the detail this view shows (made again only when the view changes).
     int32_t samplePrimitives = 0;
     quavex::Guard([&] {
-        samplePrimitives = BuildSampleDetail(Index);
+        samplePrimitives = BuildSampleDetail(Index, world);
     });
     // Drawn as the type it was built with (a change of SampleDisplayType shows with the next
     // InitD3D, when the shape is built again).
@@ -210,7 +210,7 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
         });
 
         quavex::Guard([&] {
-            if (Item.VertexCount_Sample > 0 && samplePrimitives > 0) {
+            if (samplePrimitives > 0) {
                 Device.SetStreamSource(Item.VertexBuffer_Sample);
                 Device.DrawPrimitive(lines ? PrimitiveType::LineList : PrimitiveType::TriangleList, 0,
                                      static_cast<uint32_t>(samplePrimitives));
@@ -294,13 +294,7 @@ void TQuavex::SetWorldTransform(int64_t Index)
     TBassStreamItem* item = StreamItem(Index);
     if (!item || !item->g_pd3dDevice)
         return;
-    // With no waveform the scale keeps a divisor of 1, so that it stays finite; nothing of the
-    // waveform is drawn then.
-    const double divisor = item->VertexCount_Sample > 0 ? item->VertexCount_Sample : 1;
-    const float sx = WaveformScaleX(divisor, item->Zoom);
-    const float sy = dSampleAmplitude * 1.5f + 0.5f;
-    item->WorldMatrix = MatrixMultiply(MatrixScaling(sx, sy, 1.0f),
-                                       MatrixTranslation(SceneShiftAt(item->Gfx_Pos), 1.0f, 1.0f));
+    item->WorldMatrix = FlatWorld(*item);
     item->g_pd3dDevice->SetTransform(render::TransformState::World, item->WorldMatrix);
     if (item->StartupAnim) {
         item->SampleRotationMatrix = MatrixMultiply(item->SampleRotationMatrix, MatrixRotationX(-0.1f));
@@ -310,6 +304,27 @@ void TQuavex::SetWorldTransform(int64_t Index)
         if (item->StartupAnimAngle > 1.4707963267948967)
             item->StartupAnim = false;
     }
+}
+
+D3DMATRIX TQuavex::FlatWorld(const TBassStreamItem& Item) const
+{
+    // With no waveform the scale keeps a divisor of 1, so that it stays finite; nothing of the
+    // waveform is drawn then.
+    const double divisor = Item.VertexCount_Waveform > 0 ? Item.VertexCount_Waveform : 1;
+    const float sx = WaveformScaleX(divisor, Item.Zoom);
+    const float sy = dSampleAmplitude * 1.5f + 0.5f;
+    return MatrixMultiply(MatrixScaling(sx, sy, 1.0f), MatrixTranslation(SceneShiftAt(Item.Gfx_Pos), 1.0f, 1.0f));
+}
+
+D3DMATRIX TQuavex::OpeningWorld(int64_t Index) const
+{
+    const TBassStreamItem* item = StreamItem(Index);
+    if (!item)
+        return MatrixIdentity();
+    const D3DMATRIX flat = FlatWorld(*item);
+    if (!item->StartupAnim)
+        return flat;
+    return MatrixMultiply(flat, MatrixMultiply(item->SampleRotationMatrix, MatrixRotationX(-0.1f)));
 }
 
 void TQuavex::SetFFTTransform(int64_t Index)

@@ -23,8 +23,7 @@ constexpr size_t kLinesKeptTurned = 2;
 // possibly put it on the other side: it snaps vertices to a grid of 1/256 pixel, and its single
 // precision errs by a share of the vertex's distance (in pixels) from the world's origin. The
 // least slack that kept the pictures the full geometry's was 1/512 pixel with that share, 1/256
-// without it; this keeps a margin of four. While bars are wider than the rounding, it moves the
-// choice by one bar at most.
+// without it; this keeps a margin of four.
 constexpr double kEdgeSlack = 1.0 / 128.0;
 constexpr double kRelativeSlack = 1e-6;
 
@@ -139,6 +138,69 @@ std::vector<Vertex> EmitLines(const WaveformShape& s, std::vector<ChosenLine> ch
     return v;
 }
 
+std::vector<size_t> AllElements(const WaveformShape& s)
+{
+    std::vector<size_t> all(s.Count());
+    for (size_t i = 0; i < all.size(); ++i)
+        all[i] = i;
+    return all;
+}
+
+// Bars at least a pixel wide are drawn as they are: the renderer then sees their own edges, and a
+// column meets two of them at most.
+constexpr double kWideBars = 1.0;
+
+// The x units on either side of a point within which an edge between bars may be put on the other
+// side of it by the renderer's rounding; barsPerPixel: bars (x units) per pixel there.
+double EdgeSlack(double x, double barsPerPixel)
+{
+    return (kEdgeSlack + kRelativeSlack * std::fabs(x) / barsPerPixel) * barsPerPixel;
+}
+
+// Bars in a flat view, narrower than a pixel: each column is one piece, in the colours of the
+// bar under its centre and as wide as the column. Its edges lie half a pixel from every centre,
+// so no rounding can leave a column uncovered, and a bar's colours depend on y only, so the
+// column shows what that bar gives it in the full geometry. Where an edge between bars passes
+// within the renderer's rounding of the centre, the column is split at that edge (drawn with the
+// edge's own x) and each side drawn in its bar's colours: the renderer then puts the centre on
+// the very side it puts it on in the full geometry.
+std::vector<Vertex> FlatColumns(const WaveformShape& s, const ColumnMapping& m, int width, double barsPerPixel)
+{
+    const auto n = static_cast<double>(s.Count());
+    std::vector<Vertex> v;
+    v.reserve(static_cast<size_t>(width) * 6 + 36);
+    for (int j = 0; j < width; ++j) {
+        double lo = m.X(j), hi = m.X(j + 1);
+        if (lo > hi)
+            std::swap(lo, hi);
+        lo = std::max(lo, 0.0);
+        hi = std::min(hi, n);
+        if (!(lo < hi))
+            continue;
+        const double centre = m.X(j + 0.5);
+        const double slack = EdgeSlack(centre, barsPerPixel);
+        // Where bars are so narrow that more edges come that near, the two on each side of the
+        // centre: the column is covered whichever side of them the centre falls on.
+        double bounds[6];
+        size_t count = 0;
+        bounds[count++] = lo;
+        const double first = std::max(std::ceil(centre - slack), std::floor(centre) - 1.0);
+        const double last = std::min(std::floor(centre + slack), std::floor(centre) + 2.0);
+        for (double e = first; e <= last; e += 1.0)
+            if (e > lo && e < hi)
+                bounds[count++] = e;
+        bounds[count++] = hi;
+        for (size_t i = 0; i + 1 < count; ++i) {
+            // A piece ending at an edge between bars is of the bar before it; one starting at such
+            // an edge, of the bar after it; the column unsplit, of the bar under its centre.
+            const double at = i + 2 < count ? bounds[i + 1] - 0.5 : i > 0 ? bounds[i] + 0.5 : centre;
+            const auto bar = static_cast<size_t>(std::clamp(std::floor(at), 0.0, n - 1.0));
+            AddBar(v, s, bar, static_cast<float>(bounds[i]), static_cast<float>(bounds[i + 1]));
+        }
+    }
+    return v;
+}
+
 }  // namespace
 
 ColumnMapping::ColumnMapping(const D3DMATRIX& m, int width) : width_(width)
@@ -157,18 +219,13 @@ double ColumnMapping::X(double column) const
     return (cx_ - ndc * cw_) / (ndc * xw_ - xx_);
 }
 
-std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worldViewProjection, int width, bool flat,
-                                   bool full)
+std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worldViewProjection, int width,
+                                   int height, bool flat, bool full)
 {
     const ColumnMapping m(worldViewProjection, width);
-    const auto n = static_cast<int64_t>(s.Count());
+    if (full || !m.Valid())
+        return Emit(s, AllElements(s));
     std::vector<size_t> chosen;
-    if (full || !m.Valid()) {
-        chosen.resize(static_cast<size_t>(n));
-        for (size_t i = 0; i < chosen.size(); ++i)
-            chosen[i] = i;
-        return Emit(s, std::move(chosen));
-    }
     // A turned scene shows, at other heights, x beyond the ends of the middle row's columns.
     const int from = flat ? 0 : -width;
     const int to = flat ? width : 2 * width;
@@ -184,43 +241,31 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
     }
 
     const double barsPerColumn = std::fabs(m.X(1.0) - m.X(0.0));
-    if (flat || barsPerColumn <= 1.0) {
-        if (barsPerColumn <= 1.0) {
-            // Wide bars: every bar in sight, as it is.
-            const Range r = ElementsBetween(s, std::min(m.X(from), m.X(to)), std::max(m.X(from), m.X(to)));
-            for (int64_t i = r.first; i <= r.last; ++i)
-                chosen.push_back(static_cast<size_t>(i));
-        } else {
-            // A neighbour is drawn too only where its edge passes that close to the column's centre.
-            const double pixelsPerBar = 1.0 / barsPerColumn;
-            for (int j = from; j < to; ++j) {
-                const double centre = m.X(j + 0.5);
-                const double x = std::floor(centre);
-                if (!(x >= -1.0 && x <= static_cast<double>(n)))
-                    continue;  // beyond the waveform (or no number)
-                const double slack = kEdgeSlack + kRelativeSlack * std::fabs(centre) * pixelsPerBar;
-                const auto bar = static_cast<int64_t>(x);
-                const int64_t first = (centre - x) * pixelsPerBar < slack ? bar - 1 : bar;
-                const int64_t last = (x + 1.0 - centre) * pixelsPerBar < slack ? bar + 1 : bar;
-                for (int64_t k = std::max<int64_t>(first, 0); k <= std::min(last, n - 1); ++k)
-                    chosen.push_back(static_cast<size_t>(k));
-            }
-        }
+    if (barsPerColumn <= kWideBars) {
+        // Wide bars: every bar in sight, as it is.
+        const Range r = ElementsBetween(s, std::min(m.X(from), m.X(to)), std::max(m.X(from), m.X(to)));
+        for (int64_t i = r.first; i <= r.last; ++i)
+            chosen.push_back(static_cast<size_t>(i));
         return Emit(s, std::move(chosen));
     }
+    if (flat)
+        return FlatColumns(s, m, width, barsPerColumn);
 
-    // Turned, with narrow bars: one bar per column, spanning the column, of the bar under its middle.
+    // Turned, with narrow bars: one bar per column, spanning the column on the line y 0, of the
+    // bar under its middle (the turned frames are not the full geometry's; see WaveformDetail.h).
+    (void)height;
     std::vector<Vertex> v;
     v.reserve(static_cast<size_t>(to - from) * 6);
+    const auto n = static_cast<double>(s.Count());
     for (int j = from; j < to; ++j) {
         double a = m.X(j), b = m.X(j + 1);
         if (a > b)
             std::swap(a, b);
         a = std::max(a, 0.0);
-        b = std::min(b, static_cast<double>(n));
+        b = std::min(b, n);
         if (!(a < b))
             continue;
-        const auto bar = static_cast<size_t>(std::clamp(std::floor((a + b) / 2.0), 0.0, static_cast<double>(n - 1)));
+        const auto bar = static_cast<size_t>(std::clamp(std::floor((a + b) / 2.0), 0.0, n - 1.0));
         AddBar(v, s, bar, static_cast<float>(a), static_cast<float>(b));
     }
     return v;

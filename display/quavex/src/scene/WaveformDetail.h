@@ -7,17 +7,23 @@
 // the one primitive that covers the pixel's centre, so most of those bars never reach a pixel.
 // The waveform is therefore kept as its full list of bars or lines (the shape), and each view
 // draws only the ones that reach the screen:
-//  - bars, flat view: in each pixel column, the bar under the column's centre, with its own
-//    corners, so that the renderer picks the very bar it picks from the full geometry; where an
-//    edge of that bar passes within the renderer's rounding of the centre, the neighbour beyond
-//    it too (while bars are wider than that rounding, it moves the choice by one bar at most);
+//  - bars narrower than a pixel, flat view: each pixel column drawn as one piece as wide as the
+//    column, in the colours of the bar under its centre (a bar's colours depend on y only). The
+//    piece's edges lie half a pixel from any centre, so however finely or coarsely the renderer
+//    rounds, every column is covered. Where an edge between bars passes within the renderer's
+//    rounding of the centre, the column is split at that edge, drawn with the edge's own x, so
+//    that the renderer puts the centre on the side it puts it on for the full geometry;
 //  - lines, flat view: lines are one pixel wide, so every line of a column reaches it, and the
 //    blending (source + destination x source) lets the last lines over a pixel decide its colour:
 //    in each column the lines that have fewer than kLinesKept later lines at least as long, each
 //    drawn only beyond the length those later lines reach (so every pixel gets a dozen lines);
 //  - while the scene is turned (the start-up turn) a column of pixels crosses many bars at
-//    different depths: bars wider than a column (one per column, the bar under its middle)
-//    cover the whole stream, and lines keep only the few longest of each column.
+//    different depths: bars narrower than a column are drawn one per column, spanning the column
+//    on the line y 0 (the bar under its middle), and lines keep only the few longest of each
+//    column. These fifteen frames are not the full geometry's: away from the middle row the
+//    columns fan out beyond the stretched bars. Drawing each pixel in the colours of the bar its
+//    centre lies on matches the full geometry's picture (where its own rounding leaves no cracks
+//    between bars) but costs the software renderer over 100 ms a frame at an hour.
 // Where primitives are wider than a column, all of them in sight are drawn as they are.
 #pragma once
 
@@ -61,6 +67,6 @@ private:
 // geometry. full: every bar or line (the geometry the choice stands in for). flat: the scene is
 // not turned.
 std::vector<render::Vertex> DetailVertices(const WaveformShape& shape, const D3DMATRIX& worldViewProjection,
-                                           int width, bool flat, bool full);
+                                           int width, int height, bool flat, bool full);
 
 }  // namespace quavex::scene
