@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QQuickStyle>
 
-#include "Unit1.h"
+#include "CorvaleWindow.h"
 
 int main(int argc, char** argv) {
     // Message boxes and file dialogs are Qt's widget dialogs: the application is a QApplication.

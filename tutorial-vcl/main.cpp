@@ -4,7 +4,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "TesterUnit1.h"
+#include "TagbenchWindow.h"
 
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
