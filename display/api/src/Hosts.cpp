@@ -19,12 +19,12 @@ namespace {
 // still run in it.
 struct ApplicationHolder {
     std::unique_ptr<QApplication> app;
-    // Where an application object left at the process's end stays, never destroyed.
-    std::vector<std::unique_ptr<QApplication>>* left = new std::vector<std::unique_ptr<QApplication>>;
     // Still there when the process ends: a host left components in it (see the registry). Qt's
     // per-thread state is gone by then, so it is dropped unfreed, kept reachable to the end.
     ~ApplicationHolder() {
-        if (app) left->push_back(std::move(app));
+        if (!app) return;
+        static auto* left = new std::vector<std::unique_ptr<QApplication>>;
+        left->push_back(std::move(app));
     }
 };
 std::unique_ptr<QApplication>& OwnedApplication() {
