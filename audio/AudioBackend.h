@@ -23,6 +23,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
@@ -202,6 +203,10 @@ struct SampleCacheOptions {
     bool releaseSuppliedDecoder = true;
     // On cancellation keep the part computed so far (else the result is empty).
     bool keepPartialOnCancel = false;
+    // When an exception stops the computation (the progress callback's, or memory running out),
+    // return the part computed so far with the exception in SampleCacheResult::error instead of
+    // letting it pass.
+    bool keepPartialOnError = false;
 };
 
 struct SampleCacheResult {
@@ -211,6 +216,8 @@ struct SampleCacheResult {
     // The decoder went away before the stream ended (the engine was freed meanwhile); the cache
     // is then empty, as on cancellation, since a truncated one would pass for the whole stream.
     bool failed = false;
+    // What stopped the computation, with keepPartialOnError; null otherwise.
+    std::exception_ptr error;
 };
 
 // Computes the cache of fileName (or of decoder, when non-zero: a decoding channel at its start).

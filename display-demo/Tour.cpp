@@ -27,7 +27,7 @@
 #include <QWindow>
 
 #include "AudioBackend.h"
-#include "Unit1.h"
+#include "QuavexbenchWindow.h"
 
 namespace quavexbench {
 

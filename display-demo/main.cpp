@@ -14,7 +14,7 @@
 #include <QTimer>
 
 #include "Tour.h"
-#include "Unit1.h"
+#include "QuavexbenchWindow.h"
 
 using namespace quavexbench;
 

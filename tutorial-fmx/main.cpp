@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QQuickStyle>
 
-#include "Unit1.h"
+#include "CorvaleWindow.h"
 
 constexpr char kHelp[] =
     "Usage: corvale [FILE]\n"

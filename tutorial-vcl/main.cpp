@@ -7,7 +7,7 @@
 #include <QApplication>
 #include <QLineEdit>
 
-#include "TesterUnit1.h"
+#include "TagbenchWindow.h"
 
 constexpr char kHelp[] =
     "Usage: tagbench [FILE]\n"

@@ -20,6 +20,11 @@ Engine& Engine::Instance() {
 
 Engine::Engine() : hooks(std::make_unique<NoSoundHooks>()) { mixed.reserve(kMaxMixed); }
 
+Engine::~Engine() {
+    output.reset();
+    feeder.reset();
+}
+
 bool Engine::AddMixed(Channel* channel) {
     std::lock_guard lock(mixLock);
     if (mixed.size() >= kMaxMixed) return false;

@@ -20,6 +20,11 @@ class Engine {
 public:
     static Engine& Instance();
     Engine();
+    // A process may end with the engine still running (a host that never called Free): the
+    // output and the feeder stop first, as their threads use the members declared after them.
+    ~Engine();
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
 
     std::mutex mutex;  // guards the members up to the mix table; never taken by the output
     bool initialised = false;

@@ -6,6 +6,7 @@
 #include <condition_variable>
 #include <exception>
 #include <mutex>
+#include <optional>
 #include <thread>
 #include <utility>
 
@@ -320,19 +321,28 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
 
     const CacheLayout layout = PlanCache(streamBytes, chans);
     TID3v2SampleCache& cache = result.cache;
-    cache.resize(layout.bytes);
-    CacheFill fill(channel.Handle(), streamBytes, cache, progress, cancel);
-    if (!cache.empty()) {
-        if (layout.fromSamples) fill.FromSamples(chans);
-        else fill.FromSpectra(chans);
+    std::optional<CacheFill> fill;
+    try {
+        cache.resize(layout.bytes);
+        fill.emplace(channel.Handle(), streamBytes, cache, progress, cancel);
+        if (!cache.empty()) {
+            if (layout.fromSamples) fill->FromSamples(chans);
+            else fill->FromSpectra(chans);
+        }
+    } catch (...) {
+        if (!options.keepPartialOnError) throw;
+        result.error = std::current_exception();
+        channel.Release();
+        cache.resize(fill ? std::min(fill->Written(), cache.size()) : 0);
+        return result;
     }
-    result.cancelled = fill.WasCancelled();
+    result.cancelled = fill->WasCancelled();
 
     // A handle that no longer answers was freed under the computation, not played to its end.
     result.failed = !result.cancelled && !ChannelGetInfo(channel.Handle(), &info);
     channel.Release();
     if (result.failed || (result.cancelled && !options.keepPartialOnCancel)) cache.clear();
-    else cache.resize(std::min(fill.Written(), cache.size()));
+    else cache.resize(std::min(fill->Written(), cache.size()));
     return result;
 }
 

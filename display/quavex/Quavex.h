@@ -126,8 +126,7 @@ struct TBassStreams {
     std::vector<TBassStreamItem> Index;  // the slots, by slot number
 };
 
-// Events. Sender is the component unless the raising code says otherwise (it may be null).
-// Reference parameteicture: stretched over the whole panel, shown while no scene is drawn.
+// The panel's picture: stretched over the whole panel, shown while no scene is drawn.
 class TSamplePicture : public QLabel {
     Q_OBJECT
 public:
@@ -226,6 +225,9 @@ class TQuavex : public QFrame {
 public:
     explicit TQuavex(QWidget* AOwner = nullptr);
     ~TQuavex() override;
+    // True from the start of the destructor: a host handler raised while the component goes
+    // (OnD3DDestroy) may ask to free it, which must then not delete it a second time.
+    bool Destroying() const { return FDestroying; }
     TQuavex(const TQuavex&) = delete;
     TQuavex& operator=(const TQuavex&) = delete;
 
@@ -496,6 +498,14 @@ private:
     void StartCacheThread(int64_t Index, bool Force);
     void ComputeCacheDirect(int64_t Index, bool Force);
     bool CacheWndProc(QEvent* Message);  // true when the event was one of the cache thread's
+    // Each opening and each closing of a slot gets a new number, so that code that ran host
+    // handlers meanwhile can tell whether the slot still holds the stream it worked for.
+    uint64_t SlotOpening(int64_t Index) const;
+    uint64_t NextSlotOpening(int64_t Index);
+    std::vector<uint64_t> slotOpenings_;  // by slot number; 0: never opened
+    uint64_t lastSlotOpening_ = 0;
+    bool FDestroying = false;
+    bool FReleasingD3D = false;  // D3DFree is raising OnD3DDestroy
     void TakeSESCPacket(std::unique_ptr<TSESCPacket> Packet);
     uint64_t cacheThreadSerial_ = 0;     // numbers the cache threads; messages carry it
 

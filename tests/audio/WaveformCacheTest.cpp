@@ -3,6 +3,7 @@
 #include <cmath>
 #include <fstream>
 #include <random>
+#include <stdexcept>
 
 #include "FileNames.h"
 #include "TestMedia.h"
@@ -126,6 +127,22 @@ TEST_F(EngineTest, ThrowingProgressHandlerEndsTheComputation) {
     const auto again = ComputeSampleCache(U16(wav), 0, nullptr, nullptr);
     EXPECT_FALSE(again.failed);
     EXPECT_EQ(again.cache.size(), PlanSampleCache(U16(wav)).bytes);
+}
+
+TEST_F(EngineTest, ExceptionKeepsThePartComputedWhenAskedAndPassesOtherwise) {
+    const std::string wav = Sox(dir, "s.wav", 44100, 2, 44100 * 30, "sine 300");
+    const uint32_t decoder = StreamCreateFile(false, wav.c_str(), 0, 0, AUDIO_STREAM_DECODE | AUDIO_STREAM_PRESCAN);
+    ASSERT_NE(decoder, 0u);
+    const auto fail = [](int) { throw std::runtime_error("host handler failed"); };
+    EXPECT_THROW(ComputeSampleCache(U16(wav), 0, fail, nullptr), std::runtime_error);
+    SampleCacheOptions keep;
+    keep.keepPartialOnError = true;
+    keep.releaseSuppliedDecoder = false;
+    const auto partial = ComputeSampleCache(u"", decoder, fail, nullptr, keep);
+    ASSERT_TRUE(partial.error);
+    EXPECT_THROW(std::rethrow_exception(partial.error), std::runtime_error);
+    EXPECT_EQ(partial.cache.size(), 256u);  // the first progress report comes after 256 bytes
+    EXPECT_TRUE(StreamFree(decoder)) << "the caller's decoder stays the caller's";
 }
 
 TEST_F(EngineTest, EngineFreedDuringTheComputationIsAFailureNotAShortCache) {

@@ -2,9 +2,15 @@
 // Stream slots: opening, closing, finding, slot numbers outside the list, and the amplitude.
 #include "ComponentFixture.h"
 #include "QuavexTestAccess.h"
+#include "scene/SampleGeometry.h"
 
 using namespace quavex;
 using namespace quavextest;
+
+size_t quavex::TQuavexTestAccess::ShapeCount(const TQuavex& c, int64_t Index) {
+    if (!c.sampleGeometry_ || static_cast<size_t>(Index) >= c.sampleGeometry_->items.size()) return 0;
+    return c.sampleGeometry_->items[static_cast<size_t>(Index)].shape.Count();
+}
 
 namespace {
 
@@ -39,9 +45,11 @@ TEST_F(ComponentSlotsTest, OpenFillsTheSlotAndCloseEmptiesIt) {
     EXPECT_NEAR(static_cast<double>(s.SampleCache.size()), 2.0 * 88200 / 512, 8.0);
     EXPECT_EQ(comp->Progress(), 0);
     EXPECT_EQ(comp->FindStream(U16(mp3)), 0);
+    EXPECT_GT(ComponentTestPeer::ShapeCount(*comp, 0), 0u);
 
     const uint32_t channel = s.Channel;
     comp->StreamClose(0);
+    EXPECT_EQ(ComponentTestPeer::ShapeCount(*comp, 0), 0u) << "the closed slot kept its waveform shape";
     EXPECT_EQ(comp->Streams().Items, 0);
     EXPECT_TRUE(s.Name.empty());
     EXPECT_EQ(s.Channel, 0u);
@@ -55,6 +63,20 @@ TEST_F(ComponentSlotsTest, OpenFillsTheSlotAndCloseEmptiesIt) {
     EXPECT_EQ(s.SampleRotationMatrix, MatrixIdentity());
     EXPECT_LT(audio::ChannelGetLength(channel, audio::AUDIO_POS_BYTE), 0) << "the playback channel was freed";
     EXPECT_EQ(comp->FindStream(U16(mp3)), -1);
+}
+
+TEST_F(ComponentSlotsTest, OnD3DDestroySeesTheRenderSystemBeforeItGoesWithTheLastDevice) {
+    int seen = 0, raised = 0;
+    comp->SetOnD3DDestroy([&](QObject*) {
+        ++raised;
+        if (comp->g_pD3D) ++seen;
+    });
+    ASSERT_TRUE(comp->StreamOpen(U16(mp3), 0, 0));
+    ASSERT_TRUE(comp->g_pD3D);
+    comp->StreamClose(0);
+    EXPECT_EQ(raised, 1);
+    EXPECT_EQ(seen, 1) << "the handler found the render system gone";
+    EXPECT_FALSE(comp->g_pD3D);
 }
 
 TEST_F(ComponentSlotsTest, OpeningTheSameSlotTwiceClosesTheFirstStream) {

@@ -13,6 +13,9 @@ struct TQuavexTestAccess {
     static void OpenPlaybackChannel(TQuavex& c, int64_t Index, uint32_t Flags) { c.OpenPlaybackChannel(Index, Flags); }
     static bool GetSESC(TQuavex& c, int64_t Index) { return c.ID3v2_GetSESC(Index); }
     static void PanelResize(TQuavex& c) { c.PanelResize(); }
+    // Bars or lines of the waveform shape the scene keeps for slot Index (defined by the suite
+    // that uses it, which sees the scene's private header).
+    static size_t ShapeCount(const TQuavex& c, int64_t Index);
 
     // Pointer: the subsong marker under it and the column-to-byte mapping.
     static int64_t ActiveFrame(const TQuavex& c) { return c.dActiveFrame; }

@@ -15,7 +15,7 @@
 
 #include "Tagmoor.h"
 #include "TutorialFixture.h"
-#include "Unit1.h"
+#include "CorvaleWindow.h"
 
 using namespace tutorialtest;
 using tutorial::TMessageKind;

@@ -16,7 +16,7 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "TesterUnit1.h"
+#include "TagbenchWindow.h"
 #include "TutorialFixture.h"
 
 using namespace tutorialtest;

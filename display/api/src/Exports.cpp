@@ -191,11 +191,15 @@ QUAVEX_EXPORT QuavexBool Quavex_ReAlign(TQuavexHandle Handle, QuavexWindow Paren
         PumpEvents();
         THostedComponent* hosted = LookupHosted(Handle);
         if (!hosted || !AlignToHost(*hosted, ParentWindow)) return QUAVEX_FALSE;
-        TQuavex& c = *hosted->Component;
-        if (c.AutoReInit()) {
+        // Showing the component may have run its handlers; OnD3DDestroy below runs the host's.
+        // Either may free the component (and its entry): it is looked up again and checked after
+        // each, never reached through the entry.
+        TQuavex* c = Lookup(Handle);
+        if (c && c->AutoReInit()) {
             // The drawing device is made again for the new size.
-            c.D3DFree(true);
-            if (Slot(c, c.ActiveIndex())) c.InitD3D(static_cast<int32_t>(c.ActiveIndex()));
+            const QPointer<TQuavex> self(c);
+            c->D3DFree(true);
+            if (self && Slot(*c, c->ActiveIndex())) c->InitD3D(static_cast<int32_t>(c->ActiveIndex()));
         }
         return QUAVEX_TRUE;
     });

@@ -2,6 +2,7 @@
 #include "Hosts.h"
 
 #include <cstdlib>
+#include <vector>
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -16,9 +17,19 @@ namespace {
 
 // The QApplication the library made for a host that had none, and how many hosted components
 // still run in it.
+struct ApplicationHolder {
+    std::unique_ptr<QApplication> app;
+    // Still there when the process ends: a host left components in it (see the registry). Qt's
+    // per-thread state is gone by then, so it is dropped unfreed, kept reachable to the end.
+    ~ApplicationHolder() {
+        if (!app) return;
+        static auto* left = new std::vector<std::unique_ptr<QApplication>>;
+        left->push_back(std::move(app));
+    }
+};
 std::unique_ptr<QApplication>& OwnedApplication() {
-    static std::unique_ptr<QApplication> app;
-    return app;
+    static ApplicationHolder holder;
+    return holder.app;
 }
 int& OwnedApplicationUsers() {
     static int users = 0;
@@ -51,8 +62,9 @@ THostedComponent::THostedComponent() = default;
 THostedComponent::~THostedComponent() {
     // The component first (it frees its drawing contexts and child windows), then the wrapper of
     // the foreign window it was embedded in, then the application object if this was its last
-    // user.
-    delete Component.data();
+    // user. A component already going (the host deleted its window, and a handler raised on the
+    // way freed the handle) is left to its destructor.
+    if (Component && !Component->Destroying()) delete Component.data();
     ForeignHost.reset();
     if (OwnsApplication && --OwnedApplicationUsers() == 0) OwnedApplication().reset();
 }

@@ -5,6 +5,7 @@
 #include <map>
 #include <mutex>
 
+#include <QCoreApplication>
 #include <QThread>
 
 namespace quavexlib {
@@ -21,12 +22,32 @@ struct Entry {
     QThread* Thread = nullptr;  // where it was created; every call must come from there
 };
 
+// Components a host never freed, kept to the process's end (see ~Handles). Never destroyed, so
+// that they stay reachable, not lost.
+std::vector<std::unique_ptr<THostedComponent>>& LeftAtExit() {
+    static auto* left = new std::vector<std::unique_ptr<THostedComponent>>;
+    return *left;
+}
+
 // Touched only on the GUI thread (every export runs there), but a host could call from a wrong
 // thread by mistake; the look-up itself must then not race.
 struct Handles {
     std::mutex Mutex;
     std::map<uintptr_t, Entry> Live;
     uintptr_t LastSerial = 0;
+
+    // Runs when the process ends (or the library is unloaded) with components the host never
+    // freed. At the process's end (a host that returned from main or called exit) Qt's per-thread
+    // state is gone before this runs, and freeing a component would touch Qt and GL: those in an
+    // application object the library made, or in one that has ended, are dropped unfreed, as the
+    // process ends anyway. Only where the host's own application still runs (the library unloaded
+    // early) are they freed.
+    ~Handles() {
+        const bool hostApplicationRuns = QCoreApplication::instance() != nullptr;
+        for (auto& [handle, entry] : Live)
+            if (entry.Hosted && (!hostApplicationRuns || entry.Hosted->OwnsApplication))
+                LeftAtExit().push_back(std::move(entry.Hosted));
+    }
 };
 
 Handles& Registry() {
@@ -59,7 +80,7 @@ THostedComponent* LookupHosted(void* Handle) {
     const auto it = Find(Handle);
     if (it == Registry().Live.end()) return nullptr;
     THostedComponent* hosted = it->second.Hosted.get();
-    return hosted->Component ? hosted : nullptr;
+    return hosted->Component && !hosted->Component->Destroying() ? hosted : nullptr;
 }
 
 quavex::TQuavex* Lookup(void* Handle) {

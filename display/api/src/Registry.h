@@ -15,8 +15,8 @@ namespace quavexlib {
 
 // The handle of Hosted from now on; null when there is no component.
 void* Register(std::unique_ptr<THostedComponent> Hosted);
-// The hosted component of Handle, or null when Handle is not live, its component is gone, or the
-// caller is not on the thread that created it.
+// The hosted component of Handle, or null when Handle is not live, its component is gone or
+// going, or the caller is not on the thread that created it.
 THostedComponent* LookupHosted(void* Handle);
 quavex::TQuavex* Lookup(void* Handle);
 // Takes Handle out of the registry, also when its component is gone already (the host deleted

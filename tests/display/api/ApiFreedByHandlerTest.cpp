@@ -1,14 +1,19 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // A host may free the component (Quavex_Free) from inside one of its event handlers, which run
-// synchronously during the exported calls. Each case sets one handler that frees the component
-// and then reaches it through the flat interface: the call returns without touching the freed
-// component, its slots or the handler's own object (the address sanitizer watches), the handler
-// has run exactly once, and the handle is dead.
+// synchronously during the exported calls, or close the slot being worked on. Each case sets one
+// handler that does so and then reaches the component through the flat interface (or deletes the
+// host's window): the call returns without touching the freed component, its slots or the
+// handler's own object (the address sanitizer watches), the handler has run exactly once, and
+// the handle is dead; a closed slot stays closed, without a device or a channel.
+#include <fstream>
 #include <functional>
 #include <ostream>
 #include <string>
 
+#include <QTimer>
+
 #include "ApiFixture.h"
+#include "TagStrings.h"
 
 namespace quavextest {
 namespace {
@@ -16,17 +21,37 @@ namespace {
 using quavex::TQuavex;
 using FreeIt = std::function<void()>;
 
+// What the handler does: free the component, or close slot 0.
+enum class Then { Free, CloseSlot };
+
 struct FreedByHandlerCase {
     const char* name;
     bool threaded;        // CacheSampleInSeparateThread
     bool writeCache;      // WriteSESC and AlwaysWriteSESC: the tag is saved with the cache
     bool openFirst;       // the stream is opened and shown before the handler is set
     std::function<void(TQuavex&, FreeIt)> setHandler;
-    std::function<void(TQuavexHandle, const std::u16string&)> call;
+    std::function<void(TQuavexHandle, const std::u16string&)> call;  // none: the host's window is deleted
+    Then then = Then::Free;
 };
 
 void Open(TQuavexHandle handle, const std::u16string& file) {
     Quavex_Open(handle, Utf16(file), 0, QUAVEX_STREAM_PRESCAN);
+}
+
+// The message boxes are answered by the handler (Yes, after it acted).
+void AnswerBoxes(TQuavex&, FreeIt f) {
+    quavex::SetDialogHook([f](const quavex::DialogRequest&) {
+        f();
+        return quavex::mrYes;
+    });
+}
+
+// Saves slot 0's subsongs as a cue sheet over an existing one, which asks whether to overwrite.
+void SaveCueOverExisting(TQuavexHandle handle, const std::u16string& file) {
+    TQuavex& c = ComponentOf(handle);
+    c.Streams().Index[0].Subsongs->Add(u"0", u"Title", u"Artist", u"Album");
+    std::ofstream(tagwell::UnicodeToUtf8(file.substr(0, file.rfind(u'.')) + u".CUE")) << "REM old\r\n";
+    c.StreamSaveCUE(0, file);
 }
 
 const FreedByHandlerCase kCases[] = {
@@ -84,6 +109,26 @@ const FreedByHandlerCase kCases[] = {
     {"D3DDestroyClose", false, false, true,
      [](TQuavex& c, FreeIt f) { c.SetOnD3DDestroy([f](QObject*) { f(); }); },
      [](TQuavexHandle h, const std::u16string&) { Quavex_Close(h, 0); }},
+    // The device is made again for the host window's size after the shared system was released.
+    {"D3DDestroyReAlign", false, false, true,
+     [](TQuavex& c, FreeIt f) { c.SetOnD3DDestroy([f](QObject*) { f(); }); },
+     [](TQuavexHandle h, const std::u16string&) { Quavex_ReAlign(h, ComponentOf(h).parentWidget()->winId()); }},
+    // The host deletes its window, and with it the component, which releases its devices.
+    {"D3DDestroyHostWindowDeleted", false, false, true,
+     [](TQuavex& c, FreeIt f) { c.SetOnD3DDestroy([f](QObject*) { f(); }); }, nullptr},
+    // The overwrite question is modal: host code runs until it is answered.
+    {"OverwriteQuestionSaveCUE", false, false, true, AnswerBoxes, SaveCueOverExisting},
+    {"OverwriteQuestionSaveCUEClosesSlot", false, false, true, AnswerBoxes, SaveCueOverExisting, Then::CloseSlot},
+    // The slot is closed before the in-line computation decodes, or while it decodes (the host's
+    // events are handled between blocks).
+    {"NeedDecodeChannelDirectOpenClosesSlot", false, false, false,
+     [](TQuavex& c, FreeIt f) { c.SetOnNeedBASSDecodeChannelHandle([f](QObject*, uint32_t, uint32_t&) { f(); }); },
+     Open, Then::CloseSlot},
+    {"DirectDecodingClosesSlot", false, true, false,
+     [](TQuavex& c, FreeIt f) {
+         c.SetOnNeedBASSDecodeChannelHandle([f](QObject*, uint32_t, uint32_t&) { QTimer::singleShot(0, f); });
+     },
+     Open, Then::CloseSlot},
 };
 
 // Cases print as their names.
@@ -106,12 +151,34 @@ TEST_P(FreedByHandlerTest, CallReturnsWithoutTouchingTheFreedComponent) {
 
     int freed = 0;
     const TQuavexHandle doomed = handle;
-    c.setHandler(ComponentOf(handle), [&freed, doomed] {
-        EXPECT_EQ(Quavex_Free(doomed), QUAVEX_DONE);
-        ++freed;  // reads the captures after the free: the handler must run from its own copy
-    });
-    c.call(handle, file);
+    if (c.then == Then::Free) {
+        c.setHandler(ComponentOf(handle), [&freed, doomed] {
+            EXPECT_EQ(Quavex_Free(doomed), QUAVEX_DONE);
+            ++freed;  // reads the captures after the free: the handler must run from its own copy
+        });
+    } else {
+        c.setHandler(ComponentOf(handle), [&freed, doomed] {
+            EXPECT_EQ(Quavex_Close(doomed, 0), QUAVEX_DONE);
+            ++freed;
+        });
+    }
+    if (c.call) c.call(handle, file);
+    else host.reset();
     ASSERT_TRUE(WaitFor([&] { return freed > 0; }, 30000)) << "the handler never ran";
+    if (c.then == Then::CloseSlot) {
+        // Whatever the interrupted call still had to do for the slot is left undone.
+        QTest::qWait(200);
+        EXPECT_EQ(freed, 1);
+        const TQuavex& comp = ComponentOf(handle);
+        const quavex::TBassStreamItem& slot = comp.Streams().Index[0];
+        EXPECT_TRUE(slot.Name.empty());
+        EXPECT_EQ(slot.Channel, 0u) << "the closed slot got a channel";
+        EXPECT_FALSE(slot.g_pd3dDevice) << "the closed slot got a device";
+        EXPECT_TRUE(slot.SampleCache.empty());
+        EXPECT_EQ(comp.Streams().Items, 0);
+        EXPECT_FALSE(comp.g_pD3D) << "the render system outlived the last device";
+        return;
+    }
     EXPECT_EQ(freed, 1);
     EXPECT_EQ(Quavex_Render(handle, 0), QUAVEX_FAILED) << "the handle is dead";
     EXPECT_EQ(Quavex_GetStreamLength(handle, 0), 0);

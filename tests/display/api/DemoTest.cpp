@@ -24,7 +24,7 @@
 #include "AudioBackend.h"
 #include "DemoSupport.h"
 #include "Tour.h"
-#include "Unit1.h"
+#include "QuavexbenchWindow.h"
 
 namespace quavextest {
 namespace {

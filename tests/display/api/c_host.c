@@ -8,6 +8,10 @@
  * C names.
  *
  *   c_host WORKDIR      exit status 0 when every check held
+ *
+ * With --leave-open it is a hurried host instead: once the waveform shows it returns from main
+ * without closing the slot, freeing the component or stopping the audio engine; with --exit it
+ * calls exit() there. The library must let such a process end cleanly (status 0).
  */
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -151,14 +155,20 @@ static long green_pixels(Display* dpy, Window win, unsigned w, unsigned h) {
     return count;
 }
 
+/* What a hurried host leaves behind stays reachable to the end (the leak checker's view). */
+static Display* left_display = NULL;
+
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        fprintf(stderr, "usage: c_host WORKDIR\n");
+    const int leave = argc == 3 && strcmp(argv[1], "--leave-open") == 0;
+    const int hurried_exit = argc == 3 && strcmp(argv[1], "--exit") == 0;
+    if (argc != 2 && !leave && !hurried_exit) {
+        fprintf(stderr, "usage: c_host [--leave-open|--exit] WORKDIR\n");
         return 2;
     }
+    const char* workdir = argv[argc - 1];
     char wav[4096], out[4096];
-    snprintf(wav, sizeof wav, "%s/c_host_in.wav", argv[1]);
-    snprintf(out, sizeof out, "%s/c_host_out.wav", argv[1]);
+    snprintf(wav, sizeof wav, "%s/c_host_in.wav", workdir);
+    snprintf(out, sizeof out, "%s/c_host_out.wav", workdir);
     if (!write_wav(wav)) {
         perror(wav);
         return 2;
@@ -264,6 +274,14 @@ int main(int argc, char** argv) {
     green = green_pixels(dpy, win, width, height);
     printf("c_host: stream length %lld bytes, %ld waveform pixels\n", (long long)length, green);
     CHECK(green > 500);
+
+    if (leave || hurried_exit) {
+        /* No Quavex_Close, Quavex_Free or QuavexAudio_Free: the process simply ends. */
+        left_display = dpy;
+        printf("c_host: leaving with the stream open\n");
+        if (hurried_exit) exit(failures ? 1 : 0);
+        return failures ? 1 : 0;
+    }
 
     const QuavexAudioHandle channel = GetBASSChannel(h, 0);
     CHECK(channel != 0);

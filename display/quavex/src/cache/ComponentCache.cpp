@@ -92,6 +92,9 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     const auto index32 = static_cast<uint32_t>(Index);
+    // Host handlers run below and may close the slot or open another stream into it: the cache
+    // goes only into the opening it was computed for.
+    const uint64_t opening = SlotOpening(Index);
     // Every way out clears Cancel, so that a request meant for this computation cannot stop the
     // next one.
     if (!item->SampleCache.empty() && !Force) {
@@ -119,6 +122,7 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
         audio::SampleCacheOptions options;
         options.releaseSuppliedDecoder = false;  // the host's decoder stays the host's
         options.keepPartialOnCancel = true;      // the cache is filled in place
+        options.keepPartialOnError = true;       // and keeps what was computed when it fails
         // The host's events run between the blocks (a cancel button, a progress timer), and one
         // of them may free the component (Quavex_Free from a cancel button). The backend polls a
         // flag of the call's own, set from Cancel while the component lives and at once when it
@@ -143,20 +147,31 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
             failure = u"";
         }
         if (!self) return;
+        if (result.error && !failure) {
+            try {
+                std::rethrow_exception(result.error);
+            } catch (const std::exception& e) {
+                failure = u": " + tagwell::Utf8ToUnicode(e.what());
+            } catch (...) {
+                failure = u"";
+            }
+        }
+        const bool sameOpening = SlotOpening(Index) == opening;
+        // Events handled meanwhile may have closed or reopened the slot: install the cache only
+        // into the stream it was computed for. A failed computation keeps what it computed.
+        item = StreamItem(Index);
+        if (item && sameOpening && result.hadDecoder) item->SampleCache = std::move(result.cache);
         if (failure) {
             bProgress = 0;
             MessageDlg(u"Error: Exception Sampling Stream: " + name + *failure, TDialogKind::Error, dbOK);
             return;
         }
         if (!result.hadDecoder) return;  // no decoder: back at once
-        // Events handled meanwhile may have closed or reopened the slot: install the cache only
-        // into the stream it was computed for.
-        item = StreamItem(Index);
-        if (item && item->Name == name) item->SampleCache = std::move(result.cache);
     }
-    // Done: a cancelled computation's partial cache is shown but never stored in the tag.
+    // Done: a cancelled computation's partial cache is shown but never stored in the tag, nor is
+    // a cache whose slot was closed or reopened meanwhile.
     bProgress = 0;
-    if (bWriteSESC && !bCancel) {
+    if (bWriteSESC && !bCancel && SlotOpening(Index) == opening) {
         const QPointer<TQuavex> self(this);
         ID3v2_SetSESC(Index, bAlwaysWriteSESC);
         if (!self) return;  // freed by a handler of the tag's save

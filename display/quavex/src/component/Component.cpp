@@ -111,6 +111,9 @@ TQuavex::TQuavex(QWidget* AOwner) : QFrame(AOwner) {
 }
 
 TQuavex::~TQuavex() {
+    // Host handlers still run while the component goes (OnD3DDestroy); one that frees the
+    // component finds it going and leaves the deletion to this destructor.
+    FDestroying = true;
     // No thread outlives the component: stop a running cache thread and wait for it (its pending
     // messages die with HWnd below).
     CancelThreadSampleCaching();

@@ -6,6 +6,7 @@
 #include "component/HostEvents.h"
 #include "Quavex.h"
 #include "ErrorBoundary.h"
+#include "scene/SampleGeometry.h"
 #include "scene/ViewGeometry.h"
 
 namespace quavex {
@@ -18,6 +19,10 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
     // Opening an open slot closes it first: its tags, channel and device go.
     StreamClose(Index);
     if (!self) return true;
+    // Host handlers below may close the slot or open another stream into it; what this opening
+    // still has to do is then left undone.
+    const uint64_t opening = NextSlotOpening(Index);
+    const auto stillOpen = [&] { return self && SlotOpening(Index) == opening; };
     TBassStreamItem& item = bStreams.Index[Index];
     item.Name = FileName;
     // The scene starts tipped by a right angle and turns into place.
@@ -55,22 +60,36 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
     ++bStreams.Items;
     // From the tag's cache frame, the host, or decoding (at once or in the cache thread).
     CacheSample(Index, false);
-    if (!self) return true;
+    if (!stillOpen()) return true;
     // Without a cache yet (threaded route), these wait for the thread's packet.
     if (TBassStreamItem* slot = StreamItem(Index); slot && (!bCacheSampleInThread || !slot->SampleCache.empty())) {
         InitD3D(static_cast<int32_t>(Index));  // its first frame runs the render events
-        if (!self) return true;
+        if (!stillOpen()) return true;
         OpenPlaybackChannel(Index, BASSFlags);
-        // The host's channel handler may have freed the component or shrunk the list.
-        if (self && (slot = StreamItem(Index))) slot->SelectionEnd = slot->Length;
+        // The host's channel handler may have freed the component, closed the slot or shrunk the
+        // list.
+        if (stillOpen() && (slot = StreamItem(Index))) slot->SelectionEnd = slot->Length;
     }
     // Opening reports no failure: an unreadable file shows as an empty stream.
     return true;
 }
 
+uint64_t TQuavex::SlotOpening(int64_t Index) const {
+    if (Index < 0 || static_cast<uint64_t>(Index) >= slotOpenings_.size()) return 0;
+    return slotOpenings_[static_cast<size_t>(Index)];
+}
+
+uint64_t TQuavex::NextSlotOpening(int64_t Index) {
+    if (Index < 0) return 0;
+    const auto i = static_cast<size_t>(Index);
+    if (slotOpenings_.size() <= i) slotOpenings_.resize(i + 1, 0);
+    return slotOpenings_[i] = ++lastSlotOpening_;
+}
+
 void TQuavex::StreamClose(uint32_t Index) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
+    NextSlotOpening(Index);
     quavex::Guard([&] {
         // The playback channel (a stream or tracker music; one of the two calls applies).
         if (item->Channel != 0 && !audio::StreamFree(item->Channel)) audio::MusicFree(item->Channel);
@@ -122,6 +141,8 @@ void TQuavex::StreamClose(uint32_t Index) {
         item->StartupAnimAngle = 0.0f;
         item->Rendering = false;
         item->User = 0;
+        // The waveform's shape the scene kept for the slot.
+        if (sampleGeometry_ && Index < sampleGeometry_->items.size()) sampleGeometry_->items[Index] = {};
     });
     if (bStreams.Items > 0) --bStreams.Items;
     // The shared device object goes with the last slot that held a device.

@@ -5,6 +5,8 @@
 
 #include <cerrno>
 
+#include <QPointer>
+
 #include "Quavex.h"
 #include "Subsongs.h"
 #include "component/HostEvents.h"
@@ -85,9 +87,16 @@ bool TQuavex::StreamSaveCUE(int64_t Index, const std::u16string& FileName) {
     if (!item || !item->Subsongs || item->Subsongs->Count() == 0) return false;
     const std::u16string cue = CueFileName(FileName);
     if (FileExists(cue) && !bSuppressErrors) {
+        // Host code runs while the question is open and may free the component, close the slot
+        // or open another stream into it: the sheet is written only for the stream it was asked
+        // about.
+        const QPointer<TQuavex> self(this);
+        const uint64_t opening = SlotOpening(Index);
         const int answer = MessageDlg(u"File exists: " + cue + u"\r\nOverwrite?", TDialogKind::Confirmation,
                                       dbYes | dbNo);
-        if (answer != mrYes) return false;
+        if (answer != mrYes || !self || SlotOpening(Index) != opening) return false;
+        item = StreamItem(Index);
+        if (!item || !item->Subsongs || item->Subsongs->Count() == 0) return false;
     }
     // A start that is no number raises its conversion error to the caller before anything is
     // written. An existing sheet is replaced only by a complete new one.

@@ -2,6 +2,7 @@
 // The scene's device: the shared render system, a device per slot on the panel's drawing
 // surface, clearing, and the camera.
 #include <QEvent>
+#include <QPointer>
 
 #include <numbers>
 
@@ -153,13 +154,20 @@ void TQuavex::D3DFree(bool Force)
         if (bStreams.Index[static_cast<size_t>(i)].g_pd3dDevice)
             anyDevice = true;
     if (!anyDevice || Force) {
-        // Also called from the destructor: a failing handler must not escape from there. The
-        // system leaves the component before the event: a handler that frees the component comes
-        // back here from the destructor and finds nothing more to free or to report.
-        const std::shared_ptr<render::RenderSystem> system = std::move(g_pD3D);
+        // The handlers see the system still in place, just before it goes. One that frees the
+        // component, or closes a slot, comes back here and finds the release under way: the event
+        // fires once. Also called from the destructor: a failing handler must not escape.
+        if (FReleasingD3D)
+            return;
+        FReleasingD3D = true;
+        const QPointer<TQuavex> self(this);
         quavex::Guard([&] {
             (void)RaiseEvent(this, FOnD3DDestroy, this);
         });
+        if (!self)
+            return;
+        FReleasingD3D = false;
+        g_pD3D.reset();
     }
 }
 

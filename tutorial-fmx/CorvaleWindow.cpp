@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "Unit1.h"
+#include "CorvaleWindow.h"
 
 #include <array>
 
@@ -34,7 +34,7 @@ constexpr std::array<const char*, 9> attributeNames{
 TCorvaleForm::TCorvaleForm() {
     pictures_ = new TPictureProvider;
     engine_.addImageProvider(QStringLiteral("corvale"), pictures_);
-    engine_.load(QUrl(QStringLiteral("qrc:/corvale/Unit1.qml")));
+    engine_.load(QUrl(QStringLiteral("qrc:/corvale/CorvaleWindow.qml")));
     if (engine_.rootObjects().isEmpty()) qFatal("Corvale: the window description could not be loaded");
     window_ = qobject_cast<QQuickWindow*>(engine_.rootObjects().constFirst());
 

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The Corvale window: every control of the tag tutorial on one flat layer, Layer3D1, that sits in
 // a 3D scene and turns about its vertical axis and moves away and back when a tag is loaded. The
-// controls carry the names the tutorial gives them (objectName); Unit1.cpp finds them by these
+// controls carry the names the tutorial gives them (objectName); CorvaleWindow.cpp finds them by these
 // names and runs what they do through the tutorial logic shared with Tagbench.
 import QtQuick
 import QtQuick.Controls

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The Corvale window: the tag tutorial as a Qt Quick window whose controls sit on one animated 3D
-// layer (Unit1.qml). This class is the window's code: it finds the controls by their names, runs
+// layer (CorvaleWindow.qml). This class is the window's code: it finds the controls by their names, runs
 // their events through tutorial::TTagTutorial (the logic Tagbench uses too) and shows the results.
 #pragma once
 

@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "Unit1.h"
+#include "QuavexbenchWindow.h"
 
 #include <string>
 

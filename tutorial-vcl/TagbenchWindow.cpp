@@ -1,5 +1,5 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-#include "TesterUnit1.h"
+#include "TagbenchWindow.h"
 
 #include <QApplication>
 #include <QCheckBox>
