@@ -15,7 +15,8 @@
 namespace {
 
 // Names that other modules can bind to: defined dynamic symbols with global, weak or unique
-// binding (nm shows local ones in lower case, unique ones as 'u').
+// binding (nm shows local ones in lower case, unique ones as 'u'), without the version node they
+// carry ("name@@NODE"); the node's own entry (an absolute symbol) is no function and is left out.
 std::set<std::string> ExportedSymbols(const std::string& library) {
     std::set<std::string> names;
     FILE* pipe = ::popen(("nm -D --defined-only '" + library + "'").c_str(), "r");
@@ -27,7 +28,10 @@ std::set<std::string> ExportedSymbols(const std::string& library) {
         const size_t space = text.find_last_of(' ');
         if (space == std::string::npos || space < 2) continue;
         const char type = text[space - 1];
-        if (std::isupper(static_cast<unsigned char>(type)) || type == 'u') names.insert(text.substr(space + 1));
+        if (type == 'A') continue;  // the version node itself
+        if (!std::isupper(static_cast<unsigned char>(type)) && type != 'u') continue;
+        const std::string name = text.substr(space + 1);
+        names.insert(name.substr(0, name.find('@')));
     }
     EXPECT_EQ(::pclose(pipe), 0);
     return names;
