@@ -186,7 +186,7 @@ void PrintSummary(const std::string& command, const std::vector<std::string>& fi
 const std::atomic<bool>& StopRequested() { return stopRequested; }
 
 bool ParseBatchArguments(const std::string& command, const Args& args, const std::vector<std::string>& flags,
-                         const std::vector<std::string>& valueOptions, CommandLine& line) {
+                         const std::vector<std::string>& valueOptions, CommandLine& line, bool emptyValues) {
     auto fail = [&](const std::string& message) {
         std::cerr << "tagwell " << command << ": " << message << "\n" << CommandHelp(command);
         return false;
@@ -224,10 +224,12 @@ bool ParseBatchArguments(const std::string& command, const Args& args, const std
             if (!ParseJobs(jobs, line.batch.jobs)) return fail("-j wants a number from 1 to 1024, not '" + jobs + "'");
         } else if (Contains(flags, arg)) {
             line.flags.insert(arg);
+            line.ordered.emplace_back(arg, std::string());
         } else if (Contains(valueOptions, arg)) {
             std::string given;
-            if (!value(given) || given.empty()) return fail(arg + " needs a value");
+            if (!value(given) || (given.empty() && !emptyValues)) return fail(arg + " needs a value");
             line.values[arg] = given;
+            line.ordered.emplace_back(arg, given);
         } else {
             return fail("unknown option " + arg);
         }
@@ -252,7 +254,7 @@ int RunBatch(const std::string& command, const BatchOptions& options, const File
     std::vector<FileReport> reports(files.size());
     size_t started = 0;
     if (alone) {
-        FileOutput output{std::cout, std::cerr, true};
+        FileOutput output{std::cout, std::cerr, true, 0, 1};
         reports[0] = RunOne(files[0], output, work);
         started = 1;
     } else {
@@ -263,7 +265,7 @@ int RunBatch(const std::string& command, const BatchOptions& options, const File
                 const size_t i = next++;
                 if (i >= files.size()) break;
                 std::ostringstream out, err;
-                FileOutput output{out, err, false};
+                FileOutput output{out, err, false, i, files.size()};
                 reports[i] = RunOne(files[i], output, work);
                 console.FileDone(out.str(), err.str());
             }
@@ -279,6 +281,7 @@ int RunBatch(const std::string& command, const BatchOptions& options, const File
         PrintSummary(title, files, reports, started, list);
     }
     if (stopRequested.load()) return 128 + stopSignal.load();
+    if (alone && reports[0].refusedValue) return kExitUsage;
     const bool anyFailed = !list.problems.empty() || std::any_of(reports.begin(), reports.begin() + static_cast<long>(started),
                                                                  [](const FileReport& r) { return r.outcome == Outcome::Failed; });
     return anyFailed ? kExitFailed : kExitDone;

@@ -15,6 +15,8 @@ int Info(const Args& args);
 int ExtractPictures(const Args& args);
 int Set(const Args& args);
 int Remove(const Args& args);
+int Convert(const Args& args);
+int Copy(const Args& args);
 int Dump(const Args& args);
 int CompressFrame(const Args& args);
 int DecompressFrame(const Args& args);
