@@ -333,6 +333,15 @@ int Set(const Args& args) {
     for (const auto& o : SetOptions()) (o.valueName ? valued : flags).push_back(o.name);
     CommandLine line;
     if (!ParseBatchArguments("set", args, flags, valued, line, true)) return kExitUsage;
+    // A picture that is a FIFO or a device would make the read wait forever: refused as the files
+    // are, before anything is done.
+    for (const auto& [name, value] : line.ordered) {
+        struct stat st {};
+        if (name == "--picture" && ::stat(value.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+            std::cerr << "tagwell: " << value << ": not a regular file\n";
+            return kExitFailed;
+        }
+    }
     SetPlan plan;
     ContentQualifiers qualifiers;
     const char* unusedQualifier = nullptr;
