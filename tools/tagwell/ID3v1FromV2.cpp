@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cctype>
-#include <iconv.h>
 #include <string>
 
 #include "TagStrings.h"
@@ -13,28 +12,24 @@ namespace tagwell::cli {
 
 namespace {
 
-// UTF-16 text as Latin-1, transliterated by the C library where a character has no Latin-1 byte.
+// UTF-16 text as Latin-1: what Latin-1 has stays, the letters of Latin Extended-A lose their
+// marks ("ł" becomes "l", "Œ" "O"), common punctuation becomes its ASCII likeness, and what has
+// none becomes "?". Done by table, whatever the process's locale.
 std::string ToLatin1(const std::u16string& text) {
-    if (FitsAnsi(text)) return UnicodeToAnsi(text);
-    std::string utf8 = UnicodeToUtf8(text);
-    const iconv_t cd = ::iconv_open("ISO-8859-1//TRANSLIT", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return UnicodeToAnsi(text);
-    std::string out(utf8.size() * 4 + 4, '\0');
-    char* in = utf8.data();
-    size_t inLeft = utf8.size();
-    char* to = out.data();
-    size_t outLeft = out.size();
-    while (inLeft > 0) {
-        if (::iconv(cd, &in, &inLeft, &to, &outLeft) != static_cast<size_t>(-1)) break;
-        if (outLeft == 0) break;
-        // A character that cannot be written at all: a "?" in its place, and on with the next.
-        *to++ = '?';
-        --outLeft;
-        ++in, --inLeft;
-        while (inLeft > 0 && (static_cast<unsigned char>(*in) & 0xC0) == 0x80) ++in, --inLeft;
+    static constexpr char kExtendedA[] = "AaAaAaCcCcCcCcDdDdEeEeEeEeEeGgGgGgGgHhHhIiIiIiIiIiIiJjKkkLlLlLlLlLlNnNnNnnNnOoOoOoOoRrRrRrSsSsSsSsTtTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+    std::string out;
+    for (size_t i = 0; i < text.size(); ++i) {
+        const char16_t c = text[i];
+        if (c <= 0xFF) out += static_cast<char>(c);
+        else if (c >= 0x100 && c < 0x180) out += kExtendedA[c - 0x100];
+        else if (c == 0x2018 || c == 0x2019 || c == 0x201A) out += '\'';
+        else if (c == 0x201C || c == 0x201D || c == 0x201E) out += '"';
+        else if (c == 0x2013 || c == 0x2014 || c == 0x2212) out += '-';
+        else if (c == 0x2026) out += "...";
+        else if (c == 0x20AC) out += "EUR";
+        else if (c >= 0xD800 && c < 0xDC00 && i + 1 < text.size()) out += '?', ++i;  // one character, one mark
+        else out += '?';
     }
-    ::iconv_close(cd);
-    out.resize(out.size() - outLeft);
     return out;
 }
 
