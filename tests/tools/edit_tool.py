@@ -2,12 +2,13 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 """Everyday edits with tagwell, refereed by mutagen and eyeD3: every new set option in both tag
 versions, conversions between ID3v2.3 and 2.4 both ways, copying tags, ID3v1 from ID3v2, kept
-file times, set and remove over many files with options after the names, and a batch set stopped
+file times, export and import (info --json, CSV) byte for byte, set and remove over many files with options after the names, and a batch set stopped
 by Ctrl-C that leaves every file whole (old or new) and no copy behind.
 
 Usage: edit_tool.py TAGWELL
 """
 import glob
+import json
 import os
 import shutil
 import signal
@@ -214,6 +215,54 @@ def many_files(work, mp3):
     check(result.returncode == 0 and all(open(n, "rb").read(3) != b"ID3" for n in names), "remove -r: %r" % result.stderr)
 
 
+def export_import(work, mp3):
+    """info --json and export-csv fed back change no byte; an edited export changes only its field."""
+    files = []
+    for version in (3, 4):
+        f = os.path.join(work, "round-%d.mp3" % version)
+        shutil.copy(mp3, f)
+        t = id3.ID3()
+        t.add(id3.TIT2(encoding=3 if version == 4 else 1, text=["Ünï, \"quoted\""]))
+        t.add(id3.TPE1(encoding=0, text=["Artist"]))
+        t.add(id3.TXXX(encoding=1, desc="MOOD", text=["calm"]))
+        t.add(id3.COMM(encoding=1, lang="eng", desc="", text=["line one\nline two"]))
+        t.add(id3.WXXX(encoding=0, desc="home", url="https://example.org/"))
+        t.add(id3.APIC(encoding=0, mime="image/png", type=3, desc="", data=b"\x89PNG" + bytes(300)))
+        t.save(f, v2_version=version)
+        files.append(f)
+    original = [open(f, "rb").read() for f in files]
+    exported = run("info", "--json", *files)
+    listing = os.path.join(work, "tags.jsonl")
+    with open(listing, "wb") as out:
+        out.write(exported.stdout)
+    result = run("set", "--from-json", listing)
+    check(result.returncode == 0 and [open(f, "rb").read() for f in files] == original,
+          "info --json fed back changes nothing: %r" % result.stderr)
+    table = os.path.join(work, "tags.csv")
+    exported = run("export-csv", *files)
+    with open(table, "wb") as out:
+        out.write(exported.stdout)
+    result = subprocess.run([TAGWELL, "set", "--from-csv", "-"], input=exported.stdout, capture_output=True)
+    check(result.returncode == 0 and [open(f, "rb").read() for f in files] == original,
+          "export-csv fed back changes nothing: %r" % result.stderr)
+    edited = exported.stdout.decode().replace(",Artist,", ',"Another, artist",')
+    with open(table, "w") as out:
+        out.write(edited)
+    result = run("set", "--from-csv", table)
+    for f in files:
+        t = id3.ID3(f)
+        check(result.returncode == 0 and texts(t, "TPE1") == ["Another, artist"] and texts(t, "TIT2") == ['Ünï, "quoted"']
+              and t.getall("COMM")[0].text == ["line one\nline two"] and len(t.getall("APIC")) == 1,
+              "an edited CSV changes its field only: %r" % t.pprint())
+    with open(listing, "w") as out:
+        out.write(json.dumps({"file": files[0], "id3v2": {"frames": [{"id": "TALB", "text": "From JSON"},
+                                                                     {"id": "TXXX", "description": "MOOD", "value": "lively"}]}}))
+    result = run("set", "--from-json", listing)
+    t = id3.ID3(files[0])
+    check(result.returncode == 0 and texts(t, "TALB") == ["From JSON"] and texts(t, "TXXX:MOOD") == ["lively"],
+          "a JSON import sets its fields: %r" % t.pprint())
+
+
 def interrupted(work, mp3):
     """Ctrl-C in the middle of set over 400 files: each file is its old or its new self."""
     lib = os.path.join(work, "stop")
@@ -250,7 +299,7 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         mp3 = os.path.join(work, "sample.mp3")
         make_mp3(mp3)
-        for case in (set_options, conversions, copying, id3v1_and_times, many_files, interrupted):
+        for case in (set_options, conversions, copying, id3v1_and_times, many_files, export_import, interrupted):
             case(work, mp3)
     if FAILURES:
         print("%d failures" % len(FAILURES))

@@ -186,7 +186,8 @@ void PrintSummary(const std::string& command, const std::vector<std::string>& fi
 const std::atomic<bool>& StopRequested() { return stopRequested; }
 
 bool ParseBatchArguments(const std::string& command, const Args& args, const std::vector<std::string>& flags,
-                         const std::vector<std::string>& valueOptions, CommandLine& line, bool emptyValues) {
+                         const std::vector<std::string>& valueOptions, CommandLine& line, bool emptyValues,
+                         bool namesRequired) {
     auto fail = [&](const std::string& message) {
         std::cerr << "tagwell " << command << ": " << message << "\n" << CommandHelp(command);
         return false;
@@ -235,7 +236,7 @@ bool ParseBatchArguments(const std::string& command, const Args& args, const std
         }
     }
     if (sources.nulSeparated && !sources.listFile) return fail("-0 applies to the names of --files-from");
-    if (sources.names.empty() && !sources.listFile) return fail("no file named");
+    if (namesRequired && sources.names.empty() && !sources.listFile) return fail("no file named");
     return true;
 }
 

@@ -41,9 +41,11 @@ struct CommandLine {
 // Parses args (after the command's name): -r, --files-from FILE, -0, -j N, the command's flags and
 // its options with a value; "--" ends the options. False, with the reason and the command's usage
 // on standard error, when an option is unknown or wrong or no file is named. Options and names
-// may come in any order. A valued option may be given an empty value only when emptyValues.
+// may come in any order. A valued option may be given an empty value only when emptyValues; no
+// name at all is wrong only when namesRequired.
 bool ParseBatchArguments(const std::string& command, const Args& args, const std::vector<std::string>& flags,
-                         const std::vector<std::string>& valueOptions, CommandLine& line, bool emptyValues = false);
+                         const std::vector<std::string>& valueOptions, CommandLine& line, bool emptyValues = false,
+                         bool namesRequired = true);
 
 enum class Outcome { Done, Skipped, Failed };
 

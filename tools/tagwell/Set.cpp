@@ -5,6 +5,8 @@
 // command-line order. Every value is tried on an empty tag before any file is touched, so a value
 // that cannot be stored stops the run before it starts.
 #include <algorithm>
+#include <filesystem>
+#include <map>
 #include <cctype>
 #include <functional>
 #include <iostream>
@@ -18,6 +20,7 @@
 #include "Editing.h"
 #include "FileTimes.h"
 #include "ID3v1FromV2.h"
+#include "Import.h"
 #include "SetContent.h"
 #include "TagConversion.h"
 #include "TextPayload.h"
@@ -32,6 +35,8 @@ struct SetSettings {
     std::optional<TextEncoding> encoding;
     bool preserveTimes = false;
     bool v1FromV2 = false;
+    std::optional<std::string> jsonImport;  // --from-json FILE
+    std::optional<std::string> csvImport;   // --from-csv FILE
 };
 
 // What an edit knows besides its value: the qualifiers before it, the run's settings and the
@@ -201,6 +206,20 @@ const std::vector<SetOption>& SetOptions() {
          "write the ID3v1 tag from the ID3v2 fields (Latin-1, transliterated, cut to the fields;\n"
          "--v1-* options after it override single fields)",
          Kind::Setting, [](SetSettings& s, const std::string&, std::string&) { return s.v1FromV2 = true; }},
+        {"--from-json", "FILE",
+         "set the fields given in FILE (- standard input), the output of info --json: text frames,\n"
+         "TXXX, COMM, USLT and WXXX, matched to the files by name; only what differs is written,\n"
+         "the other frames are kept; without names, the files named in FILE",
+         Kind::Setting, [](SetSettings& s, const std::string& value, std::string&) {
+             s.jsonImport = value;
+             return true;
+         }},
+        {"--from-csv", "FILE",
+         "the same from the CSV table of export-csv (an empty cell deletes its frame)", Kind::Setting,
+         [](SetSettings& s, const std::string& value, std::string&) {
+             s.csvImport = value;
+             return true;
+         }},
         {"--v1-title", "TEXT", "ID3v1 title (at most 30 Latin-1 characters)", Kind::ID3v1},
         {"--v1-artist", "TEXT", "ID3v1 artist (at most 30)", Kind::ID3v1},
         {"--v1-album", "TEXT", "ID3v1 album (at most 30)", Kind::ID3v1},
@@ -222,6 +241,17 @@ struct SetPlan {
     SetSettings settings;
     std::vector<SetEdit> edits;
     std::vector<SetEdit> id3v1Edits;
+    std::map<std::string, std::vector<FieldEdit>> imported;  // by the file's canonical name
+
+    static std::string Key(const std::string& file) {
+        std::error_code error;
+        const auto canonical = std::filesystem::weakly_canonical(file, error);
+        return error ? file : canonical.string();
+    }
+    const std::vector<FieldEdit>* Imported(const std::string& file) const {
+        const auto it = imported.find(Key(file));
+        return it == imported.end() ? nullptr : &it->second;
+    }
 };
 
 bool ApplyEdits(TID3v2Tag& tag, const SetPlan& plan, size_t index, size_t total, std::string& error) {
@@ -257,7 +287,8 @@ FileReport SetOne(const std::string& file, FileOutput& output, const SetPlan& pl
     const TFileTimes times = settings.preserveTimes ? TFileTimes::Of(file) : TFileTimes{};
     // Another tagwell editing the file waits until this edit is saved, and reads what it saved.
     const TEditLock lock(file);
-    const bool writesV2 = !plan.edits.empty() || settings.convertTo24;
+    const std::vector<FieldEdit>* imported = plan.Imported(file);
+    bool writesV2 = !plan.edits.empty() || settings.convertTo24 || imported;
     const bool writesV1 = !plan.id3v1Edits.empty() || settings.v1FromV2;
     TID3v2Tag tag;
     bool hasV2 = false;
@@ -280,9 +311,17 @@ FileReport SetOne(const std::string& file, FileOutput& output, const SetPlan& pl
         if (!ConvertTag(tag, 4, notes, error)) return Failed(output, file, "cannot convert to ID3v2.4: " + error);
         output.err << file << ": ID3v2.3 tag converted to ID3v2.4\n";
         for (const std::string& note : notes) output.err << file << ": " << note << "\n";
+    } else if (plan.edits.empty() && imported) {
+        writesV2 = false;  // only what the import changes is saved
     }
     std::string error;
     if (!ApplyEdits(tag, plan, output.index, output.total, error)) return Failed(output, file, error, true);
+    if (imported) {
+        bool changed = false;
+        if (!ApplyImported(tag, *imported, settings.encoding, changed, error)) return Failed(output, file, error);
+        writesV2 = writesV2 || changed;
+        if (!writesV2 && !writesV1) return {Outcome::Skipped, "unchanged"};
+    }
     TID3v1Tag v1;
     if (writesV1) {
         const int32_t loaded = v1.LoadFromFile(FileNameToUnicode(file));
@@ -332,7 +371,11 @@ int Set(const Args& args) {
     std::vector<std::string> flags, valued;
     for (const auto& o : SetOptions()) (o.valueName ? valued : flags).push_back(o.name);
     CommandLine line;
-    if (!ParseBatchArguments("set", args, flags, valued, line, true)) return kExitUsage;
+    // An import names its own files.
+    const bool importing = std::any_of(args.begin(), args.end(), [](const std::string& a) {
+        return a == "--from-json" || a == "--from-csv";
+    });
+    if (!ParseBatchArguments("set", args, flags, valued, line, true, !importing)) return kExitUsage;
     // A picture that is a FIFO or a device would make the read wait forever: refused as the files
     // are, before anything is done.
     for (const auto& [name, value] : line.ordered) {
@@ -385,7 +428,27 @@ int Set(const Args& args) {
         std::cerr << "tagwell set: " << error << "\n";
         return kExitUsage;
     }
-    if (plan.edits.empty() && plan.id3v1Edits.empty() && !plan.settings.convertTo24 && !plan.settings.v1FromV2) {
+    for (const auto& [source, json] : {std::pair{plan.settings.jsonImport, true}, std::pair{plan.settings.csvImport, false}}) {
+        if (!source) continue;
+        ImportedEdits edits;
+        std::string error;
+        if (!(json ? ReadJsonImport(*source, edits, error) : ReadCsvImport(*source, edits, error))) {
+            std::cerr << "tagwell set: " << error << "\n";
+            return kExitUsage;
+        }
+        const bool named = !line.batch.sources.names.empty() || line.batch.sources.listFile;
+        for (auto& [file, fileEdits] : edits) {
+            if (!named) line.batch.sources.names.push_back(file);
+            auto& into = plan.imported[SetPlan::Key(file)];
+            into.insert(into.end(), fileEdits.begin(), fileEdits.end());
+        }
+    }
+    if (line.batch.sources.names.empty() && !line.batch.sources.listFile) {
+        std::cerr << "tagwell set: no file named\n";
+        return kExitUsage;
+    }
+    if (plan.edits.empty() && plan.id3v1Edits.empty() && !plan.settings.convertTo24 && !plan.settings.v1FromV2 &&
+        plan.imported.empty()) {
         std::cerr << "tagwell set: no edit given\n" << CommandHelp("set");
         return kExitUsage;
     }

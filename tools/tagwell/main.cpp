@@ -69,6 +69,12 @@ const std::map<std::string, Command>& CommandTable() {
           "  --to 2.3|2.4         the version to convert to\n"
           "  --preserve-times     keep each file's modification and access times\n",
           true}},
+        {"export-csv",
+         {ExportCsv, "export-csv [-r] FILE|FOLDER...", "the common fields of each tag as a CSV table",
+          "Prints a header (file,title,artist,album,album_artist,year,track,disc,genre,comment) and one\n"
+          "row a file; several values of a field stand on lines of their own within the cell. Edit it in\n"
+          "a spreadsheet and give it back with tagwell set --from-csv.\n",
+          true}},
         {"copy",
          {Copy, "copy [--only ID,...] SOURCE [-r] TARGET|FOLDER...", "copy the ID3v2 tag of SOURCE to the targets",
           "Copies every frame of SOURCE's ID3v2 tag, pictures included, in place of the target's frames;\n"
@@ -138,7 +144,7 @@ int Usage(FILE* out) {
         if (std::string(command.usage).size() > 30) std::fprintf(out, "  %s\n  %-30s  %s\n", command.usage, "", command.summary);
         else std::fprintf(out, "  %-30s  %s\n", command.usage, command.summary);
     }
-    std::fprintf(out, "\nFiles and folders (info, set, remove, convert, copy, waveform, subsongs):\n%s\n%s", kBatchOptions, kExitStatus);
+    std::fprintf(out, "\nFiles and folders (info, set, remove, convert, copy, export-csv, waveform, subsongs):\n%s\n%s", kBatchOptions, kExitStatus);
     return out == stdout ? 0 : 2;
 }
 
