@@ -2,7 +2,8 @@
 # SPDX-License-Identifier: LGPL-2.1-or-later
 """Everyday edits with tagwell, refereed by mutagen and eyeD3: every new set option in both tag
 versions, conversions between ID3v2.3 and 2.4 both ways, copying tags, ID3v1 from ID3v2, kept
-file times, export and import (info --json, CSV) byte for byte, set and remove over many files with options after the names, and a batch set stopped
+file times, export and import (info --json, CSV) byte for byte,
+rename (never overwriting, nothing left behind on error) and tags from names, set and remove over many files with options after the names, and a batch set stopped
 by Ctrl-C that leaves every file whole (old or new) and no copy behind.
 
 Usage: edit_tool.py TAGWELL
@@ -263,6 +264,63 @@ def export_import(work, mp3):
           "a JSON import sets its fields: %r" % t.pprint())
 
 
+def renaming(work, mp3):
+    """rename never overwrites, leaves nothing behind on error; set --from-name reads names back."""
+    d = os.path.join(work, "rename")
+    os.makedirs(d)
+    template = "{artist}/{album}/{track:02} {title}.mp3"
+
+    def tagged(name, title, artist="AC/DC", album=".Live", track="7/10"):
+        path = os.path.join(d, name)
+        shutil.copy(mp3, path)
+        result = run("set", path, "--text", "TIT2=" + title, "--text", "TPE1=" + artist, "--text", "TALB=" + album,
+                     "--text", "TRCK=" + track)
+        check(result.returncode == 0, "tagging %s: %r" % (name, result.stderr))
+        return path, open(path, "rb").read()
+
+    def tree():
+        return sorted(os.path.relpath(os.path.join(r, n), d) for r, ds, fs in os.walk(d) for n in ds + fs)
+
+    a, a_bytes = tagged("a.mp3", "Back?")
+    before = tree()
+    result = run("rename", "--dry-run", "--to", template, a)
+    check(result.returncode == 0 and b"AC_DC/_Live/07 Back_.mp3" in result.stdout and tree() == before,
+          "--dry-run shows the rename and does none: %r %r" % (result.stdout, tree()))
+    result = run("rename", "--to", template, a)
+    target = os.path.join(d, "AC_DC/_Live/07 Back_.mp3")
+    check(result.returncode == 0 and not os.path.exists(a) and open(target, "rb").read() == a_bytes,
+          "renamed into new folders: %r %r" % (result.stderr, tree()))
+    # Two files that get one name, and a name already taken: never overwritten.
+    b, b_bytes = tagged("b.mp3", "Back?")
+    c, c_bytes = tagged("c.mp3", "Other", track="8")
+    e, e_bytes = tagged("e.mp3", "Other", track="8")
+    result = run("rename", "--to", template, b, c, e)
+    check(result.returncode == 1 and open(b, "rb").read() == b_bytes and open(target, "rb").read() == a_bytes,
+          "an existing name is not overwritten: %d %r" % (result.returncode, result.stderr))
+    other = os.path.join(d, "AC_DC/_Live/08 Other.mp3")
+    check(open(other, "rb").read() == c_bytes and open(e, "rb").read() == e_bytes,
+          "of two files with one name the second keeps its own: %r" % tree())
+    # A rename that fails after making folders takes them away again.
+    f, f_bytes = tagged("f.mp3", "x" * 300, artist="New artist", album="New album")
+    before = tree()
+    result = run("rename", "--to", template, f)
+    check(result.returncode == 1 and open(f, "rb").read() == f_bytes and tree() == before,
+          "a failed rename leaves nothing behind: %r %r" % (result.stderr, sorted(set(tree()) - set(before))))
+    # Tags from names.
+    g = os.path.join(d, "AC_DC/_Live/09 From the name.mp3")
+    shutil.copy(mp3, g)
+    result = run("set", "--from-name", template, "--dry-run", g)
+    check(result.returncode == 0 and b"TIT2 = From the name" in result.stdout and open(g, "rb").read() == open(mp3, "rb").read(),
+          "set --from-name --dry-run tells and saves nothing: %r" % result.stdout)
+    result = run("set", "--v24", "--from-name", template, g)
+    t = id3.ID3(g)
+    check(result.returncode == 0 and [texts(t, k) for k in ("TPE1", "TALB", "TRCK", "TIT2")] ==
+          [["AC_DC"], ["_Live"], ["9"], ["From the name"]], "set --from-name: %r %r" % (result.stderr, t.pprint()))
+    result = run("set", "--from-name", "{track} - {title}", g)
+    check(result.returncode == 1 and b"shape" in result.stderr, "a name of another shape fails: %r" % result.stderr)
+    check(run("rename", "--to", "{nonsense}.mp3", g).returncode == 2, "an unknown field is refused")
+
+
 def interrupted(work, mp3):
     """Ctrl-C in the middle of set over 400 files: each file is its old or its new self."""
     lib = os.path.join(work, "stop")
@@ -299,7 +357,8 @@ def main():
     with tempfile.TemporaryDirectory() as work:
         mp3 = os.path.join(work, "sample.mp3")
         make_mp3(mp3)
-        for case in (set_options, conversions, copying, id3v1_and_times, many_files, export_import, interrupted):
+        for case in (set_options, conversions, copying, id3v1_and_times, many_files, export_import, renaming,
+                     interrupted):
             case(work, mp3)
     if FAILURES:
         print("%d failures" % len(FAILURES))

@@ -18,6 +18,7 @@ int Remove(const Args& args);
 int Convert(const Args& args);
 int Copy(const Args& args);
 int ExportCsv(const Args& args);
+int Rename(const Args& args);
 int Dump(const Args& args);
 int CompressFrame(const Args& args);
 int DecompressFrame(const Args& args);

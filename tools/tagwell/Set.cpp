@@ -21,6 +21,7 @@
 #include "FileTimes.h"
 #include "ID3v1FromV2.h"
 #include "Import.h"
+#include "NameTemplate.h"
 #include "SetContent.h"
 #include "TagConversion.h"
 #include "TextPayload.h"
@@ -35,6 +36,7 @@ struct SetSettings {
     std::optional<TextEncoding> encoding;
     bool preserveTimes = false;
     bool v1FromV2 = false;
+    bool dryRun = false;
     std::optional<std::string> jsonImport;  // --from-json FILE
     std::optional<std::string> csvImport;   // --from-csv FILE
 };
@@ -46,6 +48,9 @@ struct EditContext {
     const SetSettings& settings;
     size_t index;
     size_t total;
+    const std::string& file;  // empty while the edits are tried before the run
+    std::ostream& report;     // where --dry-run tells what an edit would set
+    bool& fileProblem;        // set by an edit that fails for what the file is, not for its value
 };
 
 using EditFunction = std::function<bool(TID3v2Tag&, const std::string& value, const EditContext&, std::string& error)>;
@@ -150,6 +155,28 @@ bool SetTrack(TID3v2Tag& tag, const std::string& value, const EditContext& c, st
     return WriteTextFrame(tag, "TRCK", Utf8ToUnicode(text), c.settings.encoding) || (error = "cannot set TRCK", false);
 }
 
+// Text frames from the file's name read through a template.
+bool SetFromName(TID3v2Tag& tag, const std::string& value, const EditContext& c, std::string& error) {
+    TNameTemplate pattern;
+    if (!pattern.Parse(value, error)) {
+        error = "--from-name: " + error;
+        return false;
+    }
+    if (c.file.empty()) return true;
+    const auto fields = pattern.Match(c.file);
+    if (!fields) {
+        c.fileProblem = true;
+        error = "the name does not have the shape of " + value;
+        return false;
+    }
+    for (const auto& [field, text] : *fields) {
+        const std::string id = TNameTemplate::FrameOf(field, tag.MajorVersion);
+        if (c.settings.dryRun) c.report << c.file << ": " << id << " = " << text << "\n";
+        if (!WriteTextFrame(tag, id, Utf8ToUnicode(text), c.settings.encoding)) return error = "cannot set " + id, false;
+    }
+    return true;
+}
+
 // A content option of SetContent.h, which takes the qualifiers.
 EditFunction Content(bool (*set)(TID3v2Tag&, const std::string&, const ContentQualifiers&, std::string&)) {
     return [set](TID3v2Tag& tag, const std::string& value, const EditContext& c, std::string& error) {
@@ -171,6 +198,10 @@ const std::vector<SetOption>& SetOptions() {
          "delete every frame ID, or only those of the description (TXXX, WXXX, COMM, USLT, APIC, GEOB;\n"
          "the e-mail of POPM, the owner of UFID and PRIV)",
          Kind::Edit, nullptr, DeleteFrame},
+        {"--from-name", "TEMPLATE",
+         "set text frames from the file's name read through the template, such as\n"
+         "'{artist}/{album}/{track:02} {title}.mp3' (the fields of tagwell rename)",
+         Kind::Edit, nullptr, SetFromName},
         {"--comment", "TEXT", "set the comment (COMM) of the language and description", Kind::Edit, nullptr,
          Content(SetComment)},
         {"--lyrics", "TEXT", "set the lyrics (USLT) of the language and description", Kind::Edit, nullptr,
@@ -200,6 +231,8 @@ const std::vector<SetOption>& SetOptions() {
              s.encoding = ParseEncoding(value);
              return s.encoding.has_value() || (error = "--encoding wants latin1, utf16 or utf8: " + value, false);
          }},
+        {"--dry-run", nullptr, "save nothing: tell what --from-name reads and which files would be saved",
+         Kind::Setting, [](SetSettings& s, const std::string&, std::string&) { return s.dryRun = true; }},
         {"--preserve-times", nullptr, "keep each file's modification and access times", Kind::Setting,
          [](SetSettings& s, const std::string&, std::string&) { return s.preserveTimes = true; }},
         {"--v1-from-v2", nullptr,
@@ -254,9 +287,10 @@ struct SetPlan {
     }
 };
 
-bool ApplyEdits(TID3v2Tag& tag, const SetPlan& plan, size_t index, size_t total, std::string& error) {
+bool ApplyEdits(TID3v2Tag& tag, const SetPlan& plan, const std::string& file, FileOutput& output, std::string& error,
+                bool& fileProblem) {
     for (const auto& [option, value, qualifiers] : plan.edits) {
-        const EditContext context{qualifiers, plan.settings, index, total};
+        const EditContext context{qualifiers, plan.settings, output.index, output.total, file, output.out, fileProblem};
         if (!option->edit(tag, value, context, error)) return false;
     }
     return true;
@@ -315,7 +349,8 @@ FileReport SetOne(const std::string& file, FileOutput& output, const SetPlan& pl
         writesV2 = false;  // only what the import changes is saved
     }
     std::string error;
-    if (!ApplyEdits(tag, plan, output.index, output.total, error)) return Failed(output, file, error, true);
+    bool fileProblem = false;
+    if (!ApplyEdits(tag, plan, file, output, error, fileProblem)) return Failed(output, file, error, !fileProblem);
     if (imported) {
         bool changed = false;
         if (!ApplyImported(tag, *imported, settings.encoding, changed, error)) return Failed(output, file, error);
@@ -329,6 +364,11 @@ FileReport SetOne(const std::string& file, FileOutput& output, const SetPlan& pl
             return Failed(output, file, "cannot read the ID3v1 tag: " + FailureText(loaded));
         if (settings.v1FromV2) FillID3v1FromID3v2(tag, v1);
         if (!ApplyID3v1Edits(v1, plan, error)) return Failed(output, file, error, true);
+    }
+    if (settings.dryRun) {
+        output.out << file << ": would be saved (" << (writesV2 ? "ID3v2" : "") << (writesV2 && writesV1 ? " and " : "")
+                   << (writesV1 ? "ID3v1" : "") << ")\n";
+        return {};
     }
     if (writesV2) {
         const int32_t saved = tag.SaveToFile(FileNameToUnicode(file));
@@ -405,7 +445,9 @@ int Set(const Args& args) {
                 plan.edits.push_back({option, value, qualifiers});
                 if (name == "--comment" || name == "--lyrics" || name == "--url" || name == "--picture")
                     unusedQualifier = nullptr;
-                const EditContext context{qualifiers, plan.settings, 0, 1};
+                const std::string noFile;
+                bool unused = false;
+                const EditContext context{qualifiers, plan.settings, 0, 1, noFile, std::cout, unused};
                 ok = option->edit(scratch, value, context, error);
                 break;
             }

@@ -75,6 +75,16 @@ const std::map<std::string, Command>& CommandTable() {
           "row a file; several values of a field stand on lines of their own within the cell. Edit it in\n"
           "a spreadsheet and give it back with tagwell set --from-csv.\n",
           true}},
+        {"rename",
+         {Rename, "rename --to TEMPLATE [--dry-run] [-r] FILE|FOLDER...", "rename each file after its tag",
+          "TEMPLATE names the fields {title} {artist} {album} {album_artist} {year} {track} {disc} {genre},\n"
+          "{track:02} pads with zeros: '{artist}/{album}/{track:02} {title}.mp3'. The name is relative to\n"
+          "the file's folder (or absolute); folders are made as needed. Characters unsafe in names\n"
+          "(/ \\ : * ? \" < > | and control characters) become _, a missing field \"Unknown\".\n"
+          "An existing file is never overwritten: that file fails and keeps its name.\n"
+          "  --to TEMPLATE        the new name\n"
+          "  --dry-run            show every rename, do none\n",
+          true}},
         {"copy",
          {Copy, "copy [--only ID,...] SOURCE [-r] TARGET|FOLDER...", "copy the ID3v2 tag of SOURCE to the targets",
           "Copies every frame of SOURCE's ID3v2 tag, pictures included, in place of the target's frames;\n"
@@ -144,7 +154,7 @@ int Usage(FILE* out) {
         if (std::string(command.usage).size() > 30) std::fprintf(out, "  %s\n  %-30s  %s\n", command.usage, "", command.summary);
         else std::fprintf(out, "  %-30s  %s\n", command.usage, command.summary);
     }
-    std::fprintf(out, "\nFiles and folders (info, set, remove, convert, copy, export-csv, waveform, subsongs):\n%s\n%s", kBatchOptions, kExitStatus);
+    std::fprintf(out, "\nFiles and folders (info, set, remove, convert, copy, export-csv, rename, waveform, subsongs):\n%s\n%s", kBatchOptions, kExitStatus);
     return out == stdout ? 0 : 2;
 }
 
