@@ -282,6 +282,7 @@ struct SetPlan {
         return error ? file : canonical.string();
     }
     const std::vector<FieldEdit>* Imported(const std::string& file) const {
+        if (imported.empty()) return nullptr;
         const auto it = imported.find(Key(file));
         return it == imported.end() ? nullptr : &it->second;
     }
