@@ -237,7 +237,7 @@ const std::vector<SetOption>& SetOptions() {
          [](SetSettings& s, const std::string&, std::string&) { return s.preserveTimes = true; }},
         {"--v1-from-v2", nullptr,
          "write the ID3v1 tag from the ID3v2 fields (Latin-1, transliterated, cut to the fields;\n"
-         "--v1-* options after it override single fields)",
+         "the ID3v1 options after it override single fields)",
          Kind::Setting, [](SetSettings& s, const std::string&, std::string&) { return s.v1FromV2 = true; }},
         {"--from-json", "FILE",
          "set the fields given in FILE (- standard input), the output of info --json: text frames,\n"
