@@ -336,12 +336,17 @@ def interrupted(work, mp3):
         old = f.read()
     with open(reference, "rb") as f:
         new = f.read()
-    for delay in (0.15, 0.4):
+    for wait_for in (1, 40):
         for n in names:
             shutil.copy(mp3, n)
         proc = subprocess.Popen([TAGWELL, "set", "-j", "2", *names, *edit], stdout=subprocess.DEVNULL,
                                 stderr=subprocess.PIPE)
-        time.sleep(delay)
+        # Ctrl-C once the batch is under way (a file saved), as a user would press it.
+        deadline = time.monotonic() + 60
+        while proc.poll() is None and time.monotonic() < deadline:
+            if sum(os.path.getsize(n) == len(new) for n in names) >= wait_for:
+                break
+            time.sleep(0.005)
         proc.send_signal(signal.SIGINT)
         _, err = proc.communicate(timeout=300)
         contents = [open(n, "rb").read() for n in names]
