@@ -186,7 +186,8 @@ void PrintSummary(const std::string& command, const std::vector<std::string>& fi
 const std::atomic<bool>& StopRequested() { return stopRequested; }
 
 bool ParseBatchArguments(const std::string& command, const Args& args, const std::vector<std::string>& flags,
-                         const std::vector<std::string>& valueOptions, CommandLine& line) {
+                         const std::vector<std::string>& valueOptions, CommandLine& line, bool emptyValues,
+                         bool namesRequired) {
     auto fail = [&](const std::string& message) {
         std::cerr << "tagwell " << command << ": " << message << "\n" << CommandHelp(command);
         return false;
@@ -224,16 +225,18 @@ bool ParseBatchArguments(const std::string& command, const Args& args, const std
             if (!ParseJobs(jobs, line.batch.jobs)) return fail("-j wants a number from 1 to 1024, not '" + jobs + "'");
         } else if (Contains(flags, arg)) {
             line.flags.insert(arg);
+            line.ordered.emplace_back(arg, std::string());
         } else if (Contains(valueOptions, arg)) {
             std::string given;
-            if (!value(given) || given.empty()) return fail(arg + " needs a value");
+            if (!value(given) || (given.empty() && !emptyValues)) return fail(arg + " needs a value");
             line.values[arg] = given;
+            line.ordered.emplace_back(arg, given);
         } else {
             return fail("unknown option " + arg);
         }
     }
     if (sources.nulSeparated && !sources.listFile) return fail("-0 applies to the names of --files-from");
-    if (sources.names.empty() && !sources.listFile) return fail("no file named");
+    if (namesRequired && sources.names.empty() && !sources.listFile) return fail("no file named");
     return true;
 }
 
@@ -252,7 +255,7 @@ int RunBatch(const std::string& command, const BatchOptions& options, const File
     std::vector<FileReport> reports(files.size());
     size_t started = 0;
     if (alone) {
-        FileOutput output{std::cout, std::cerr, true};
+        FileOutput output{std::cout, std::cerr, true, 0, 1};
         reports[0] = RunOne(files[0], output, work);
         started = 1;
     } else {
@@ -263,7 +266,7 @@ int RunBatch(const std::string& command, const BatchOptions& options, const File
                 const size_t i = next++;
                 if (i >= files.size()) break;
                 std::ostringstream out, err;
-                FileOutput output{out, err, false};
+                FileOutput output{out, err, false, i, files.size()};
                 reports[i] = RunOne(files[i], output, work);
                 console.FileDone(out.str(), err.str());
             }
@@ -279,6 +282,7 @@ int RunBatch(const std::string& command, const BatchOptions& options, const File
         PrintSummary(title, files, reports, started, list);
     }
     if (stopRequested.load()) return 128 + stopSignal.load();
+    if (alone && reports[0].refusedValue) return kExitUsage;
     const bool anyFailed = !list.problems.empty() || std::any_of(reports.begin(), reports.begin() + static_cast<long>(started),
                                                                  [](const FileReport& r) { return r.outcome == Outcome::Failed; });
     return anyFailed ? kExitFailed : kExitDone;

@@ -152,10 +152,12 @@ int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, cons
     return index;
 }
 
-bool SaveOrComplain(TID3v2Tag& tag, const std::string& file) {
+bool SaveOrComplain(TID3v2Tag& tag, const std::string& file) { return SaveOrComplain(tag, file, std::cerr); }
+
+bool SaveOrComplain(TID3v2Tag& tag, const std::string& file, std::ostream& err) {
     const int32_t result = tag.SaveToFile(FileNameToUnicode(file));
     if (result == TAGWELL_SUCCESS) return true;
-    std::cerr << "tagwell: " << file << ": cannot save the ID3v2 tag: " << FailureText(result, file) << "\n";
+    err << "tagwell: " << file << ": cannot save the ID3v2 tag: " << FailureText(result, file) << "\n";
     return false;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <array>
+#include <ostream>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <string>
@@ -45,8 +46,9 @@ bool LoadTagOrComplain(const std::string& file, TID3v2Tag& tag);
 // Prints the reason to stderr and returns -1 when there is no such frame.
 int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, const std::string& spec);
 
-// Saves tag into file; prints the reason to stderr on failure.
+// Saves tag into file; prints the reason to stderr (or err) on failure.
 bool SaveOrComplain(TID3v2Tag& tag, const std::string& file);
+bool SaveOrComplain(TID3v2Tag& tag, const std::string& file, std::ostream& err);
 
 // The frame's flags by name, in the order they are shown.
 std::array<std::pair<const char*, bool>, 8> FrameFlagList(const TID3v2Frame& frame);
