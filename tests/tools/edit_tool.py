@@ -198,6 +198,15 @@ def id3v1_and_times(work, mp3):
           v1[93:97] == b"2001" and v1[126] == 7 and v1[127] == 17, "ID3v1 from ID3v2: %r" % v1)
     e = eyed3.load(song)
     check(e.tag.title.startswith("Świt"), "the ID3v2 tag stays first for eyeD3")
+    # Without a genre in the ID3v2 tag, a new ID3v1 tag has none (255), not "Other" (12).
+    plain = os.path.join(work, "v1-nogenre.mp3")
+    shutil.copy(mp3, plain)
+    result = run("set", plain, "--text", "TIT2=No genre", "--v1-from-v2")
+    with open(plain, "rb") as f:
+        f.seek(-128, 2)
+        v1 = f.read()
+    check(result.returncode == 0 and v1[3:11] == b"No genre" and v1[127] == 255,
+          "--v1-from-v2 without a genre: %r %r" % (result.stderr, v1))
 
 
 def many_files(work, mp3):
@@ -226,6 +235,9 @@ def export_import(work, mp3):
         t.add(id3.TIT2(encoding=3 if version == 4 else 1, text=["Ünï, \"quoted\""]))
         t.add(id3.TPE1(encoding=0, text=["Artist"]))
         t.add(id3.TXXX(encoding=1, desc="MOOD", text=["calm"]))
+        # Frames of several values (joined with "/" by mutagen in ID3v2.3).
+        t.add(id3.TCOM(encoding=1, text=["Composer A", "Composer B"]))
+        t.add(id3.TXXX(encoding=0, desc="PLACES", text=["Oslo", "Bergen"]))
         t.add(id3.COMM(encoding=1, lang="eng", desc="", text=["line one\nline two"]))
         t.add(id3.WXXX(encoding=0, desc="home", url="https://example.org/"))
         t.add(id3.APIC(encoding=0, mime="image/png", type=3, desc="", data=b"\x89PNG" + bytes(300)))

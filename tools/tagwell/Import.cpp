@@ -61,10 +61,12 @@ void AddObject(const json& object, ImportedEdits& edits) {
         if (frame.contains("description") && frame["description"].is_string())
             edit.description = Utf8ToUnicode(frame["description"].get<std::string>());
         if (frame.contains("language") && frame["language"].is_string()) edit.language = frame["language"].get<std::string>();
-        if (IsText(edit.id) && frame.contains("text")) {
-            edit.values = text("text");
-        } else if (edit.id == "TXXX" && (frame.contains("value") || frame.contains("text"))) {
-            edit.values = frame.contains("value") ? text("value") : text("text");
+        // A frame of several values has them in "values"; its "text" joins them for reading.
+        const bool valueList = frame.contains("values") && frame["values"].is_array();
+        if (IsText(edit.id) && (valueList || frame.contains("text"))) {
+            edit.values = valueList ? text("values") : text("text");
+        } else if (edit.id == "TXXX" && (valueList || frame.contains("value") || frame.contains("text"))) {
+            edit.values = valueList ? text("values") : frame.contains("value") ? text("value") : text("text");
         } else if ((edit.id == "COMM" || edit.id == "USLT") && frame.contains("text") && edit.language.size() == 3) {
             edit.values = text("text");
         } else if (edit.id == "WXXX" && frame.contains("url")) {
