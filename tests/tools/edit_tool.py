@@ -221,6 +221,12 @@ def many_files(work, mp3):
     result = run("set", names[0], os.path.join(lib, "missing.mp3"), "--text", "TPE1=Y")
     check(result.returncode == 1 and texts(id3.ID3(names[0]), "TPE1") == ["Y"] and b"missing.mp3" in result.stderr,
           "a missing file fails alone: %d %r" % (result.returncode, result.stderr))
+    # What an ID3v2.3 tag cannot hold is noted for each file by name, in the file's own output.
+    result = run("set", "-j", "2", "--recording-time", "2020-05-06T07:08:09", *names)
+    check(result.returncode == 0 and all(("%s: note:" % n).encode() in result.stderr for n in names) and
+          all([texts(id3.ID3(n, translate=False), i) for i in ("TYER", "TDAT", "TIME")] ==
+              [["2020"], ["0605"], ["0708"]] for n in names),
+          "the recording time's note names each file: %r" % result.stderr)
     result = run("remove", "-r", lib)
     check(result.returncode == 0 and all(open(n, "rb").read(3) != b"ID3" for n in names), "remove -r: %r" % result.stderr)
 

@@ -50,6 +50,7 @@ struct EditContext {
     size_t total;
     const std::string& file;  // empty while the edits are tried before the run
     std::ostream& report;     // where --dry-run tells what an edit would set
+    std::ostream& notes;      // where an edit tells what it could not store as given
     bool& fileProblem;        // set by an edit that fails for what the file is, not for its value
 };
 
@@ -181,6 +182,13 @@ bool SetFromName(TID3v2Tag& tag, const std::string& value, const EditContext& c,
     return true;
 }
 
+bool SetRecordingTime(TID3v2Tag& tag, const std::string& value, const EditContext& c, std::string& error) {
+    std::string note;
+    if (!SetRecordingTimeText(tag, value, error, note)) return false;
+    if (!note.empty()) c.notes << (c.file.empty() ? "tagwell set" : c.file) << ": note: " << note << "\n";
+    return true;
+}
+
 // A content option of SetContent.h, which takes the qualifiers.
 EditFunction Content(bool (*set)(TID3v2Tag&, const std::string&, const ContentQualifiers&, std::string&)) {
     return [set](TID3v2Tag& tag, const std::string& value, const EditContext& c, std::string& error) {
@@ -216,7 +224,7 @@ const std::vector<SetOption>& SetOptions() {
         {"--recording-time", "TIME",
          "set the recording time, YYYY-MM-DDTHH:MM:SS or a prefix of it, as precise as given\n"
          "(ID3v2.4: TDRC; ID3v2.3: TYER, TDAT and TIME, without seconds)",
-         Kind::Edit, nullptr, Content(SetRecordingTimeText)},
+         Kind::Edit, nullptr, SetRecordingTime},
         {"--length", "MS", "set the length (TLEN) in milliseconds", Kind::Edit, nullptr, Content(SetLength)},
         {"--play-count", "N", "set the play counter (PCNT)", Kind::Edit, nullptr, Content(SetPlayCounter)},
         {"--language", "LLL", "language of the comments and lyrics after it (default eng)", Kind::Qualifier},
@@ -300,7 +308,8 @@ struct SetPlan {
 bool ApplyEdits(TID3v2Tag& tag, const SetPlan& plan, const std::string& file, FileOutput& output, std::string& error,
                 bool& fileProblem) {
     for (const auto& [option, value, qualifiers] : plan.edits) {
-        const EditContext context{qualifiers, plan.settings, output.index, output.total, file, output.out, fileProblem};
+        const EditContext context{qualifiers, plan.settings, output.index, output.total,
+                                  file,       output.out,    output.err,   fileProblem};
         if (!option->edit(tag, value, context, error)) return false;
     }
     return true;
@@ -466,7 +475,7 @@ int Set(const Args& args) {
                     unusedQualifier = nullptr;
                 const std::string noFile;
                 bool unused = false;
-                const EditContext context{qualifiers, plan.settings, 0, 1, noFile, std::cout, unused};
+                const EditContext context{qualifiers, plan.settings, 0, 1, noFile, std::cout, std::cerr, unused};
                 ok = option->edit(scratch, tried, context, error);
                 break;
             }

@@ -5,7 +5,6 @@
 #include <cerrno>
 #include <regex>
 #include <cstring>
-#include <iostream>
 
 #include "TextPayload.h"
 
@@ -170,7 +169,8 @@ bool SetTextOrComplain(TID3v2Tag& tag, const char* id, const std::string& text, 
 
 }  // namespace
 
-bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const ContentQualifiers&, std::string& error) {
+bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, std::string& error, std::string& note) {
+    note.clear();
     const std::string wanted = "--recording-time wants YYYY[-MM[-DD[THH[:MM[:SS]]]]], a possible date: " + value;
     // The decoder reads what it can and takes the rest as 0: text of another shape is refused here.
     static const std::regex shape(R"(\d{4}(-\d{2}(-\d{2}(T\d{2}(:\d{2}(:\d{2})?)?)?)?)?)");
@@ -202,9 +202,8 @@ bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const Conten
         return false;
     const std::string stored = value.substr(0, value.size() >= 16 ? 16 : value.size() >= 10 ? 10 : 4);
     if (stored != value)
-        std::cerr << "tagwell set: note: an ID3v2.3 tag holds a recording time to the minute, and a month only "
-                     "with its day: "
-                  << value << " is stored as " << stored << "\n";
+        note = "an ID3v2.3 tag holds a recording time to the minute, and a month only with its day: " + value +
+               " is stored as " + stored;
     return true;
 }
 

@@ -30,8 +30,9 @@ bool SetLyrics(TID3v2Tag& tag, const std::string& value, const ContentQualifiers
 bool SetUrl(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 bool SetPicture(TID3v2Tag& tag, const std::string& file, const ContentQualifiers& q, std::string& error);
 // The recording time to the precision given: TDRC in an ID3v2.4 tag, TYER, TDAT and TIME in an
-// ID3v2.3 tag (the frames of the other version go).
-bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
+// ID3v2.3 tag (the frames of the other version go). note tells what an ID3v2.3 tag could not
+// hold (empty when it held everything).
+bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, std::string& error, std::string& note);
 bool SetLength(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 bool SetPlayCounter(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 
