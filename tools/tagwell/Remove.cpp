@@ -29,6 +29,10 @@ int Remove(const Args& arguments) {
         return 1;
     }
     const TEditLock lock(file);
+    if (!lock.Held()) {
+        std::cerr << "tagwell: " << file << ": " << lock.Problem() << "\n";
+        return 1;
+    }
     int status = 0;
     if (v1) {
         const int32_t result = ID3v1RemoveTag(FileNameToUnicode(file));

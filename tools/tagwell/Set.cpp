@@ -117,7 +117,10 @@ std::string SetOptionsHelp() {
     return text;
 }
 
-int Set(const Args& args) {
+int Set(const Args& arguments) {
+    Args args = arguments;
+    // A file that is neither MPEG audio nor tagged gets a new tag only when forced.
+    const bool force = TakeFlag(args, "--force");
     if (args.empty()) return SetUsage();
     const std::string& file = args[0];
     SetSettings settings;
@@ -171,6 +174,11 @@ int Set(const Args& args) {
     if (edits.empty() && id3v1Edits.empty()) return SetUsage();
     // Another tagwell editing the file waits until this edit is saved, and reads what it saved.
     const TEditLock lock(file);
+    if (!lock.Held()) {
+        std::cerr << "tagwell: " << file << ": " << lock.Problem() << "\n";
+        return 1;
+    }
+    if (!edits.empty() && !TagPlacementOrComplain(file, force, std::cerr)) return 1;
     // The ID3v1 edits are applied and checked before anything is saved.
     TID3v1Tag v1;
     if (!id3v1Edits.empty()) {
