@@ -189,7 +189,12 @@ FileReport WaveformOf(const std::string& file, const WaveformSettings& settings,
         output.err << *settings.png << ": cannot write the picture\n";
         report = {Outcome::Failed, "cannot write the picture"};
     }
-    if (settings.store) {
+    if (settings.store && cache.empty()) {
+        // A stream whose length the decoder cannot tell gives no points: nothing to store.
+        const std::string reason = "no waveform computed (the stream's length is unknown or zero), nothing stored";
+        output.err << file << ": " << reason << "\n";
+        report = {Outcome::Failed, reason};
+    } else if (settings.store) {
         const FileReport stored = StoreWaveform(file, cache, output);
         if (stored.outcome == Outcome::Failed) report = stored;
     }

@@ -53,7 +53,7 @@ const std::map<std::string, Command>& CommandTable() {
          {ExtractPictures, "extract-pictures FILE DIR", "write every attached picture into DIR",
           "Writes every attached picture as DIR/picture-N.EXT (N from 1, EXT from the MIME type).\n"}},
         {"set",
-         {Set, "set FILE OPTION...", "edit frames (a new tag is ID3v2.3 unless --v24)", ""}},
+         {Set, "set [--force] FILE OPTION...", "edit frames (a new tag is ID3v2.3 unless --v24)", ""}},
         {"remove",
          {Remove, "remove [--v1|--all] FILE", "remove the ID3v2 tag, the ID3v1 tag, or both",
           "  --v1                 remove the ID3v1 tag instead of the ID3v2 tag\n"
