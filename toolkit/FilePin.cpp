@@ -97,9 +97,12 @@ int TPinnedFile::Open(const std::string& path, bool followLinks, const std::opti
 
 int TPinnedFile::Lock(const std::function<bool()>& stopped, const std::function<void()>& waiting) {
     TState& s = *state_;
-    if (s.fd < 0) return EBADF;
     if (s.locked) return 0;
-    if (!s.writable) {
+    if (s.fd < 0) {
+        // Closed by a wait that was stopped: the name's file as it is now.
+        if (s.name.empty()) return EBADF;
+        if (const int error = s.Reopen(O_RDWR); error != 0) return error;
+    } else if (!s.writable) {
         // The same file, opened for writing: a write lock needs that.
         const TFileIdentity before = s.identity;
         if (const int error = s.Reopen(O_RDWR); error != 0) return error;
