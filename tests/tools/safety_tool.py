@@ -242,6 +242,8 @@ def held_file_lock(d):
         check(waiting and b"waiting for another program that holds the file locked" in err,
               f"the wait is told: {err!r}")
         check(stopped, f"the first SIGTERM ends the wait: {batch.returncode} {err!r}")
+        check(b"1 interrupted (left as they were)" in err and b"1 not started" in err,
+              f"the summary tells the interrupted file from failed ones: {err!r}")
         check(read(songs[0]) == before, "the held file is untouched")
     finally:
         holder.kill()

@@ -180,24 +180,28 @@ FileReport RunOne(const std::string& file, FileOutput& output, const FileWork& w
 // and every failed file with its reason.
 void PrintSummary(const std::string& command, const std::vector<std::string>& files,
                   const std::vector<FileReport>& reports, size_t started, const FileList& list) {
-    size_t done = 0, skipped = 0, failed = list.problems.size();
+    size_t done = 0, skipped = 0, failed = list.problems.size(), interrupted = 0;
     std::map<std::string, size_t> skipReasons;
     for (size_t i = 0; i < started; ++i) {
         switch (reports[i].outcome) {
             case Outcome::Done: ++done; break;
             case Outcome::Skipped: ++skipped, ++skipReasons[reports[i].reason]; break;
             case Outcome::Failed: ++failed; break;
+            case Outcome::Interrupted: ++interrupted; break;
         }
     }
     std::ostringstream text;
     text << command << ": " << files.size() + list.problems.size() << " files: " << done << " done, " << skipped
          << " skipped, " << failed << " failed";
+    if (interrupted > 0) text << ", " << interrupted << " interrupted (left as they were)";
     if (started < files.size()) text << ", " << files.size() - started << " not started (interrupted)";
     text << "\n";
     for (const auto& [reason, count] : skipReasons) text << "  skipped " << count << ": " << reason << "\n";
     for (const SourceProblem& problem : list.problems) text << "  failed: " << problem.name << ": " << problem.reason << "\n";
     for (size_t i = 0; i < started; ++i)
-        if (reports[i].outcome == Outcome::Failed) text << "  failed: " << files[i] << ": " << reports[i].reason << "\n";
+        if (reports[i].outcome == Outcome::Failed || reports[i].outcome == Outcome::Interrupted)
+            text << "  " << (reports[i].outcome == Outcome::Failed ? "failed" : "interrupted") << ": " << files[i] << ": "
+                 << reports[i].reason << "\n";
     std::cerr << text.str() << std::flush;
 }
 

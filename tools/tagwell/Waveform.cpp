@@ -68,7 +68,7 @@ FileReport StoreWaveform(const std::string& file, const TID3v2SampleCache& cache
     const TEditLock lock(file);
     if (!lock.Held()) {
         output.err << file << ": " << lock.Problem() << "\n";
-        return {Outcome::Failed, lock.Problem()};
+        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
     }
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(name);
@@ -170,7 +170,7 @@ FileReport WaveformOf(const std::string& file, const WaveformSettings& settings,
     }
     if (result.cancelled) {
         output.err << file << ": interrupted, nothing written\n";
-        return {Outcome::Failed, "interrupted, nothing written"};
+        return {Outcome::Interrupted, "interrupted, nothing written"};
     }
     const auto& cache = result.cache;
     unsigned peak = 0;
@@ -196,7 +196,7 @@ FileReport WaveformOf(const std::string& file, const WaveformSettings& settings,
         report = {Outcome::Failed, reason};
     } else if (settings.store) {
         const FileReport stored = StoreWaveform(file, cache, output);
-        if (stored.outcome == Outcome::Failed) report = stored;
+        if (stored.outcome != Outcome::Done) report = stored;
     }
     return report;
 }
