@@ -47,7 +47,9 @@ bool ParseBatchArguments(const std::string& command, const Args& args, const std
                          const std::vector<std::string>& valueOptions, CommandLine& line, bool emptyValues = false,
                          bool namesRequired = true);
 
-enum class Outcome { Done, Skipped, Failed };
+// Interrupted: a stop (Ctrl-C, SIGTERM, SIGHUP) ended the file's work before it was done; the file
+// was left as it was.
+enum class Outcome { Done, Skipped, Failed, Interrupted };
 
 struct FileReport {
     Outcome outcome = Outcome::Done;

@@ -54,6 +54,7 @@ struct CopyPlan {
     std::vector<FrameCopy> frames[2];  // for ID3v2.3 and 2.4
     uint8_t sourceVersion = 3;
     bool preserveTimes = false;
+    bool force = false;
 };
 
 FileReport CopyOne(const std::string& file, FileOutput& output, const CopyPlan& plan) {
@@ -63,11 +64,17 @@ FileReport CopyOne(const std::string& file, FileOutput& output, const CopyPlan& 
     };
     const TFileTimes times = plan.preserveTimes ? TFileTimes::Of(file) : TFileTimes{};
     const TEditLock lock(file);
+    if (!lock.Held()) {
+        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
+        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
+    }
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
     if (loaded == TAGWELL_ERROR_OPENING_FILE) return fail(FailureText(loaded));
     if (loaded == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) return fail("ID3v2." + std::to_string(tag.MajorVersion) + " tag not supported");
     if (loaded != TAGWELL_SUCCESS) {
+        // A file that is neither MPEG audio nor tagged gets a new tag only when forced.
+        if (!TagPlacementOrComplain(file, plan.force, output.err)) return {Outcome::Failed, "not MPEG audio; nothing written"};
         tag.Clear();
         tag.MajorVersion = plan.sourceVersion;
     }
@@ -98,7 +105,7 @@ FileReport CopyOne(const std::string& file, FileOutput& output, const CopyPlan& 
 
 int Copy(const Args& args) {
     CommandLine line;
-    if (!ParseBatchArguments("copy", args, {"--preserve-times"}, {"--only"}, line)) return kExitUsage;
+    if (!ParseBatchArguments("copy", args, {"--preserve-times", "--force"}, {"--only"}, line)) return kExitUsage;
     auto& names = line.batch.sources.names;
     if (names.empty() || (names.size() < 2 && !line.batch.sources.listFile)) {
         std::cerr << "tagwell copy: a SOURCE and at least one TARGET wanted\n" << CommandHelp("copy");
@@ -108,6 +115,7 @@ int Copy(const Args& args) {
     plan.source = names.front();
     names.erase(names.begin());
     plan.preserveTimes = line.flags.contains("--preserve-times");
+    plan.force = line.flags.contains("--force");
     if (const auto only = line.values.find("--only"); only != line.values.end()) {
         std::stringstream list(only->second);
         for (std::string id; std::getline(list, id, ',');) {

@@ -24,6 +24,10 @@ FileReport RemoveOne(const std::string& file, FileOutput& output, bool v1, bool 
         return {Outcome::Failed, reason};
     }
     const TEditLock lock(file);
+    if (!lock.Held()) {
+        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
+        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
+    }
     FileReport report{Outcome::Skipped, "no tag to remove"};
     auto fail = [&](const std::string& reason) {
         output.err << "tagwell: " << file << ": " << reason << "\n";

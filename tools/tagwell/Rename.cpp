@@ -49,6 +49,13 @@ FileReport RenameOne(const std::string& file, FileOutput& output, const TNameTem
         output.err << "tagwell: " << file << ": " << reason << "\n";
         return FileReport{Outcome::Failed, reason};
     };
+    // An edit of the file in progress ends before it is renamed (its save would otherwise bring
+    // the old name back).
+    const TEditLock lock(file);
+    if (!lock.Held()) {
+        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
+        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
+    }
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
     if (loaded == TAGWELL_ERROR_OPENING_FILE) return fail(FailureText(loaded));
@@ -72,7 +79,11 @@ FileReport RenameOne(const std::string& file, FileOutput& output, const TNameTem
         RemoveFolders(made);
         return fail(error);
     }
-    if (::renameat2(AT_FDCWD, file.c_str(), AT_FDCWD, target.c_str(), RENAME_NOREPLACE) != 0) {
+    // The file is renamed through the folder it was opened in (FilePin.h), not its path again.
+    std::string entry;
+    const int folder = detail::PinnedFolder(file, entry);
+    if (::renameat2(folder >= 0 ? folder : AT_FDCWD, folder >= 0 ? entry.c_str() : file.c_str(), AT_FDCWD,
+                    target.c_str(), RENAME_NOREPLACE) != 0) {
         const int code = errno;
         RemoveFolders(made);
         if (code == EEXIST) return fail(target.string() + " exists; nothing renamed");

@@ -37,6 +37,7 @@ struct SetSettings {
     bool preserveTimes = false;
     bool v1FromV2 = false;
     bool dryRun = false;
+    bool force = false;  // a new tag also in front of a file that is neither MPEG audio nor tagged
     std::optional<std::string> jsonImport;  // --from-json FILE
     std::optional<std::string> csvImport;   // --from-csv FILE
 };
@@ -247,6 +248,8 @@ const std::vector<SetOption>& SetOptions() {
          }},
         {"--dry-run", nullptr, "save nothing: tell what --from-name reads and which files would be saved",
          Kind::Setting, [](SetSettings& s, const std::string&, std::string&) { return s.dryRun = true; }},
+        {"--force", nullptr, "also give a tag to a file that is neither MPEG audio nor tagged (WAV, FLAC, ...)",
+         Kind::Setting, [](SetSettings& s, const std::string&, std::string&) { return s.force = true; }},
         {"--preserve-times", nullptr, "keep each file's modification and access times", Kind::Setting,
          [](SetSettings& s, const std::string&, std::string&) { return s.preserveTimes = true; }},
         {"--v1-from-v2", nullptr,
@@ -340,6 +343,10 @@ FileReport SetOne(const std::string& file, FileOutput& output, const SetPlan& pl
     const TFileTimes times = settings.preserveTimes ? TFileTimes::Of(file) : TFileTimes{};
     // Another tagwell editing the file waits until this edit is saved, and reads what it saved.
     const TEditLock lock(file);
+    if (!lock.Held()) {
+        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
+        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
+    }
     const std::vector<FieldEdit>* imported = plan.Imported(file);
     bool writesV2 = !plan.edits.empty() || settings.convertTo24 || imported;
     const bool writesV1 = !plan.id3v1Edits.empty() || settings.v1FromV2;
@@ -384,6 +391,9 @@ FileReport SetOne(const std::string& file, FileOutput& output, const SetPlan& pl
         if (settings.v1FromV2) FillID3v1FromID3v2(tag, v1);
         if (!ApplyID3v1Edits(v1, plan, error)) return Failed(output, file, error, true);
     }
+    // A file that is neither MPEG audio nor tagged gets a new tag only when forced.
+    if (writesV2 && !hasV2 && !TagPlacementOrComplain(file, settings.force, output.err))
+        return {Outcome::Failed, "not MPEG audio; nothing written"};
     if (settings.dryRun) {
         output.out << file << ": would be saved (" << (writesV2 ? "ID3v2" : "") << (writesV2 && writesV1 ? " and " : "")
                    << (writesV1 ? "ID3v1" : "") << ")\n";

@@ -56,7 +56,7 @@ const std::map<std::string, Command>& CommandTable() {
          {ExtractPictures, "extract-pictures FILE DIR", "write every attached picture into DIR",
           "Writes every attached picture as DIR/picture-N.EXT (N from 1, EXT from the MIME type).\n"}},
         {"set",
-         {Set, "set OPTION... [-r] FILE|FOLDER...", "edit frames (a new tag is ID3v2.3 unless --v24)", "", true}},
+         {Set, "set [--force] OPTION... [-r] FILE|FOLDER...", "edit frames (a new tag is ID3v2.3 unless --v24)", "", true}},
         {"remove",
          {Remove, "remove [--v1|--all] [-r] FILE|FOLDER...", "remove the ID3v2 tag, the ID3v1 tag, or both",
           "  --v1                 remove the ID3v1 tag instead of the ID3v2 tag\n"
@@ -88,12 +88,13 @@ const std::map<std::string, Command>& CommandTable() {
           "  --dry-run            show every rename, do none\n",
           true}},
         {"copy",
-         {Copy, "copy [--only ID,...] SOURCE [-r] TARGET|FOLDER...", "copy the ID3v2 tag of SOURCE to the targets",
+         {Copy, "copy [--only ID,...] [--force] SOURCE [-r] TARGET|FOLDER...", "copy the ID3v2 tag of SOURCE to the targets",
           "Copies every frame of SOURCE's ID3v2 tag, pictures included, in place of the target's frames;\n"
           "a target with a tag of the other version gets the frames converted to it.\n"
           "  --only ID,...        copy only the frames of these identifiers (the target's frames of\n"
           "                       these identifiers are replaced, its others kept)\n"
-          "  --preserve-times     keep each target's modification and access times\n",
+          "  --preserve-times     keep each target's modification and access times\n"
+          "  --force              also give a tag to a target that is neither MPEG audio nor tagged\n",
           true}},
         {"dump",
          {Dump, "dump [--json] FILE FRAME", "hex listing of a frame (identifier or index)",
