@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "FileReplace.h"
 #include "ErrorBoundary.h"
+#include "FileLocation.h"
+#include "FilePin.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,18 +19,12 @@
 
 namespace tagwell {
 
+using detail::BaseName;
+using detail::FolderOf;
+using detail::Locate;
+using detail::TFolder;
+
 namespace {
-
-std::string FolderOf(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    if (slash == std::string::npos) return ".";
-    return slash == 0 ? "/" : path.substr(0, slash);
-}
-
-std::string BaseName(const std::string& path) {
-    const auto slash = path.find_last_of('/');
-    return slash == std::string::npos ? path : path.substr(slash + 1);
-}
 
 // The temporary files of a replacement are hidden and named after this project and process:
 // .tagwell-PID-N.tmp. A file of that pattern that no process holds open is what a replacement
@@ -50,56 +46,8 @@ bool IsTemporaryName(std::string_view name) {
 }
 
 constexpr int kNameAttempts = 1000;
-constexpr int kMostLinks = 40;
-
-// An open folder descriptor, closed with its owner.
-class TFolder {
-public:
-    TFolder() = default;
-    ~TFolder() { Reset(-1); }
-    TFolder(const TFolder&) = delete;
-    TFolder& operator=(const TFolder&) = delete;
-    // Opens path relative to the folder at: for reading where allowed (a flush of the folder
-    // needs that), else as a plain path descriptor.
-    bool Open(int at, const std::string& path) {
-        int fd = ::openat(at, path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0 && errno == EACCES) fd = ::openat(at, path.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
-        if (fd < 0) return false;
-        Reset(fd);
-        return true;
-    }
-    int Handle() const { return fd_; }
-    void Swap(TFolder& other) { std::swap(fd_, other.fd_); }
-
-private:
-    void Reset(int fd) {
-        if (fd_ >= 0) ::close(fd_);
-        fd_ = fd;
-    }
-    int fd_ = -1;
-};
-
-// Finds the folder and name of the file path names, following a symbolic link in the last
-// component (the folders on the way are resolved by the system). errno on failure, else 0.
-int Locate(const std::string& path, TFolder& folder, std::string& name) {
-    if (!folder.Open(AT_FDCWD, FolderOf(path))) return errno;
-    name = BaseName(path);
-    for (int links = 0;; ++links) {
-        struct stat st {};
-        if (::fstatat(folder.Handle(), name.c_str(), &st, AT_SYMLINK_NOFOLLOW) != 0) return errno;
-        if (!S_ISLNK(st.st_mode)) return 0;
-        if (links == kMostLinks) return ELOOP;
-        std::string target(static_cast<size_t>(std::max<off_t>(st.st_size, 0)) + PATH_MAX, '\0');
-        const ssize_t n = ::readlinkat(folder.Handle(), name.c_str(), target.data(), target.size());
-        if (n < 0) return errno;
-        target.resize(static_cast<size_t>(n));
-        TFolder next;
-        if (!next.Open(target.front() == '/' ? AT_FDCWD : folder.Handle(), FolderOf(target))) return errno;
-        folder.Swap(next);
-        name = BaseName(target);
-    }
-}
-
+// Tests for other openers of a file before it is refused as open elsewhere (10 ms apart).
+constexpr int kBusyRetries = 20;
 // Opens a new temporary file under the first free name of the series.
 int CreateNamedTemporary(int folder, TFileStream& temp, std::string& usedName) {
     for (int attempt = 0; attempt < kNameAttempts; ++attempt) {
@@ -227,8 +175,11 @@ unsigned ProcessUmask() {
 // Writes a temporary file in folder through write() and renames it to target there, with the
 // permission bits mode. With owner given, the copy gets that owner and group before a byte is
 // written, or the replacement is refused.
+// With pinned (the pinned file's name), the copy that takes the name is locked like the file
+// was and stays pinned.
 TReplaceOutcome WriteAndRename(const TFolder& folder, const std::string& target, unsigned mode,
-                               const struct stat* owner, const std::function<bool(TFileStream& temp)>& write) {
+                               const struct stat* owner, const std::function<bool(TFileStream& temp)>& write,
+                               const std::string* pinned = nullptr) {
     using TStage = TReplaceOutcome::TStage;
     TFileStream temp;
     std::string usedName;  // empty while the temporary file has no name
@@ -267,9 +218,22 @@ TReplaceOutcome WriteAndRename(const TFolder& folder, const std::string& target,
             return abandon(error, TStage::Committing);
         }
     }
+    // An edit that holds the file locked holds the copy locked before it takes the name: another
+    // editor waiting for the name finds the new file taken too.
+    const bool locked = pinned && detail::PinLocked(*pinned);
+    if (locked) {
+        struct flock lock {};
+        lock.l_type = F_WRLCK;
+        lock.l_whence = SEEK_SET;
+        if (::fcntl(temp.Handle(), F_OFD_SETLK, &lock) != 0) return abandon(errno, TStage::Committing);
+    }
     if (::renameat(folder.Handle(), usedName.c_str(), folder.Handle(), target.c_str()) != 0)
         return abandon(errno, TStage::Committing);
     usedName.clear();
+    if (pinned) {
+        const int held = ::fcntl(temp.Handle(), F_DUPFD_CLOEXEC, 0);
+        if (held >= 0) detail::PinReplacement(*pinned, held);
+    }
     // The rename is done: the content is in place whatever closing reports.
     temp.Close();
     ::fsync(folder.Handle());
@@ -285,7 +249,13 @@ TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path,
     if (!original.IsOpen()) return {EBADF, TStage::Preparing};
     TFolder folder;
     std::string target;
-    if (const int error = Locate(path, folder, target); error != 0) return {error, TStage::Preparing};
+    // A pinned file is replaced where it was opened, whatever its name leads to by now.
+    const int pinnedFolder = detail::PinnedFolder(path, target);
+    if (pinnedFolder >= 0) {
+        if (!folder.Open(pinnedFolder, ".")) return {errno, TStage::Preparing};
+    } else if (const int error = Locate(path, folder, target); error != 0) {
+        return {error, TStage::Preparing};
+    }
     struct stat opened {}, named {};
     if (::fstat(original.Handle(), &opened) != 0) return {errno, TStage::Preparing};
     if (::fstatat(folder.Handle(), target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return {errno, TStage::Preparing};
@@ -293,9 +263,16 @@ TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path,
     // The name must still lead to the file the caller read.
     if (named.st_dev != opened.st_dev || named.st_ino != opened.st_ino) return {ESTALE, TStage::Preparing};
     // Replacing the file while another process holds it open would pull it from under that
-    // process.
-    if (const int error = ExclusiveAccessError(original.Handle()); error != 0) return {error, TStage::Refused};
-    return WriteAndRename(folder, target, opened.st_mode & 07777, &opened, write);
+    // process. Another tagwell waiting for the file's lock opens it for a moment now and then:
+    // such an opening is waited out for a little while.
+    int access = ExclusiveAccessError(original.Handle());
+    for (int attempt = 0; access == EBUSY && attempt < kBusyRetries; ++attempt) {
+        const timespec pause{0, 10'000'000};
+        ::nanosleep(&pause, nullptr);
+        access = ExclusiveAccessError(original.Handle());
+    }
+    if (access != 0) return {access, TStage::Refused};
+    return WriteAndRename(folder, target, opened.st_mode & 07777, &opened, write, pinnedFolder >= 0 ? &path : nullptr);
 }
 
 TReplaceOutcome WriteFileWhole(const std::string& path, const std::function<bool(TFileStream& temp)>& write) {

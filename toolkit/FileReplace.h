@@ -39,7 +39,10 @@ bool OpenForReplace(TFileStream& original, const std::string& path);
 // open (TestExclusiveAccess), and when the copy cannot be given the original's owner and group
 // (someone other than the owner and not privileged): the file never changes hands silently.
 //
-// A symbolic link is followed, so the file it points to is replaced and the link stays. The work
+// A symbolic link is followed, so the file it points to is replaced and the link stays; a file
+// pinned by the calling thread (FilePin.h) is replaced where the pin opened it instead, and the
+// pin, with its lock, moves to the new file. While another process holds the file open the test
+// is repeated for 200 ms before the replacement is refused (a waiting editor opens it briefly). The work
 // is done relative to the folder's descriptor, so a path of any length that opens also
 // replaces. The temporary file lives in the folder of the file replaced, under a hidden name of
 // this project's pattern (.tagwell-PID-N.tmp, never following or overwriting an existing file or

@@ -1,5 +1,6 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "Streams.h"
+#include "FilePin.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -273,9 +274,15 @@ bool TFileStream::Open(const std::string& path, TFileMode mode, unsigned permiss
         case TFileMode::Create: flags |= O_RDWR | O_CREAT | O_TRUNC; break;
         case TFileMode::CreateNew: flags |= O_RDWR | O_CREAT | O_EXCL | O_NOFOLLOW; break;
     }
-    do {
-        fd_ = ::open(path.c_str(), flags, permissions);
-    } while (fd_ < 0 && errno == EINTR);
+    // A file pinned by this thread is opened through its pin, never by its name again.
+    if (const std::optional<int> pinned = detail::OpenPinned(path, flags)) {
+        fd_ = *pinned >= 0 ? *pinned : -1;
+        if (*pinned < 0) errno = -*pinned;
+    } else {
+        do {
+            fd_ = ::open(path.c_str(), flags, permissions);
+        } while (fd_ < 0 && errno == EINTR);
+    }
     if (fd_ < 0) {
         lastError_ = errno;
         return false;

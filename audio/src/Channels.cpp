@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // Channel creation and release, positions, lengths and channel information.
+#include <algorithm>
+#include <climits>
 #include <cmath>
 
 #include "Engine.h"
@@ -147,7 +149,9 @@ int64_t ChannelGetLength(uint32_t handle, uint32_t mode) noexcept {
         if (!channel) return -1;
         std::lock_guard lock(channel->mutex);
         const int64_t frames = channel->LengthFrames();
-        if (frames < 0) {
+        // A decoder that does not know the length may report a huge count: unknown, not a product
+        // that overflows.
+        if (frames < 0 || frames > INT64_MAX / std::max<int64_t>(channel->BytesPerFrame(), 1)) {
             SetError(AUDIO_ERROR_UNKNOWN);
             return -1;
         }

@@ -5,6 +5,7 @@
 // tag is written unsynchronised.
 #include <algorithm>
 #include <climits>
+#include <cstdint>
 #include <zlib.h>
 
 #include "Tagwell.h"
@@ -59,6 +60,21 @@ bool Inflate(std::span<const uint8_t> in, size_t limit, uint32_t sizeHint, std::
     return true;
 }
 
+// What a frame's payload may inflate to. Text, lists and pictures pack a few times at most, so a
+// frame is held to kMostGrowth times its compressed bytes (at least kLeastLimit, which small
+// frames of repetitive text need); the waveform frame of a quiet stream packs far better and may
+// reach 4 MB, the waveform of hours of audio (a longer one is computed again). Never more than a
+// frame can hold.
+constexpr size_t kMostGrowth = 16;
+constexpr size_t kLeastLimit = size_t{1} << 20;
+constexpr size_t kMostWaveform = size_t{4} << 20;
+
+size_t InflationLimit(const TID3v2Frame& frame, size_t compressed) {
+    size_t limit = std::max(kLeastLimit, compressed > SIZE_MAX / kMostGrowth ? SIZE_MAX : compressed * kMostGrowth);
+    if (frame.ID == TFrameID{'S', 'E', 'S', 'C'}) limit = std::max(limit, kMostWaveform);
+    return std::min<size_t>(limit, TAGWELL_MAX_SYNCSAFE);
+}
+
 }  // namespace
 
 bool TID3v2Frame::Compress() noexcept {
@@ -87,9 +103,12 @@ bool TID3v2Frame::DeCompress() noexcept {
         if (Stream.Size() < 5) return false;
         std::vector<uint8_t> scratch;
         const std::span<const uint8_t> plain = PlainPayload(*this, scratch);
+        // Refused before anything is allocated when the frame announces more than it may hold.
+        const size_t limit = InflationLimit(*this, plain.size());
+        const uint32_t announced = DataLengthIndicator ? DataLengthIndicatorValue : 0;
+        if (announced > limit) return false;
         std::vector<uint8_t> unpacked;
-        if (!Inflate(plain, TAGWELL_MAX_SYNCSAFE, DataLengthIndicator ? DataLengthIndicatorValue : 0, unpacked))
-            return false;
+        if (!Inflate(plain, limit, announced, unpacked)) return false;
         Stream.Assign(std::move(unpacked));
         Compressed = false;
         DataLengthIndicator = false;

@@ -311,6 +311,19 @@ TEST_F(ComponentCacheTest, HostDecoderIsFreedByTheThreadButNotByTheDirectRoute) 
 
 // --- Writing the cache into the tag ------------------------------------------------------------
 
+// Only MPEG audio takes a new tag in front: a WAV file keeps its header first (other programs
+// read it no more otherwise) and gets no tag, even with AlwaysWriteSESC; the cache is computed.
+TEST_F(ComponentCacheTest, AlwaysWriteSESCPutsNoTagInFrontOfAWavFile) {
+    const std::string wav = MakeWav(dir, "short.wav", 8000, 2, 1.0);
+    const auto before = ReadBytes(wav);
+    comp->SetWriteSESC(true);
+    comp->SetAlwaysWriteSESC(true);
+    ASSERT_TRUE(comp->StreamOpen(U16(wav), 0, 0));
+    ASSERT_TRUE(WaitFor([&] { return !finished.empty(); }));
+    EXPECT_FALSE(Slot().SampleCache.empty());
+    EXPECT_EQ(ReadBytes(wav), before);
+}
+
 TEST_F(ComponentCacheTest, WriteSESCNeedsAlwaysWriteSESCForAFileWithoutTag) {
     const std::string mp3 = MakeMp3(dir, "tone.mp3", 2, 1.0);
     const auto before = ReadBytes(mp3);

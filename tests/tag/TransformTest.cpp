@@ -186,6 +186,31 @@ TEST(Compression, DecompressionStopsAtTheLargestFramePayload) {
     EXPECT_TRUE(frame.Compressed);
 }
 
+// A frame inflates to at most 16 times its compressed size (1 MB at least; a waveform frame, which
+// packs far better when the audio is quiet, 4 MB), and never to more than it announces it holds.
+TEST(Compression, InflationIsBoundedByTheFrameKindAndItsSize) {
+    struct Case {
+        const char* id;
+        size_t plain;
+        uint32_t announced;  // 0: no data length given
+        bool inflates;
+    };
+    for (const Case& c : {Case{"TXXX", 900 << 10, 0, true}, Case{"TXXX", 4 << 20, 0, false},
+                          Case{"SESC", 3 << 20, 0, true}, Case{"SESC", 5 << 20, 0, false},
+                          Case{"TXXX", 1000, 200u << 20, false}, Case{"TXXX", 1000, 1000, true}}) {
+        SCOPED_TRACE(std::string(c.id) + " of " + std::to_string(c.plain) + " bytes");
+        TID3v2Frame frame;
+        std::copy(c.id, c.id + 4, frame.ID.begin());
+        frame.Stream.Assign(Bytes(c.plain, 0));
+        ASSERT_TRUE(frame.Compress());
+        const int64_t packed = frame.Stream.Size();
+        frame.DataLengthIndicator = c.announced != 0;
+        frame.DataLengthIndicatorValue = c.announced;
+        EXPECT_EQ(frame.DeCompress(), c.inflates);
+        EXPECT_EQ(frame.Stream.Size(), c.inflates ? static_cast<int64_t>(c.plain) : packed);
+    }
+}
+
 TEST(Crc, OfAbcAndOfNothing) {
     TMemoryStream abc(Ascii("abc"));
     uint32_t crc = 1;

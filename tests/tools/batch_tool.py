@@ -96,9 +96,10 @@ def walk_and_resume(work, mp3):
     names = stdout_files(first.stdout, stored)
     check(sorted(names) == sorted(good * 2), f"every good file done once (two lines): {sorted(set(names))}")
     err = first.stderr
-    check(b"6 done, 0 skipped, 2 failed" in err, f"summary counts: {err!r}")
-    for path in bad:
-        check(re.search(rb"failed: " + re.escape(path) + rb": \S", err) is not None, f"{path!r} failed with a reason")
+    check(b"6 done, 1 skipped, 1 failed" in err, f"summary counts: {err!r}")
+    # The file that is not audio gets no tag in front; the unreadable one fails.
+    check(b"skipped 1: not MPEG audio: no ID3v2 tag is put in front of it" in err, f"not audio skipped: {err!r}")
+    check(re.search(rb"failed: " + re.escape(bad[1]) + rb": \S", err) is not None, f"{bad[1]!r} failed with a reason")
     check(b"elsewhere" not in first.stdout + err and b"notes.txt" not in err, "nothing out of the tree or not audio")
     for path in good:
         data = open(path, "rb").read()
@@ -113,7 +114,7 @@ def walk_and_resume(work, mp3):
     second = run("waveform", "--store", "-r", lib)
     names = stdout_files(second.stdout, rb"(.*): stored waveform is current \(\d+ points\), not computed")
     check(sorted(names) == sorted(good), f"second run skips every good file: {second.stdout!r}")
-    check(b"0 done, 6 skipped, 2 failed" in second.stderr and b"skipped 6: stored waveform already current"
+    check(b"0 done, 7 skipped, 1 failed" in second.stderr and b"skipped 6: stored waveform already current"
           in second.stderr, f"second summary: {second.stderr!r}")
     check(all(open(p, "rb").read() == after[p] for p in good), "second run writes nothing")
     forced = run("waveform", "--store", "--force", good[0])

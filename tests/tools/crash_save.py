@@ -39,7 +39,7 @@ def main():
         with open(song, "wb") as f:
             f.write(b"\xff\xfb\x90\x64" + rng.randbytes(SIZE))
         plain = digest(song)
-        set_cmd = [TAGWELL, "set", song, "--text", "TIT2=crash test"]
+        set_cmd = [TAGWELL, "set", "--force", song, "--text", "TIT2=crash test"]
         remove_cmd = [TAGWELL, "remove", song]
 
         # One uninterrupted rewrite each way gives the two versions and the time a run takes.
@@ -106,7 +106,7 @@ def killed_before_rename(work, song, set_cmd):
     other = os.path.join(work, "other.mp3")
     with open(other, "wb") as f:
         f.write(b"\xff\xfb\x90\x64" * 1000)
-    subprocess.run([TAGWELL, "set", other, "--text", "TIT2=x"], check=True, capture_output=True)
+    subprocess.run([TAGWELL, "set", "--force", other, "--text", "TIT2=x"], check=True, capture_output=True)
     left = sorted(os.listdir(work))
     if left != ["other.mp3", "song.mp3"]:
         print(f"FAIL the next rewrite in the folder left {left}")

@@ -98,7 +98,7 @@ def full_disk(d):
     with open(plain, "wb") as f:
         f.write(tag(frame("TIT2", b"\0Old"), 200) + AUDIO)
     size = os.path.getsize(plain)
-    result = run("set", plain, "--text", "TIT2=New", "--v1-title", "New", limit=size + 10)
+    result = run("set", "--force", plain, "--text", "TIT2=New", "--v1-title", "New", limit=size + 10)
     check(result.returncode == 1 and b"the ID3v2 tag was saved" in result.stderr and os.path.getsize(plain) == size,
           "set --text --v1-title on a full disk: %d %r size %d" % (result.returncode, result.stderr,
                                                                    os.path.getsize(plain)))
@@ -129,7 +129,7 @@ def concurrent_edits(d):
             results = {}
 
             def edit(fid, name):
-                results[fid] = run("set", name, "--text", "%s=%s" % (fid, fid.lower()))
+                results[fid] = run("set", "--force", name, "--text", "%s=%s" % (fid, fid.lower()))
             threads = [threading.Thread(target=edit, args=pair) for pair in zip(("TIT2", "TPE1"), names)]
             for t in threads:
                 t.start()
@@ -175,7 +175,7 @@ def latin1_names(d):
         f.write(AUDIO)
     out = subprocess.run([TAGWELL, "info", name], capture_output=True)
     check(out.returncode == 0 and b"Latin" in out.stdout, "info of a Latin-1 name: %r" % out.stdout)
-    out = subprocess.run([TAGWELL, "set", name, "--text", "TIT2=x", "--v1-title", "Changed"], capture_output=True)
+    out = subprocess.run([TAGWELL, "set", "--force", name, "--text", "TIT2=x", "--v1-title", "Changed"], capture_output=True)
     check(out.returncode == 0, "set of a Latin-1 name: %r" % out.stderr)
     with open(decoy, "rb") as f:
         check(f.read() == AUDIO, "the file named with U+FFFD was edited")

@@ -34,7 +34,7 @@ def refused_rewrites(d):
     with open(held, "wb") as f:
         f.write(AUDIO)
     with open(held, "rb"):
-        result = run("set", held, "--text", long_title)
+        result = run("set", "--force", held, "--text", long_title)
     expected = f"tagwell: {held}: cannot save the ID3v2 tag: cannot write: the file is open in another process\n"
     if result.returncode != 1 or expected not in result.stderr:
         failures.append(f"held open: status {result.returncode}, stderr {result.stderr!r}")
@@ -51,7 +51,7 @@ def refused_rewrites(d):
     def as_third_user():
         os.setgid(65533)
         os.setuid(65533)
-    for args, what in ((["set", others, "--text", long_title], "save the ID3v2 tag"),
+    for args, what in ((["set", "--force", others, "--text", long_title], "save the ID3v2 tag"),
                        (["remove", others], "remove the ID3v2 tag")):
         result = subprocess.run([TAGWELL, *args], capture_output=True, text=True, preexec_fn=as_third_user)
         expected = f"tagwell: {others}: cannot {what}: cannot write: the file belongs to another user\n"
@@ -81,7 +81,7 @@ def main():
             (["subsongs", missing], f"{missing}: {no_file}"),
             (["extract-pictures", missing, d], f"{missing}: no readable ID3v2 tag: {no_file}"),
             (["info", through_file], f"{through_file}: cannot open: Not a directory"),
-            (["set", plain, "--text", "TIT2=x"], f"{plain}: cannot save the ID3v2 tag: cannot write: File too large"),
+            (["set", "--force", plain, "--text", "TIT2=x"], f"{plain}: cannot save the ID3v2 tag: cannot write: File too large"),
             (["set", plain, "--v1-title", "x"], f"{plain}: cannot save the ID3v1 tag: cannot write: File too large"),
         ]
         tagged = os.path.join(d, "tagged.mp3")
@@ -91,7 +91,7 @@ def main():
             # A full disk while removing: the system's reason, not the general result's text.
             (["remove", tagged], f"{tagged}: cannot remove the ID3v2 tag: File too large"),
         ]
-        limits = {("set", plain): limit, ("remove", tagged): 1000}
+        limits = {("set", plain): limit, ("set", "--force"): limit, ("remove", tagged): 1000}
         for args, expected in cases:
             result = run(*args, limit=limits.get((args[0], args[1])))
             if result.returncode != 1 or f"tagwell: {expected}\n" not in result.stderr:

@@ -131,7 +131,8 @@ def progress_version_help(work):
           any(c.isdigit() for c in version.stdout.decode()), f"--version: {version.stdout!r}")
 
     usage = run("set").stderr.decode()
-    options = [line for line in usage.splitlines() if line.startswith("  --")]
+    # The set options' table; the batch options follow in a table of their own.
+    options = [line for line in usage.split("Files and folders:")[0].splitlines() if line.startswith("  --")]
     check(len(options) > 10, f"set lists its options: {usage!r}")
     # Each help text starts after the option (and its value) and two spaces, in one column.
     columns = set()

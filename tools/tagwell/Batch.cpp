@@ -1,10 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "Batch.h"
+#include "FilePin.h"
 
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cerrno>
 #include <csignal>
+#include <cstring>
+#include <optional>
 #include <cstdio>
 #include <iostream>
 #include <mutex>
@@ -142,11 +146,27 @@ private:
 // One file: a file that exists but is not a regular file (a FIFO, a device, a socket) would make a
 // read wait forever or a write land on a disk, so it fails before any work; so does the work's
 // running out of memory.
-FileReport RunOne(const std::string& file, FileOutput& output, const FileWork& work) {
+// The file is pinned for the work (FilePin.h): every later step reads and writes the file opened
+// here. A file found by a walk is opened without following a symbolic link and must be the file
+// the walk saw.
+FileReport RunOne(const std::string& file, FileOutput& output, const FileWork& work, const FileList& list) {
     struct stat st {};
-    if (::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+    const auto walked = list.walked.find(file);
+    if (walked == list.walked.end() && ::stat(file.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
         output.err << "tagwell: " << file << ": not a regular file\n";
         return {Outcome::Failed, "not a regular file"};
+    }
+    TPinnedFile pin;
+    std::optional<TFileIdentity> expected;
+    if (walked != list.walked.end()) expected = TFileIdentity{walked->second.first, walked->second.second};
+    const int error = pin.Open(file, !expected, expected);
+    if (error != 0 && (expected || (error != ENOENT && error != EACCES))) {
+        const std::string reason = error == ENODEV || error == EISDIR ? "not a regular file"
+                                   : error == ELOOP || error == ESTALE
+                                       ? "no longer the file found in the folder (replaced meanwhile); not touched"
+                                       : std::string("cannot open: ") + std::strerror(error);
+        output.err << "tagwell: " << file << ": " << reason << "\n";
+        return {Outcome::Failed, reason};
     }
     try {
         return work(file, output);
@@ -160,24 +180,28 @@ FileReport RunOne(const std::string& file, FileOutput& output, const FileWork& w
 // and every failed file with its reason.
 void PrintSummary(const std::string& command, const std::vector<std::string>& files,
                   const std::vector<FileReport>& reports, size_t started, const FileList& list) {
-    size_t done = 0, skipped = 0, failed = list.problems.size();
+    size_t done = 0, skipped = 0, failed = list.problems.size(), interrupted = 0;
     std::map<std::string, size_t> skipReasons;
     for (size_t i = 0; i < started; ++i) {
         switch (reports[i].outcome) {
             case Outcome::Done: ++done; break;
             case Outcome::Skipped: ++skipped, ++skipReasons[reports[i].reason]; break;
             case Outcome::Failed: ++failed; break;
+            case Outcome::Interrupted: ++interrupted; break;
         }
     }
     std::ostringstream text;
     text << command << ": " << files.size() + list.problems.size() << " files: " << done << " done, " << skipped
          << " skipped, " << failed << " failed";
+    if (interrupted > 0) text << ", " << interrupted << " interrupted (left as they were)";
     if (started < files.size()) text << ", " << files.size() - started << " not started (interrupted)";
     text << "\n";
     for (const auto& [reason, count] : skipReasons) text << "  skipped " << count << ": " << reason << "\n";
     for (const SourceProblem& problem : list.problems) text << "  failed: " << problem.name << ": " << problem.reason << "\n";
     for (size_t i = 0; i < started; ++i)
-        if (reports[i].outcome == Outcome::Failed) text << "  failed: " << files[i] << ": " << reports[i].reason << "\n";
+        if (reports[i].outcome == Outcome::Failed || reports[i].outcome == Outcome::Interrupted)
+            text << "  " << (reports[i].outcome == Outcome::Failed ? "failed" : "interrupted") << ": " << files[i] << ": "
+                 << reports[i].reason << "\n";
     std::cerr << text.str() << std::flush;
 }
 
@@ -186,7 +210,8 @@ void PrintSummary(const std::string& command, const std::vector<std::string>& fi
 const std::atomic<bool>& StopRequested() { return stopRequested; }
 
 bool ParseBatchArguments(const std::string& command, const Args& args, const std::vector<std::string>& flags,
-                         const std::vector<std::string>& valueOptions, CommandLine& line) {
+                         const std::vector<std::string>& valueOptions, CommandLine& line, bool emptyValues,
+                         bool namesRequired) {
     auto fail = [&](const std::string& message) {
         std::cerr << "tagwell " << command << ": " << message << "\n" << CommandHelp(command);
         return false;
@@ -224,16 +249,18 @@ bool ParseBatchArguments(const std::string& command, const Args& args, const std
             if (!ParseJobs(jobs, line.batch.jobs)) return fail("-j wants a number from 1 to 1024, not '" + jobs + "'");
         } else if (Contains(flags, arg)) {
             line.flags.insert(arg);
+            line.ordered.emplace_back(arg, std::string());
         } else if (Contains(valueOptions, arg)) {
             std::string given;
-            if (!value(given) || given.empty()) return fail(arg + " needs a value");
+            if (!value(given) || (given.empty() && !emptyValues)) return fail(arg + " needs a value");
             line.values[arg] = given;
+            line.ordered.emplace_back(arg, given);
         } else {
             return fail("unknown option " + arg);
         }
     }
     if (sources.nulSeparated && !sources.listFile) return fail("-0 applies to the names of --files-from");
-    if (sources.names.empty() && !sources.listFile) return fail("no file named");
+    if (namesRequired && sources.names.empty() && !sources.listFile) return fail("no file named");
     return true;
 }
 
@@ -252,8 +279,8 @@ int RunBatch(const std::string& command, const BatchOptions& options, const File
     std::vector<FileReport> reports(files.size());
     size_t started = 0;
     if (alone) {
-        FileOutput output{std::cout, std::cerr, true};
-        reports[0] = RunOne(files[0], output, work);
+        FileOutput output{std::cout, std::cerr, true, 0, 1};
+        reports[0] = RunOne(files[0], output, work, list);
         started = 1;
     } else {
         Console console(title, files.size(), ::isatty(STDERR_FILENO) == 1);
@@ -263,8 +290,8 @@ int RunBatch(const std::string& command, const BatchOptions& options, const File
                 const size_t i = next++;
                 if (i >= files.size()) break;
                 std::ostringstream out, err;
-                FileOutput output{out, err, false};
-                reports[i] = RunOne(files[i], output, work);
+                FileOutput output{out, err, false, i, files.size()};
+                reports[i] = RunOne(files[i], output, work, list);
                 console.FileDone(out.str(), err.str());
             }
         };
@@ -279,6 +306,7 @@ int RunBatch(const std::string& command, const BatchOptions& options, const File
         PrintSummary(title, files, reports, started, list);
     }
     if (stopRequested.load()) return 128 + stopSignal.load();
+    if (alone && reports[0].refusedValue) return kExitUsage;
     const bool anyFailed = !list.problems.empty() || std::any_of(reports.begin(), reports.begin() + static_cast<long>(started),
                                                                  [](const FileReport& r) { return r.outcome == Outcome::Failed; });
     return anyFailed ? kExitFailed : kExitDone;

@@ -16,7 +16,7 @@
 
 namespace tagwell::cli {
 
-// Exit statuses of the batch commands (info, waveform, subsongs).
+// Exit statuses of the batch commands (info, waveform, subsongs, set, remove, convert, copy).
 // Stopped by a signal (Ctrl-C, SIGTERM, SIGHUP): 128 + the signal's number, 130 for Ctrl-C.
 inline constexpr int kExitDone = 0;    // every file done or skipped
 inline constexpr int kExitFailed = 1;  // at least one file failed
@@ -33,19 +33,30 @@ struct CommandLine {
     BatchOptions batch;
     std::set<std::string> flags;
     std::map<std::string, std::string> values;
+    // Every option of the command (flags and valued ones, not the batch options) in the order
+    // given, with its value (empty for a flag): for commands whose options act in order.
+    std::vector<std::pair<std::string, std::string>> ordered;
 };
 
 // Parses args (after the command's name): -r, --files-from FILE, -0, -j N, the command's flags and
 // its options with a value; "--" ends the options. False, with the reason and the command's usage
-// on standard error, when an option is unknown or wrong or no file is named.
+// on standard error, when an option is unknown or wrong or no file is named. Options and names
+// may come in any order. A valued option may be given an empty value only when emptyValues; no
+// name at all is wrong only when namesRequired.
 bool ParseBatchArguments(const std::string& command, const Args& args, const std::vector<std::string>& flags,
-                         const std::vector<std::string>& valueOptions, CommandLine& line);
+                         const std::vector<std::string>& valueOptions, CommandLine& line, bool emptyValues = false,
+                         bool namesRequired = true);
 
-enum class Outcome { Done, Skipped, Failed };
+// Interrupted: a stop (Ctrl-C, SIGTERM, SIGHUP) ended the file's work before it was done; the file
+// was left as it was.
+enum class Outcome { Done, Skipped, Failed, Interrupted };
 
 struct FileReport {
     Outcome outcome = Outcome::Done;
     std::string reason;  // why it was skipped or failed, for the summary
+    // Failed on a value that cannot be stored in this file as given: the command's only file so
+    // ends with the status of bad arguments (2), as a value refused before any file would.
+    bool refusedValue = false;
 };
 
 // Where one file's work prints. A file worked on alone prints straight to the process's
@@ -54,6 +65,8 @@ struct FileOutput {
     std::ostream& out;
     std::ostream& err;
     bool alone;  // the only file of the command: it may show progress of its own
+    size_t index = 0;  // the file's place among the files of the command, from 0, in the order named
+    size_t total = 1;  // how many files the command works on
 };
 
 using FileWork = std::function<FileReport(const std::string& file, FileOutput& output)>;

@@ -1,5 +1,7 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 #include "Editing.h"
+#include "Batch.h"
+#include "TagPlacement.h"
 
 #include <algorithm>
 #include <cctype>
@@ -13,86 +15,36 @@
 
 namespace tagwell::cli {
 
-namespace {
-
-// The lock file shared by every user's tagwell, in the system's folder for lock files.
-std::string EditLockPath() {
-    struct stat st {};
-    const bool runLock = ::stat("/run/lock", &st) == 0 && S_ISDIR(st.st_mode);
-    return std::string(runLock ? "/run/lock" : "/tmp") + "/tagwell-edits.lock";
-}
-
-// Opens the shared lock file for writing (a write lock needs that), making it when missing, open
-// to every user. Never follows a link and takes nothing but a regular file; -1 when it cannot.
-int OpenEditLockFile() {
-    const std::string path = EditLockPath();
-    constexpr int kFlags = O_RDWR | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC;
-    for (int attempt = 0; attempt < 3; ++attempt) {
-        // An existing file is opened without O_CREAT: in a shared sticky folder the system may
-        // refuse O_CREAT on another user's file.
-        int fd = ::open(path.c_str(), kFlags);
-        if (fd < 0 && errno == ENOENT) {
-            fd = ::open(path.c_str(), kFlags | O_CREAT | O_EXCL, 0666);
-            if (fd >= 0) ::fchmod(fd, 0666);  // whatever the umask: every user's edits meet here
-            else if (errno == EEXIST) continue;
-        }
-        if (fd < 0) return -1;
-        struct stat st {};
-        if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode)) return fd;
-        ::close(fd);
-        return -1;
-    }
-    return -1;
-}
-
-// The byte of the lock file that stands for a file: its device and inode mixed into the range
-// a lock may start at.
-off_t LockByte(const struct stat& st) {
-    const uint64_t mixed = (static_cast<uint64_t>(st.st_ino) * 0x9E3779B97F4A7C15ULL) ^ static_cast<uint64_t>(st.st_dev);
-    return static_cast<off_t>(mixed & ((uint64_t{1} << 62) - 1));
-}
-
-bool SetLock(int fd, off_t byte, short type, bool wait) {
-    struct flock lock {};
-    lock.l_type = type;
-    lock.l_whence = SEEK_SET;
-    lock.l_start = byte;
-    lock.l_len = 1;
-    int result;
-    while ((result = ::fcntl(fd, wait ? F_OFD_SETLKW : F_OFD_SETLK, &lock)) != 0 && errno == EINTR) {
-    }
-    return result == 0;
-}
-
-// The identity the lock is taken for: the file (through links), or its folder while the file
-// does not exist.
-bool Identity(const std::string& file, struct stat& st) {
-    if (::stat(file.c_str(), &st) == 0) return true;
-    std::filesystem::path folder = std::filesystem::path(file).parent_path();
-    if (folder.empty()) folder = ".";
-    return ::stat(folder.c_str(), &st) == 0;
-}
-
-}  // namespace
-
 TEditLock::TEditLock(const std::string& file) {
-    fd_ = OpenEditLockFile();
-    if (fd_ < 0) return;
-    // The file's name may be given a new file (a rewrite renames its copy over it) while this
-    // process waits: the lock counts only when the name still leads to the file it was taken for.
-    struct stat wanted {};
-    while (Identity(file, wanted)) {
-        if (!SetLock(fd_, LockByte(wanted), F_WRLCK, true)) break;
-        struct stat now {};
-        if (Identity(file, now) && now.st_dev == wanted.st_dev && now.st_ino == wanted.st_ino) return;
-        SetLock(fd_, LockByte(wanted), F_UNLCK, false);
+    TPinnedFile* pin = TPinnedFile::Current(file);
+    if (!pin) {
+        own_ = std::make_unique<TPinnedFile>();
+        const int error = own_->Open(file, true);
+        if (error == ENOENT) return;  // made by the save, whole or not at all
+        if (error != 0) {
+            problem_ = std::strerror(error);
+            return;
+        }
+        pin = own_.get();
     }
-    ::close(fd_);
-    fd_ = -1;
+    const int error = pin->Lock([] { return StopRequested().load(); }, [&file] {
+        std::cerr << "tagwell: " << file << ": waiting for another program that holds the file locked"
+                  << " (an edit in progress; Ctrl-C stops)\n" << std::flush;
+    });
+    if (error == 0 || error == EACCES || error == EROFS || error == EPERM) return;
+    if (error == ECANCELED) problem_ = "interrupted while waiting for another program's edit";
+    else if (error == ESTALE || error == ELOOP) problem_ = "the file was replaced by another one; not touched";
+    else problem_ = std::string("cannot lock the file for editing: ") + std::strerror(error);
 }
 
-TEditLock::~TEditLock() {
-    if (fd_ >= 0) ::close(fd_);
+bool TagPlacementOrComplain(const std::string& file, bool force, std::ostream& err) {
+    if (force) return true;
+    const TTagPlacement placement = ID3v2Placement(file);
+    if (placement.Allowed) return true;
+    err << "tagwell: " << file << ": " << placement.Kind
+        << ": an ID3v2 tag in front of it would make it unreadable to other programs; nothing written"
+        << " (--force writes it anyway)\n";
+    return false;
 }
 
 namespace {
@@ -152,10 +104,12 @@ int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, cons
     return index;
 }
 
-bool SaveOrComplain(TID3v2Tag& tag, const std::string& file) {
+bool SaveOrComplain(TID3v2Tag& tag, const std::string& file) { return SaveOrComplain(tag, file, std::cerr); }
+
+bool SaveOrComplain(TID3v2Tag& tag, const std::string& file, std::ostream& err) {
     const int32_t result = tag.SaveToFile(FileNameToUnicode(file));
     if (result == TAGWELL_SUCCESS) return true;
-    std::cerr << "tagwell: " << file << ": cannot save the ID3v2 tag: " << FailureText(result, file) << "\n";
+    err << "tagwell: " << file << ": cannot save the ID3v2 tag: " << FailureText(result, file) << "\n";
     return false;
 }
 

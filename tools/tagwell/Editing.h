@@ -3,32 +3,42 @@
 #pragma once
 
 #include <array>
+#include <memory>
+#include <ostream>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <string>
 
+#include "FilePin.h"
 #include "Tagwell.h"
 
 namespace tagwell::cli {
 
-// Serialises the read-modify-write of one file among tagwell processes: an exclusive advisory
-// lock, taken when made (waiting for another editor to finish) and held until destroyed, so
-// that two edits of one file both land instead of one overwriting the other. The lock is taken
-// for the file's identity (device and inode), so names through hard or symbolic links meet in
-// it: an open file description lock on one byte, chosen by that identity, of a lock file every
-// user shares (/run/lock/tagwell-edits.lock). The file itself is not locked: a descriptor of it
-// would make the rewrite's test for other openers fail. Where the lock file cannot be used,
-// nothing is locked.
+// Serialises the read-modify-write of one file among tagwell processes: the file is pinned
+// (opened once and worked on through that opening, see FilePin.h; a batch pins its files before
+// the work) and locked exclusively on that opening, so that two edits of one file both land
+// instead of one overwriting the other; names through hard or symbolic links meet in the file's
+// lock. While another process holds the file locked the edit waits, says so on standard error
+// after a second and gives up on Ctrl-C or SIGTERM of a batch. Held() is false, with Problem()
+// telling why, when the edit must not go on: interrupted, the file replaced by something else,
+// or a lock the system refuses. A file that does not exist yet has nothing to lock, and one this
+// process may not write is left to the save to report.
 class TEditLock {
 public:
     explicit TEditLock(const std::string& file);
-    ~TEditLock();
     TEditLock(const TEditLock&) = delete;
     TEditLock& operator=(const TEditLock&) = delete;
+    bool Held() const { return problem_.empty(); }
+    const std::string& Problem() const { return problem_; }
 
 private:
-    int fd_ = -1;
+    std::unique_ptr<TPinnedFile> own_;
+    std::string problem_;
 };
+
+// Whether an ID3v2 tag may be written into file (it is MPEG audio or has one already); otherwise,
+// unless force, prints why not to err and returns false.
+bool TagPlacementOrComplain(const std::string& file, bool force, std::ostream& err);
 
 // The reason of a failed file operation of the tag libraries, for a message: the result code's
 // text, followed by the system's reason when there is one ("cannot open: No such file or
@@ -45,8 +55,9 @@ bool LoadTagOrComplain(const std::string& file, TID3v2Tag& tag);
 // Prints the reason to stderr and returns -1 when there is no such frame.
 int32_t FrameIndexOrComplain(const TID3v2Tag& tag, const std::string& file, const std::string& spec);
 
-// Saves tag into file; prints the reason to stderr on failure.
+// Saves tag into file; prints the reason to stderr (or err) on failure.
 bool SaveOrComplain(TID3v2Tag& tag, const std::string& file);
+bool SaveOrComplain(TID3v2Tag& tag, const std::string& file, std::ostream& err);
 
 // The frame's flags by name, in the order they are shown.
 std::array<std::pair<const char*, bool>, 8> FrameFlagList(const TID3v2Frame& frame);

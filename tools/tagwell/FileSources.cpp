@@ -77,8 +77,10 @@ private:
             if (::lstat(path.c_str(), &st) != 0) continue;
             if (S_ISDIR(st.st_mode))
                 Walk(path, st);
-            else if (S_ISREG(st.st_mode) && AudioExtension(entry) && FirstTime(files_, st))
+            else if (S_ISREG(st.st_mode) && AudioExtension(entry) && FirstTime(files_, st)) {
                 list_.files.push_back(path);
+                list_.walked[path] = {static_cast<uint64_t>(st.st_dev), static_cast<uint64_t>(st.st_ino)};
+            }
         }
     }
 

@@ -3,8 +3,11 @@
 // standard input, one a line or NUL-separated), folders walked for the audio files in them.
 #pragma once
 
+#include <cstdint>
+#include <map>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace tagwell::cli {
@@ -22,8 +25,14 @@ struct SourceProblem {
     std::string reason;
 };
 
+// A file's device and inode, as a walk saw it.
+using FileIdentity = std::pair<uint64_t, uint64_t>;
+
 struct FileList {
     std::vector<std::string> files;
+    // The files found by walking a folder, with the identity the walk saw: they are worked on only
+    // while their name still leads to that file, never through a symbolic link put there since.
+    std::map<std::string, FileIdentity> walked;
     std::vector<SourceProblem> problems;
 };
 

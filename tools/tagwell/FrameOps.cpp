@@ -21,6 +21,10 @@ int TransformFrame(const char* command, const Args& args,
     }
     const std::string& file = args[0];
     const TEditLock lock(file);
+    if (!lock.Held()) {
+        std::cerr << "tagwell: " << file << ": " << lock.Problem() << "\n";
+        return 1;
+    }
     TID3v2Tag tag;
     if (!LoadTagOrComplain(file, tag)) return 1;
     const int32_t index = FrameIndexOrComplain(tag, file, args[1]);

@@ -1,11 +1,12 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
-// tagwell remove: takes the ID3v2 tag (default), the ID3v1 tag (--v1) or both (--all) out of a
-// file. A tag that is not there is reported and is no error.
+// tagwell remove: takes the ID3v2 tag (default), the ID3v1 tag (--v1) or both (--all) out of each
+// file named. A tag that is not there is reported and is no error.
 #include <cerrno>
 #include <cstring>
 #include <iostream>
 #include <sys/stat.h>
 
+#include "Batch.h"
 #include "Commands.h"
 #include "Editing.h"
 #include "Tagmoor.h"
@@ -13,46 +14,60 @@
 
 namespace tagwell::cli {
 
-int Remove(const Args& arguments) {
-    Args args = arguments;
-    const bool all = TakeFlag(args, "--all");
-    const bool v1 = TakeFlag(args, "--v1") || all;
-    const bool v2 = !v1 || all;
-    if (args.size() != 1) {
-        std::cerr << "usage: tagwell remove [--v1|--all] FILE\n";
-        return 2;
-    }
-    const std::string& file = args[0];
+namespace {
+
+FileReport RemoveOne(const std::string& file, FileOutput& output, bool v1, bool v2) {
     struct stat st {};
     if (::stat(file.c_str(), &st) != 0) {
-        std::cerr << "tagwell: " << file << ": cannot open: " << std::strerror(errno) << "\n";
-        return 1;
+        const std::string reason = std::string("cannot open: ") + std::strerror(errno);
+        output.err << "tagwell: " << file << ": " << reason << "\n";
+        return {Outcome::Failed, reason};
     }
     const TEditLock lock(file);
-    int status = 0;
+    if (!lock.Held()) {
+        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
+        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
+    }
+    FileReport report{Outcome::Skipped, "no tag to remove"};
+    auto fail = [&](const std::string& reason) {
+        output.err << "tagwell: " << file << ": " << reason << "\n";
+        report = {Outcome::Failed, reason};
+    };
     if (v1) {
         const int32_t result = ID3v1RemoveTag(FileNameToUnicode(file));
         if (result == TAGMOOR_SUCCESS) {
-            std::cout << file << ": ID3v1 tag removed\n";
+            output.out << file << ": ID3v1 tag removed\n";
+            report = {};
         } else if (result == TAGMOOR_ERROR) {
-            std::cout << file << ": no ID3v1 tag\n";
+            output.out << file << ": no ID3v1 tag\n";
         } else {
-            std::cerr << "tagwell: " << file << ": cannot remove the ID3v1 tag: " << FailureText(result, file) << "\n";
-            status = 1;
+            fail("cannot remove the ID3v1 tag: " + FailureText(result, file));
         }
     }
     if (v2) {
         const int32_t result = ID3v2RemoveTag(FileNameToUnicode(file));
         if (result == TAGWELL_SUCCESS) {
-            std::cout << file << ": ID3v2 tag removed\n";
+            output.out << file << ": ID3v2 tag removed\n";
+            if (report.outcome != Outcome::Failed) report = {};
         } else if (result == TAGWELL_ERROR_EMPTY_TAG) {
-            std::cout << file << ": no ID3v2 tag\n";
+            output.out << file << ": no ID3v2 tag\n";
         } else {
-            std::cerr << "tagwell: " << file << ": cannot remove the ID3v2 tag: " << FailureText(result, file) << "\n";
-            status = 1;
+            fail("cannot remove the ID3v2 tag: " + FailureText(result, file));
         }
     }
-    return status;
+    return report;
+}
+
+}  // namespace
+
+int Remove(const Args& args) {
+    CommandLine line;
+    if (!ParseBatchArguments("remove", args, {"--v1", "--all"}, {}, line)) return kExitUsage;
+    const bool all = line.flags.contains("--all");
+    const bool v1 = line.flags.contains("--v1") || all;
+    const bool v2 = !v1 || all;
+    return RunBatch("remove", line.batch,
+                    [&](const std::string& file, FileOutput& output) { return RemoveOne(file, output, v1, v2); });
 }
 
 }  // namespace tagwell::cli

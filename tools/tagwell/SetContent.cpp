@@ -5,7 +5,8 @@
 #include <cerrno>
 #include <regex>
 #include <cstring>
-#include <iostream>
+
+#include "TextPayload.h"
 
 namespace tagwell::cli {
 
@@ -160,11 +161,6 @@ bool SetPicture(TID3v2Tag& tag, const std::string& file, const ContentQualifiers
 
 namespace {
 
-void DeleteFrames(TID3v2Tag& tag, const char* id) {
-    for (int32_t i = tag.FrameCount() - 1; i >= 0; --i)
-        if (FrameIDToString(tag.Frames.IDAt(static_cast<size_t>(i))) == id) tag.DeleteFrame(i);
-}
-
 bool SetTextOrComplain(TID3v2Tag& tag, const char* id, const std::string& text, std::string& error) {
     if (tag.SetUnicodeText(std::string_view(id), Utf8ToUnicode(text))) return true;
     error = std::string("cannot set ") + id;
@@ -173,7 +169,8 @@ bool SetTextOrComplain(TID3v2Tag& tag, const char* id, const std::string& text, 
 
 }  // namespace
 
-bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const ContentQualifiers&, std::string& error) {
+bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, std::string& error, std::string& note) {
+    note.clear();
     const std::string wanted = "--recording-time wants YYYY[-MM[-DD[THH[:MM[:SS]]]]], a possible date: " + value;
     // The decoder reads what it can and takes the rest as 0: text of another shape is refused here.
     static const std::regex shape(R"(\d{4}(-\d{2}(-\d{2}(T\d{2}(:\d{2}(:\d{2})?)?)?)?)?)");
@@ -191,13 +188,13 @@ bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const Conten
     }
     if (tag.MajorVersion == 4) {
         // The frames of version 2.3 would tell another time beside it.
-        for (const char* old : {"TYER", "TDAT", "TIME"}) DeleteFrames(tag, old);
+        for (const char* old : {"TYER", "TDAT", "TIME"}) DeleteFrames(tag, old, std::nullopt);
         return SetTextOrComplain(tag, "TDRC", value, error);
     }
     // Version 2.3 has no TDRC: the year (TYER, yyyy), the day and month (TDAT, DDMM) and the
     // hour and minute (TIME, HHMM) hold the time. A month without a day, an hour without minutes
     // and seconds have no place there and are left out, with a note.
-    for (const char* old : {"TDRC", "TYER", "TDAT", "TIME"}) DeleteFrames(tag, old);
+    for (const char* old : {"TDRC", "TYER", "TDAT", "TIME"}) DeleteFrames(tag, old, std::nullopt);
     if (!SetTextOrComplain(tag, "TYER", value.substr(0, 4), error)) return false;
     if (value.size() >= 10 && !SetTextOrComplain(tag, "TDAT", value.substr(8, 2) + value.substr(5, 2), error))
         return false;
@@ -205,40 +202,8 @@ bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const Conten
         return false;
     const std::string stored = value.substr(0, value.size() >= 16 ? 16 : value.size() >= 10 ? 10 : 4);
     if (stored != value)
-        std::cerr << "tagwell set: note: an ID3v2.3 tag holds a recording time to the minute, and a month only "
-                     "with its day: "
-                  << value << " is stored as " << stored << "\n";
-    return true;
-}
-
-bool SetTextValues(TID3v2Tag& tag, const std::string& id, const std::vector<std::string>& values, std::string& error) {
-    if (values.size() <= 1 || tag.MajorVersion != 4) {
-        // Version 2.3 holds one value a frame: several are joined with "/", as 2.3 writers do.
-        std::string joined;
-        for (size_t i = 0; i < values.size(); ++i) joined += (i ? "/" : "") + values[i];
-        return SetTextOrComplain(tag, id.c_str(), joined, error);
-    }
-    // Several values of version 2.4: UTF-16 strings, each with its byte-order mark, ended by
-    // a zero unit.
-    std::vector<uint8_t> payload{1};
-    for (const auto& value : values) {
-        payload.insert(payload.end(), {0xFF, 0xFE});
-        for (const char16_t unit : Utf8ToUnicode(value)) {
-            payload.push_back(static_cast<uint8_t>(unit & 0xFF));
-            payload.push_back(static_cast<uint8_t>(unit >> 8));
-        }
-        payload.insert(payload.end(), {0, 0});
-    }
-    int32_t index = tag.FrameExists(std::string_view(id));
-    if (index < 0) index = tag.AddFrame(std::string_view(id));
-    if (index < 0) {
-        error = "cannot set " + id;
-        return false;
-    }
-    TID3v2Frame& frame = *tag.Frames[static_cast<size_t>(index)];
-    frame.Stream.Assign(std::move(payload));
-    // The new payload is in plain form, as every setter of the tag library leaves it.
-    frame.Unsynchronised = frame.Compressed = frame.DataLengthIndicator = false;
+        note = "an ID3v2.3 tag holds a recording time to the minute, and a month only with its day: " + value +
+               " is stored as " + stored;
     return true;
 }
 

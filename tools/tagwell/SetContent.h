@@ -4,7 +4,6 @@
 #pragma once
 
 #include <string>
-#include <vector>
 
 #include "Tagmoor.h"
 #include "Tagwell.h"
@@ -31,14 +30,11 @@ bool SetLyrics(TID3v2Tag& tag, const std::string& value, const ContentQualifiers
 bool SetUrl(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 bool SetPicture(TID3v2Tag& tag, const std::string& file, const ContentQualifiers& q, std::string& error);
 // The recording time to the precision given: TDRC in an ID3v2.4 tag, TYER, TDAT and TIME in an
-// ID3v2.3 tag (the frames of the other version go).
-bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
+// ID3v2.3 tag (the frames of the other version go). note tells what an ID3v2.3 tag could not
+// hold (empty when it held everything).
+bool SetRecordingTimeText(TID3v2Tag& tag, const std::string& value, std::string& error, std::string& note);
 bool SetLength(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
 bool SetPlayCounter(TID3v2Tag& tag, const std::string& value, const ContentQualifiers& q, std::string& error);
-
-// The values of text frame id: several are separate strings in an ID3v2.4 tag and joined with
-// "/" in an ID3v2.3 tag, which has one value a frame.
-bool SetTextValues(TID3v2Tag& tag, const std::string& id, const std::vector<std::string>& values, std::string& error);
 
 // An ID3v1 field edit: option is --v1-title, --v1-artist, --v1-album, --v1-year, --v1-comment,
 // --v1-genre or --v1-track.

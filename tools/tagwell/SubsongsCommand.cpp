@@ -10,6 +10,7 @@
 #include "Commands.h"
 #include "Editing.h"
 #include "FrameContent.h"
+#include "TagPlacement.h"
 #include "Subsongs.h"
 
 namespace tagwell::cli {
@@ -114,7 +115,13 @@ bool WriteCue(const std::string& file, const std::u16string& fileName, const TSu
 FileReport SubsongsOf(const std::string& file, bool json, bool cue, bool store, FileOutput& output) {
     const std::u16string fileName = FileNameToUnicode(file);
     std::optional<TEditLock> lock;
-    if (store) lock.emplace(file);
+    if (store) {
+        lock.emplace(file);
+        if (!lock->Held()) {
+            output.err << "tagwell: " << file << ": " << lock->Problem() << "\n";
+            return {Outcome::Failed, lock->Problem()};
+        }
+    }
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(fileName);
     if (loaded == TAGWELL_ERROR_OPENING_FILE) {
@@ -155,6 +162,10 @@ FileReport SubsongsOf(const std::string& file, bool json, bool cue, bool store, 
             // Most files of a library have no subsongs: nothing to do is no failure.
             output.err << "tagwell: " << file << ": no subsongs to store\n";
             if (report.outcome == Outcome::Done) report = {Outcome::Skipped, "no subsongs to store"};
+        } else if (const TTagPlacement placement = ID3v2Placement(file); !placement.Allowed) {
+            const std::string reason = placement.Kind + ": no ID3v2 tag is put in front of it";
+            output.err << "tagwell: " << file << ": " << reason << "\n";
+            if (report.outcome == Outcome::Done) report = {Outcome::Skipped, reason};
         } else if (quavex::ID3v2_SaveSubsongs(fileName, tag, needsUnsynchronisation, list.Titles, list.Artists,
                                               list.Seeks, list.AlbumTitles)) {
             output.err << "tagwell: stored " << list.Count() << " subsongs in the tag of " << file << "\n";

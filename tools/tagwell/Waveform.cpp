@@ -16,6 +16,7 @@
 #include "Batch.h"
 #include "Commands.h"
 #include "Editing.h"
+#include "TagPlacement.h"
 #include "Png.h"
 #include "SampleCacheView.h"
 #include "TagStrings.h"
@@ -52,13 +53,12 @@ bool DrawPng(const std::string& path, TSampleCacheView cache) {
     return WritePng(path, width, height, rgb);
 }
 
+// Opened like every other reading of the file (through its pin, without waiting on a FIFO).
 bool StartsWithTag(const std::string& file) {
-    FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return false;
+    TFileStream stream;
     char head[3] = {};
-    const bool tagged = std::fread(head, 1, 3, f) == 3 && head[0] == 'I' && head[1] == 'D' && head[2] == '3';
-    std::fclose(f);
-    return tagged;
+    return stream.Open(file, TFileMode::Read) && stream.ReadExact(head, 3) && head[0] == 'I' && head[1] == 'D' &&
+           head[2] == '3';
 }
 
 // Writes the cache into the file's tag as an "SESC" frame (channel count 2) and saves; a file
@@ -66,6 +66,10 @@ bool StartsWithTag(const std::string& file) {
 FileReport StoreWaveform(const std::string& file, const TID3v2SampleCache& cache, FileOutput& output) {
     const std::u16string name = FileNameToUnicode(file);
     const TEditLock lock(file);
+    if (!lock.Held()) {
+        output.err << file << ": " << lock.Problem() << "\n";
+        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
+    }
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(name);
     if (loaded == TAGWELL_SUCCESS) {
@@ -118,13 +122,21 @@ struct WaveformSettings {
 FileReport WaveformOf(const std::string& file, const WaveformSettings& settings, const TWaveformDecoder& decoder,
                       FileOutput& output) {
     // A file that cannot be read is told as such, not as audio the engine cannot decode.
-    if (const int fd = ::open(file.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC); fd >= 0) {
-        ::close(fd);
-    } else {
-        const std::string reason = std::string("cannot open: ") + std::strerror(errno);
+    TFileStream stream;
+    if (!stream.Open(file, TFileMode::Read)) {
+        const std::string reason = std::string("cannot open: ") + std::strerror(stream.LastError());
         output.err << "tagwell: " << file << ": " << reason << "\n";
         return {Outcome::Failed, reason};
     }
+    // Only MPEG audio, or a file tagged already, takes an ID3v2 tag: others are not decoded for it.
+    if (settings.store) {
+        if (const TTagPlacement placement = ID3v2Placement(stream); !placement.Allowed) {
+            const std::string reason = placement.Kind + ": no ID3v2 tag is put in front of it";
+            output.err << file << ": " << reason << ", nothing stored\n";
+            return {Outcome::Skipped, reason};
+        }
+    }
+    stream.Close();
     const std::u16string name = FileNameToUnicode(file);
     if (settings.store && !settings.force) {
         if (const size_t points = CurrentStoredPoints(name, decoder); points > 0) {
@@ -158,7 +170,7 @@ FileReport WaveformOf(const std::string& file, const WaveformSettings& settings,
     }
     if (result.cancelled) {
         output.err << file << ": interrupted, nothing written\n";
-        return {Outcome::Failed, "interrupted, nothing written"};
+        return {Outcome::Interrupted, "interrupted, nothing written"};
     }
     const auto& cache = result.cache;
     unsigned peak = 0;
@@ -177,9 +189,14 @@ FileReport WaveformOf(const std::string& file, const WaveformSettings& settings,
         output.err << *settings.png << ": cannot write the picture\n";
         report = {Outcome::Failed, "cannot write the picture"};
     }
-    if (settings.store) {
+    if (settings.store && cache.empty()) {
+        // A stream whose length the decoder cannot tell gives no points: nothing to store.
+        const std::string reason = "no waveform computed (the stream's length is unknown or zero), nothing stored";
+        output.err << file << ": " << reason << "\n";
+        report = {Outcome::Failed, reason};
+    } else if (settings.store) {
         const FileReport stored = StoreWaveform(file, cache, output);
-        if (stored.outcome == Outcome::Failed) report = stored;
+        if (stored.outcome != Outcome::Done) report = stored;
     }
     return report;
 }

@@ -30,6 +30,7 @@ constexpr const char* kBatchOptions =
     "  -0, --null           the names in LIST end with NUL (as find -print0 writes them)\n"
     "  -j, --jobs N         work on N files at once (default: one per processor)\n"
     "  --                   the arguments after it are names, also those that start with -\n"
+    "Options and names may come in any order.\n"
     "Output of each file stays whole; on a terminal, standard error shows a progress line, and a\n"
     "summary (done, skipped, failed with their reasons) ends a run over more than one file.\n";
 
@@ -55,11 +56,46 @@ const std::map<std::string, Command>& CommandTable() {
          {ExtractPictures, "extract-pictures FILE DIR", "write every attached picture into DIR",
           "Writes every attached picture as DIR/picture-N.EXT (N from 1, EXT from the MIME type).\n"}},
         {"set",
-         {Set, "set FILE OPTION...", "edit frames (a new tag is ID3v2.3 unless --v24)", ""}},
+         {Set, "set [--force] OPTION... [-r] FILE|FOLDER...", "edit frames (a new tag is ID3v2.3 unless --v24)", "", true}},
         {"remove",
-         {Remove, "remove [--v1|--all] FILE", "remove the ID3v2 tag, the ID3v1 tag, or both",
+         {Remove, "remove [--v1|--all] [-r] FILE|FOLDER...", "remove the ID3v2 tag, the ID3v1 tag, or both",
           "  --v1                 remove the ID3v1 tag instead of the ID3v2 tag\n"
-          "  --all                remove both\n"}},
+          "  --all                remove both\n",
+          true}},
+        {"convert",
+         {Convert, "convert --to 2.3|2.4 [-r] FILE|FOLDER...", "convert the ID3v2 tag to ID3v2.3 or ID3v2.4",
+          "Maps the frames that differ: TYER, TDAT and TIME <-> TDRC, TORY <-> TDOR, IPLS <-> TIPL.\n"
+          "To 2.3: UTF-8 text becomes Latin-1 or UTF-16, several values are joined with \"/\", frames 2.3\n"
+          "does not have are dropped. To 2.4: TRDA, TSIZ, EQUA and RVAD are dropped. Each file's\n"
+          "output names what was dropped; a file without a tag or of the version asked is skipped.\n"
+          "  --to 2.3|2.4         the version to convert to\n"
+          "  --preserve-times     keep each file's modification and access times\n",
+          true}},
+        {"export-csv",
+         {ExportCsv, "export-csv [-r] FILE|FOLDER...", "the common fields of each tag as a CSV table",
+          "Prints a header (file,title,artist,album,album_artist,year,track,disc,genre,comment) and one\n"
+          "row a file; several values of a field stand on lines of their own within the cell. Edit it in\n"
+          "a spreadsheet and give it back with tagwell set --from-csv.\n",
+          true}},
+        {"rename",
+         {Rename, "rename --to TEMPLATE [--dry-run] [-r] FILE|FOLDER...", "rename each file after its tag",
+          "TEMPLATE names the fields {title} {artist} {album} {album_artist} {year} {track} {disc} {genre},\n"
+          "{track:02} pads with zeros: '{artist}/{album}/{track:02} {title}.mp3'. The name is relative to\n"
+          "the file's folder (or absolute); folders are made as needed. Characters unsafe in names\n"
+          "(/ \\ : * ? \" < > | and control characters) become _, a missing field \"Unknown\".\n"
+          "An existing file is never overwritten: that file fails and keeps its name.\n"
+          "  --to TEMPLATE        the new name\n"
+          "  --dry-run            show every rename, do none\n",
+          true}},
+        {"copy",
+         {Copy, "copy [--only ID,...] [--force] SOURCE [-r] TARGET|FOLDER...", "copy the ID3v2 tag of SOURCE to the targets",
+          "Copies every frame of SOURCE's ID3v2 tag, pictures included, in place of the target's frames;\n"
+          "a target with a tag of the other version gets the frames converted to it.\n"
+          "  --only ID,...        copy only the frames of these identifiers (the target's frames of\n"
+          "                       these identifiers are replaced, its others kept)\n"
+          "  --preserve-times     keep each target's modification and access times\n"
+          "  --force              also give a tag to a target that is neither MPEG audio nor tagged\n",
+          true}},
         {"dump",
          {Dump, "dump [--json] FILE FRAME", "hex listing of a frame (identifier or index)",
           "FRAME is an identifier (its first frame) or an index as info shows it (#N).\n"
@@ -122,7 +158,7 @@ int Usage(FILE* out) {
         if (std::string(command.usage).size() > 30) std::fprintf(out, "  %s\n  %-30s  %s\n", command.usage, "", command.summary);
         else std::fprintf(out, "  %-30s  %s\n", command.usage, command.summary);
     }
-    std::fprintf(out, "\nFiles and folders (info, waveform, subsongs):\n%s\n%s", kBatchOptions, kExitStatus);
+    std::fprintf(out, "\nFiles and folders (info, set, remove, convert, copy, export-csv, rename, waveform, subsongs):\n%s\n%s", kBatchOptions, kExitStatus);
     return out == stdout ? 0 : 2;
 }
 

@@ -9,6 +9,7 @@
 #include <QCoreApplication>
 #include <QPointer>
 
+#include "TagPlacement.h"
 #include "AudioBackend.h"
 #include "cache/CacheThread.h"
 #include "cache/CacheWindow.h"
@@ -246,6 +247,8 @@ bool TQuavex::ID3v2_SetSESC(int64_t Index, bool Force) {
     if (!item || !item->ID3v2Tag || !FileExists(item->Name)) return false;
     // A file without a tag gets one only when forced (AlwaysWriteSESC).
     if (!item->ID3v2Tag->Loaded && !Force) return false;
+    // Only MPEG audio takes a new tag in front: other formats keep their own header first.
+    if (!item->ID3v2Tag->Loaded && !tagwell::ID3v2Placement(tagwell::FileSystemName(item->Name)).Allowed) return false;
     const auto index32 = static_cast<uint32_t>(Index);
     // One cache frame per tag: the first is overwritten.
     int32_t frame = item->ID3v2Tag->FrameExists("SESC");
