@@ -138,7 +138,8 @@ class FreedByHandlerTest : public ApiFixture, public ::testing::WithParamInterfa
 
 TEST_P(FreedByHandlerTest, CallReturnsWithoutTouchingTheFreedComponent) {
     const FreedByHandlerCase& c = GetParam();
-    const std::string path = MakeWav(dir, "song.wav", 8000, 1, 2.0);
+    // The cases that save the cache into the tag need MPEG audio: no tag goes in front of a WAV file.
+    const std::string path = c.writeCache ? MakeMp3(dir, "song.mp3", 1, 2.0) : MakeWav(dir, "song.wav", 8000, 1, 2.0);
     const std::u16string file = U16(path);
     TQuavexSettings settings{};
     ASSERT_EQ(Quavex_GetSettings(handle, &settings), QUAVEX_DONE);
