@@ -36,7 +36,7 @@ for line in dynamic.splitlines():
     if letter == "A" and not node:
         entries.append(f"{name}@{name}")  # the version node itself
         continue
-    entries.append(f"{name}@{node}")
+    entries.append(f"{name}@{node or 'Base'}")  # Base: a name without a version node
 
 with open(out, "w", encoding="utf-8") as f:
     f.write(f"{soname} {package} #MINVER#\n* Build-Depends-Package: {dev_package}\n")
