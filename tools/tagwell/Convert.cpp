@@ -16,10 +16,7 @@ namespace {
 FileReport ConvertOne(const std::string& file, FileOutput& output, uint8_t version, bool preserveTimes) {
     const TFileTimes times = preserveTimes ? TFileTimes::Of(file) : TFileTimes{};
     const TEditLock lock(file);
-    if (!lock.Held()) {
-        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
-        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
-    }
+    if (auto refused = LockRefusal(lock, file, output)) return *refused;
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
     if (loaded == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {

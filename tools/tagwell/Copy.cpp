@@ -64,10 +64,7 @@ FileReport CopyOne(const std::string& file, FileOutput& output, const CopyPlan& 
     };
     const TFileTimes times = plan.preserveTimes ? TFileTimes::Of(file) : TFileTimes{};
     const TEditLock lock(file);
-    if (!lock.Held()) {
-        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
-        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
-    }
+    if (auto refused = LockRefusal(lock, file, output)) return *refused;
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
     if (loaded == TAGWELL_ERROR_OPENING_FILE) return fail(FailureText(loaded));

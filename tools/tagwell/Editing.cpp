@@ -37,6 +37,12 @@ TEditLock::TEditLock(const std::string& file) {
     else problem_ = std::string("cannot lock the file for editing: ") + std::strerror(error);
 }
 
+std::optional<FileReport> LockRefusal(const TEditLock& lock, const std::string& file, FileOutput& output) {
+    if (lock.Held()) return std::nullopt;
+    output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
+    return FileReport{StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
+}
+
 bool TagPlacementOrComplain(const std::string& file, bool force, std::ostream& err) {
     if (force) return true;
     const TTagPlacement placement = ID3v2Placement(file);

@@ -4,11 +4,13 @@
 
 #include <array>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <nlohmann/json.hpp>
 #include <utility>
 #include <string>
 
+#include "Batch.h"
 #include "FilePin.h"
 #include "Tagwell.h"
 
@@ -35,6 +37,10 @@ private:
     std::unique_ptr<TPinnedFile> own_;
     std::string problem_;
 };
+
+// A batch file's report when its edit lock is not held (interrupted, or failed with the lock's
+// problem, which goes to the file's error output); nothing when the edit may go on.
+std::optional<FileReport> LockRefusal(const TEditLock& lock, const std::string& file, FileOutput& output);
 
 // Whether an ID3v2 tag may be written into file (it is MPEG audio or has one already); otherwise,
 // unless force, prints why not to err and returns false.

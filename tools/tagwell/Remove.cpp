@@ -24,10 +24,7 @@ FileReport RemoveOne(const std::string& file, FileOutput& output, bool v1, bool 
         return {Outcome::Failed, reason};
     }
     const TEditLock lock(file);
-    if (!lock.Held()) {
-        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
-        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
-    }
+    if (auto refused = LockRefusal(lock, file, output)) return *refused;
     FileReport report{Outcome::Skipped, "no tag to remove"};
     auto fail = [&](const std::string& reason) {
         output.err << "tagwell: " << file << ": " << reason << "\n";

@@ -52,10 +52,7 @@ FileReport RenameOne(const std::string& file, FileOutput& output, const TNameTem
     // An edit of the file in progress ends before it is renamed (its save would otherwise bring
     // the old name back).
     const TEditLock lock(file);
-    if (!lock.Held()) {
-        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
-        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
-    }
+    if (auto refused = LockRefusal(lock, file, output)) return *refused;
     TID3v2Tag tag;
     const int32_t loaded = tag.LoadFromFile(FileNameToUnicode(file));
     if (loaded == TAGWELL_ERROR_OPENING_FILE) return fail(FailureText(loaded));

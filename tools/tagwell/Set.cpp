@@ -343,10 +343,7 @@ FileReport SetOne(const std::string& file, FileOutput& output, const SetPlan& pl
     const TFileTimes times = settings.preserveTimes ? TFileTimes::Of(file) : TFileTimes{};
     // Another tagwell editing the file waits until this edit is saved, and reads what it saved.
     const TEditLock lock(file);
-    if (!lock.Held()) {
-        output.err << "tagwell: " << file << ": " << lock.Problem() << "\n";
-        return {StopRequested().load() ? Outcome::Interrupted : Outcome::Failed, lock.Problem()};
-    }
+    if (auto refused = LockRefusal(lock, file, output)) return *refused;
     const std::vector<FieldEdit>* imported = plan.Imported(file);
     bool writesV2 = !plan.edits.empty() || settings.convertTo24 || imported;
     const bool writesV1 = !plan.id3v1Edits.empty() || settings.v1FromV2;
