@@ -196,7 +196,7 @@ AUDIO_API AudioMixStats GetMixStats(bool reset = false) noexcept;
 
 // ---------------------------------------------------------------------------------------------
 // Waveform cache: two bytes (first channel, second channel) for each block of 512 sample frames.
-using tagwell::TID3v2SampleCache;
+using quavex::toolkit::TID3v2SampleCache;
 
 struct SampleCacheOptions {
     // Free the decoder at the end even when the caller supplied it.

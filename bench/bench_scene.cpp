@@ -169,7 +169,7 @@ void FrameTimes(quavex::TQuavex& comp, const std::string& wav, const char* strea
     comp.SetActiveIndex(0);
     {
         // The start-up turn: its first frame is drawn inside StreamOpen (see the open times).
-        comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
+        comp.StreamOpen(quavex::toolkit::Utf8ToUnicode(wav), 0, 0);
         WaitUntilShown(comp);
         FrameTimer t(comp);
         t.Time([&] {
@@ -183,7 +183,7 @@ void FrameTimes(quavex::TQuavex& comp, const std::string& wav, const char* strea
     audio::ChannelPlay(item.Channel, false);
     item.Subsongs->Clear();
     for (const double at : {0.0, 0.45, 0.6})
-        item.Subsongs->Add(tagwell::Utf8ToUnicode(std::to_string(static_cast<int64_t>(at * item.PlayTime))), u"", u"",
+        item.Subsongs->Add(quavex::toolkit::Utf8ToUnicode(std::to_string(static_cast<int64_t>(at * item.PlayTime))), u"", u"",
                            u"");
     Select(comp, 0.40, 0.55);
     {
@@ -207,7 +207,7 @@ void FrameTimes(quavex::TQuavex& comp, const std::string& wav, const char* strea
         t.Time([&] {
             for (int i = 0; i < 60; ++i) {
                 const double at = 0.45 + 0.002 * i;
-                item.Subsongs->Seeks.Put(1, tagwell::Utf8ToUnicode(
+                item.Subsongs->Seeks.Put(1, quavex::toolkit::Utf8ToUnicode(
                                                 std::to_string(static_cast<int64_t>(at * item.PlayTime))));
                 comp.Render();
             }
@@ -246,7 +246,7 @@ Difference PixelShare(quavex::TQuavex& comp, const std::string& wav, bool shots,
     comp.SetSampleFFT(false);
     comp.SetShowSubsongs(false);
     comp.SetActiveIndex(0);
-    comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
+    comp.StreamOpen(quavex::toolkit::Utf8ToUnicode(wav), 0, 0);
     auto& item = Item(comp);
     item.g_pd3dDevice->SetFrameCapture(true);
     Difference worst;
@@ -299,7 +299,7 @@ void TurnShots(Host& host, const std::string& wav, const fs::path& shotDir)
             comp.SetSampleDisplayType(type);
             comp.SetSampleAnim(true);
             comp.SetActiveIndex(0);
-            comp.StreamOpen(tagwell::Utf8ToUnicode(wav), 0, 0);
+            comp.StreamOpen(quavex::toolkit::Utf8ToUnicode(wav), 0, 0);
             WaitUntilShown(comp);
             Item(comp).g_pd3dDevice->SetFrameCapture(true);
             const auto save = [&](const char* suffix) {
@@ -365,7 +365,7 @@ double OpenToFirstFrame(quavex::TQuavex& comp, const std::string& file, double* 
     comp.SetActiveIndex(0);
     const auto t0 = Clock::now();
     const double cpu0 = CpuMs();
-    comp.StreamOpen(tagwell::Utf8ToUnicode(file), 0, 0);
+    comp.StreamOpen(quavex::toolkit::Utf8ToUnicode(file), 0, 0);
     const auto& item = comp.Streams().Index[0];
     const bool presented = item.g_pd3dDevice && item.g_pd3dDevice->PresentCount() > 0;
     const double ms = Ms(Clock::now() - t0);
@@ -392,12 +392,12 @@ void OpenTimes(Host& host, const fs::path& dir)
     comp.SetCacheSampleInSeparateThread(false);
     comp.SetWriteSESC(true);
     comp.SetAlwaysWriteSESC(true);
-    comp.StreamOpen(tagwell::Utf8ToUnicode(stored), 0, 0);
+    comp.StreamOpen(quavex::toolkit::Utf8ToUnicode(stored), 0, 0);
     comp.StreamClose(0);
     comp.SetWriteSESC(false);
     comp.SetAlwaysWriteSESC(false);
     // The surface stays when a stream closes: shown once, it is on screen for every open below.
-    comp.StreamOpen(tagwell::Utf8ToUnicode(stored), 0, 0);
+    comp.StreamOpen(quavex::toolkit::Utf8ToUnicode(stored), 0, 0);
     WaitUntilShown(comp);
     comp.StreamClose(0);
 
@@ -409,7 +409,7 @@ void OpenTimes(Host& host, const fs::path& dir)
     }
     // Of the open: the device with its first frame (InitD3D again on the open stream).
     std::vector<double> device, deviceCpu;
-    comp.StreamOpen(tagwell::Utf8ToUnicode(stored), 0, 0);
+    comp.StreamOpen(quavex::toolkit::Utf8ToUnicode(stored), 0, 0);
     for (int i = 0; i < 9; ++i) {
         const auto t0 = Clock::now();
         const double cpu0 = CpuMs();

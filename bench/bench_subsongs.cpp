@@ -44,7 +44,7 @@ double BestMs(const std::function<void()>& work, double* cpu = nullptr) {
     return best;
 }
 
-std::u16string U(const std::string& s) { return tagwell::Utf8ToUnicode(s); }
+std::u16string U(const std::string& s) { return quavex::toolkit::Utf8ToUnicode(s); }
 
 }  // namespace
 

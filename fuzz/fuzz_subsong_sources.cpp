@@ -8,7 +8,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     using namespace quavex;
-    const std::u16string text = tagwell::DecodeTextFile(std::string_view(reinterpret_cast<const char*>(data), size));
+    const std::u16string text = quavex::toolkit::DecodeTextFile(std::string_view(reinterpret_cast<const char*>(data), size));
     TStringList lines;
     lines.SetText(text);
     TSubsongSeeks list;

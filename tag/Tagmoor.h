@@ -16,6 +16,11 @@
 
 namespace tagwell {
 
+// The toolkit's streams that this library's interface takes, named here as well.
+using quavex::toolkit::TFileStream;
+using quavex::toolkit::TMemoryStream;
+using quavex::toolkit::TStream;
+
 inline constexpr int32_t ID3V1TAGSIZE = 128;
 inline constexpr std::string_view ID3V1TAGID = "TAG";
 

@@ -26,6 +26,30 @@
 
 namespace tagwell {
 
+// The toolkit's types and conversions that this library's interface takes and returns, named
+// here as well so that a program using the library needs only its namespace.
+using quavex::toolkit::AnsiStringToPAnsiChar;
+using quavex::toolkit::AnsiToUnicode;
+using quavex::toolkit::DecodeDateTime;
+using quavex::toolkit::EncodeDateTime;
+using quavex::toolkit::FileNameToUnicode;
+using quavex::toolkit::FileSystemName;
+using quavex::toolkit::FitsAnsi;
+using quavex::toolkit::IsValidDateTime;
+using quavex::toolkit::PAnsiCharToAnsiString;
+using quavex::toolkit::TCivilDateTime;
+using quavex::toolkit::TDateTime;
+using quavex::toolkit::TFileMode;
+using quavex::toolkit::TFileStream;
+using quavex::toolkit::TID3v2SampleCache;
+using quavex::toolkit::TMemoryStream;
+using quavex::toolkit::TSeekOrigin;
+using quavex::toolkit::TSharedBytes;
+using quavex::toolkit::TStream;
+using quavex::toolkit::UnicodeToAnsi;
+using quavex::toolkit::UnicodeToUtf8;
+using quavex::toolkit::Utf8ToUnicode;
+
 using TFrameID = std::array<char, 4>;
 using TLanguageID = std::array<char, 3>;
 using TID3v2ID = std::array<char, 3>;

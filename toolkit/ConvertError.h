@@ -5,7 +5,7 @@
 
 #include <stdexcept>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 // Raised by the conversion helpers (StrToInt, EncodeDateTime, DecodeDateTime) and by the code
 // built on them (recording times of the tag library, the display's subsong starts and cue
@@ -15,4 +15,4 @@ public:
     using std::invalid_argument::invalid_argument;
 };
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -6,7 +6,7 @@
 
 #include "TagStrings.h"
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 namespace {
 
@@ -53,4 +53,4 @@ int64_t StrToInt(std::u16string_view text) {
     throw EConvertError("'" + UnicodeToUtf8(text) + "' is out of the integer range");
 }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

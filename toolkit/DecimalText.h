@@ -8,7 +8,7 @@
 
 #include "ConvertError.h"
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 // Parses text; false when it is no number or the number does not fit (value is then unchanged).
 bool ParseDecimal(std::string_view text, int64_t& value);
@@ -17,4 +17,4 @@ bool ParseDecimal(std::u16string_view text, int64_t& value);
 // The value of text; raises EConvertError when it is no number or does not fit.
 int64_t StrToInt(std::u16string_view text);
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -7,7 +7,7 @@
 
 #include <utility>
 
-namespace quavex {
+namespace quavex::toolkit {
 
 // Runs body and returns its result; when an exception leaves body, returns failure instead.
 template <class Result, class Body>
@@ -43,4 +43,4 @@ bool Guard(Body&& body) noexcept {
     }
 }
 
-}  // namespace quavex
+}  // namespace quavex::toolkit

@@ -8,7 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tagwell::detail {
+namespace quavex::toolkit::detail {
 
 namespace {
 constexpr int kMostLinks = 40;
@@ -64,4 +64,4 @@ int Locate(const std::string& path, TFolder& folder, std::string& name) {
     }
 }
 
-}  // namespace tagwell::detail
+}  // namespace quavex::toolkit::detail

@@ -7,7 +7,7 @@
 #include <string>
 #include <utility>
 
-namespace tagwell::detail {
+namespace quavex::toolkit::detail {
 
 std::string FolderOf(const std::string& path);
 std::string BaseName(const std::string& path);
@@ -41,4 +41,4 @@ private:
 // component (the folders on the way are resolved by the system). errno on failure, else 0.
 int Locate(const std::string& path, TFolder& folder, std::string& name);
 
-}  // namespace tagwell::detail
+}  // namespace quavex::toolkit::detail

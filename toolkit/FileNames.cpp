@@ -9,7 +9,7 @@
 
 #include "TagStrings.h"
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 namespace {
 
@@ -87,4 +87,4 @@ std::string FileSystemName(const std::u16string& FileName) {
     return path;
 }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

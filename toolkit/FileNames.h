@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 // A Unicode file name as the operating system's (UTF-8) path. Lone surrogates U+DC80-U+DCFF
 // stand for the bytes 0x80-0xFF of a name that is not UTF-8 (see FileNameToUnicode); a name
@@ -16,4 +16,4 @@ std::string FileSystemName(const std::u16string& FileName);
 // surrogate U+DC00 + byte (as Python's "surrogateescape").
 std::u16string FileNameToUnicode(std::string_view Path);
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

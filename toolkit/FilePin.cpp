@@ -11,7 +11,7 @@
 #include <unistd.h>
 #include <vector>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 struct TPinnedFile::TState {
     std::string path;
@@ -200,4 +200,4 @@ bool PinLocked(const std::string& path) {
 
 }  // namespace detail
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 // A file's identity on the system: its device and inode.
 struct TFileIdentity {
@@ -77,4 +77,4 @@ bool PinLocked(const std::string& path);
 
 }  // namespace detail
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -17,7 +17,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 using detail::BaseName;
 using detail::FolderOf;
@@ -203,7 +203,7 @@ TReplaceOutcome WriteAndRename(const TFolder& folder, const std::string& target,
         (::fstat(temp.Handle(), &copy) != 0 || copy.st_uid != owner->st_uid || copy.st_gid != owner->st_gid))
         return abandon(EPERM, TStage::Refused);
     // A writer that throws abandons the replacement like one that returns false.
-    const bool written = quavex::Guard(false, [&] { return write(temp); });
+    const bool written = Guard(false, [&] { return write(temp); });
     if (!written) return abandon(temp.LastError() ? temp.LastError() : -1, TStage::Writing);
     // The creation mode was filtered by the umask, and writing may have cleared set-id bits:
     // give the copy exactly the bits wanted.
@@ -342,4 +342,4 @@ bool TestExclusiveAccess(const std::string& path) {
     return exclusive;
 }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

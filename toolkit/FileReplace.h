@@ -11,7 +11,7 @@
 
 #include "Streams.h"
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 // The outcome of ReplaceFile. Error is 0 on success, else the errno of the step that failed, or
 // -1 when the writer reported failure. Stage tells how far the replacement came; Refused means
@@ -78,4 +78,4 @@ bool CopyFileTail(TFileStream& source, int64_t offset, int64_t count, TFileStrea
 bool TestExclusiveAccess(int fd);
 bool TestExclusiveAccess(const std::string& path);
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -7,7 +7,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 TPathStatus PathStatus(const std::string& path) {
     struct stat st {};
@@ -25,4 +25,4 @@ int SyncFileData(const TFileStream& file) { return ::fdatasync(file.Handle()) ==
 
 int RemoveFileName(const std::string& path) { return ::unlink(path.c_str()) == 0 ? 0 : errno; }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -7,7 +7,7 @@
 
 #include "Streams.h"
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 // What path names, a symbolic link followed. Error is 0 when it names something, else the errno
 // of the look-up (ENOENT: nothing has that name); Regular tells a regular file from a folder, a
@@ -26,4 +26,4 @@ int SyncFileData(const TFileStream& file);
 // Removes the name path (a file the caller made and gives up); 0, or the errno of the failure.
 int RemoveFileName(const std::string& path);
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cstring>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 std::string PAnsiCharToAnsiString(const char* P, int MaxLength) {
     if (!P || MaxLength <= 0) return {};
@@ -19,4 +19,4 @@ void AnsiStringToPAnsiChar(std::string_view Source, char* Dest, int MaxLength) {
 
 int32_t Min(int32_t A, int32_t B) { return A < B ? A : B; }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

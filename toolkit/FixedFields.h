@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 // The bytes of P up to the first zero byte, at most MaxLength of them.
 std::string PAnsiCharToAnsiString(const char* P, int MaxLength);
@@ -15,4 +15,4 @@ std::string PAnsiCharToAnsiString(const char* P, int MaxLength);
 void AnsiStringToPAnsiChar(std::string_view Source, char* Dest, int MaxLength);
 int32_t Min(int32_t A, int32_t B);
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

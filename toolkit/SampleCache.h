@@ -7,8 +7,8 @@
 #include <cstdint>
 #include <vector>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 using TID3v2SampleCache = std::vector<uint8_t>;
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -11,7 +11,7 @@
 #include <sys/uio.h>
 #include <unistd.h>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 namespace {
 constexpr int64_t kCopyChunk = 1 << 20;
@@ -487,4 +487,4 @@ bool TFileStream::Sync() {
     return true;
 }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

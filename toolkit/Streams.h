@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 enum class TSeekOrigin { Beginning, Current, End };
 
@@ -191,4 +191,4 @@ private:
     int64_t fill_ = 0;  // bytes the last refill asked for
 };
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

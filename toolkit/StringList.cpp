@@ -13,7 +13,7 @@
 #include "FileReplace.h"
 #include "ErrorBoundary.h"
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 uint64_t TStringList::NextRevision() {
     static std::atomic<uint64_t> last{0};
@@ -124,7 +124,7 @@ std::u16string DecodeTextFile(std::string_view bytes) {
 }
 
 bool TStringList::LoadFromFile(const std::string& path, int64_t maxBytes) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return Guard<bool>(false, [&]() -> bool {
         TFileStream file;
         if (!file.Open(path, TFileMode::Read)) return false;
         const int64_t size = file.Size();
@@ -137,7 +137,7 @@ bool TStringList::LoadFromFile(const std::string& path, int64_t maxBytes) noexce
 }
 
 bool TStringList::SaveToFile(const std::string& path, TTextFileEncoding encoding) const noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return Guard<bool>(false, [&]() -> bool {
         const std::u16string text = Text();
         std::string bytes;
         switch (encoding) {
@@ -169,4 +169,4 @@ bool TStringList::SaveToFile(const std::string& path, TTextFileEncoding encoding
     });
 }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 // An index outside a string list.
 class EStringListError : public std::out_of_range {
@@ -85,4 +85,4 @@ private:
     uint64_t revision_ = 0;
 };
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 namespace {
 
@@ -81,4 +81,4 @@ TCivilDateTime DecodeDateTime(TDateTime value) {
     return c;
 }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

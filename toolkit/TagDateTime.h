@@ -11,7 +11,7 @@
 
 #include "ConvertError.h"
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 using TDateTime = double;
 
@@ -37,4 +37,4 @@ TDateTime EncodeDateTime(const TCivilDateTime& civil);
 // is not finite or lies outside the years 1 to 9999.
 TCivilDateTime DecodeDateTime(TDateTime value);
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

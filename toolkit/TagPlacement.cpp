@@ -6,7 +6,7 @@
 #include <cstring>
 #include <vector>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 namespace {
 
@@ -119,4 +119,4 @@ TTagPlacement ID3v2Placement(const std::string& path) {
     return ID3v2Placement(file);
 }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

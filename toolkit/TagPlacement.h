@@ -9,7 +9,7 @@
 
 #include "Streams.h"
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 struct TTagPlacement {
     bool Allowed = false;
@@ -25,4 +25,4 @@ TTagPlacement ID3v2Placement(TFileStream& file);
 // a file that cannot be read may not.
 TTagPlacement ID3v2Placement(const std::string& path);
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

@@ -3,7 +3,7 @@
 
 #include <cstdint>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 std::u16string AnsiToUnicode(std::string_view bytes) {
     std::u16string out;
@@ -111,4 +111,4 @@ std::string UnicodeToUtf8(std::u16string_view text) {
     return out;
 }
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

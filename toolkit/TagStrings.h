@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-namespace tagwell {
+namespace quavex::toolkit {
 
 // ISO-8859-1 bytes to UTF-16: every byte is the code point of the same value.
 std::u16string AnsiToUnicode(std::string_view bytes);
@@ -27,4 +27,4 @@ void AppendUtf8(std::string& out, char32_t codePoint);
 // little-endian (FF FE) or UTF-16 big-endian (FE FF); without one the bytes are ISO-8859-1.
 std::u16string DecodeTextFile(std::string_view bytes);
 
-}  // namespace tagwell
+}  // namespace quavex::toolkit

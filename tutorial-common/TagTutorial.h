@@ -152,7 +152,7 @@ std::string PictureMIMEType(const QString& FileName);
 QString PictureFileNameForMIME(const QString& FileName, std::string_view MIMEType);
 // A recording time as a date, and the time of day when it is not midnight, in the user's locale;
 // empty for 0 or a value that is no date.
-QString FormatRecordingTime(tagwell::TDateTime DateTime);
+QString FormatRecordingTime(quavex::toolkit::TDateTime DateTime);
 // The decimal track number of a text, 0 when it is not a whole number from 0 to 255.
 uint8_t TrackNumber(const QString& Text);
 // The words True and False.

@@ -24,7 +24,7 @@ bool FileName(bool mem, const void* file, uint64_t offset, uint64_t length, uint
         return false;
     }
     // A Unicode name carries the bytes of a name that is not UTF-8 as lone surrogates.
-    path = (flags & AUDIO_UNICODE) ? tagwell::FileSystemName(static_cast<const char16_t*>(file))
+    path = (flags & AUDIO_UNICODE) ? quavex::toolkit::FileSystemName(static_cast<const char16_t*>(file))
                                    : std::string(static_cast<const char*>(file));
     return true;
 }

@@ -64,11 +64,11 @@ void SetError(int code) noexcept;
 // that leaves body sets AUDIO_ERROR_UNKNOWN and gives failure.
 template <class Result, class Body>
 Result Api(Result failure, Body&& body) noexcept {
-    return quavex::Guard(failure, std::forward<Body>(body), [] { SetError(AUDIO_ERROR_UNKNOWN); });
+    return quavex::toolkit::Guard(failure, std::forward<Body>(body), [] { SetError(AUDIO_ERROR_UNKNOWN); });
 }
 template <class Body>
 void Api(Body&& body) noexcept {
-    if (!quavex::Guard(std::forward<Body>(body))) SetError(AUDIO_ERROR_UNKNOWN);
+    if (!quavex::toolkit::Guard(std::forward<Body>(body))) SetError(AUDIO_ERROR_UNKNOWN);
 }
 
 }  // namespace audio::detail

@@ -50,7 +50,7 @@ public:
     // libopenmpt reports failures with exceptions, a decoder with its results: the conversion
     // happens here, where the library is called.
     int64_t Read(float* out, int64_t frames) override {
-        return quavex::Guard(int64_t{0}, [&] {
+        return quavex::toolkit::Guard(int64_t{0}, [&] {
             int64_t got = 0;
             while (got < frames) {
                 const size_t n = module_->read_interleaved_stereo(static_cast<int32_t>(rate_),
@@ -63,7 +63,7 @@ public:
     }
 
     bool Seek(int64_t frame) override {
-        return quavex::Guard(false, [&] {
+        return quavex::toolkit::Guard(false, [&] {
             module_->set_position_seconds(static_cast<double>(frame) / rate_);
             return true;
         });
@@ -78,7 +78,7 @@ private:
 }  // namespace
 
 std::unique_ptr<Decoder> OpenModuleDecoder(const SourceFile& source, uint32_t rate) {
-    return quavex::Guard<std::unique_ptr<Decoder>>(nullptr, [&]() -> std::unique_ptr<Decoder> {
+    return quavex::toolkit::Guard<std::unique_ptr<Decoder>>(nullptr, [&]() -> std::unique_ptr<Decoder> {
         const int64_t size = source.Size();
         std::vector<uint8_t> header;
         if (size <= 0 || !source.ReadAt(0, openmpt::probe_file_header_get_recommended_size(), header) || header.empty())

@@ -59,7 +59,7 @@ struct TSESCPacket;
 // A colour laid out 0x00BBGGRR (red in the low byte).
 using TColor = int32_t;
 // The waveform cache: two bytes (first channel, second channel) per block of 512 sample frames.
-using TID3v2SampleCache = tagwell::TID3v2SampleCache;
+using TID3v2SampleCache = quavex::toolkit::TID3v2SampleCache;
 
 enum TPlayListStatus : uint8_t { plStoped = 0, plPlaying = 1, plPaused = 2, plRecording = 3 };
 enum TSampleDisplayType : uint8_t { sdLines = 0, sdRectangles = 1 };

@@ -12,10 +12,10 @@
 
 namespace quavex {
 
-using tagwell::TStringList;
+using quavex::toolkit::TStringList;
 // A start that is no decimal integer raises the toolkit's EConvertError; StrToInt reads starts.
-using tagwell::EConvertError;
-using tagwell::StrToInt;
+using quavex::toolkit::EConvertError;
+using quavex::toolkit::StrToInt;
 
 class TSubsongSeeks {
 public:

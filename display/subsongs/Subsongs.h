@@ -73,7 +73,7 @@ int64_t CueTimeToMilliseconds(std::u16string_view Time);
 std::u16string MillisecondsToCueTime(uint32_t Milliseconds);
 
 // Reads the cue sheet lines of a file into the four lists (cleared first) and gives the album
-// title. Raises tagwell::EStringListError when the lines end where a track needs more of them
+// title. Raises quavex::toolkit::EStringListError when the lines end where a track needs more of them
 // (no lines at all, a track line that is the last line, a track without an "INDEX" line) and
 // EConvertError for an "INDEX" time that is no cue time.
 std::u16string ReadCueSheet(const TStringList& Lines, TStringList& Titles, TStringList& Artists,

@@ -14,13 +14,13 @@ int main(int argc, char** argv) {
         std::fputs("usage: tagwell_title FILE TITLE\n", stderr);
         return 2;
     }
-    const std::u16string file = tagwell::Utf8ToUnicode(argv[1]);
+    const std::u16string file = quavex::toolkit::Utf8ToUnicode(argv[1]);
     tagwell::TID3v2Tag written;
-    if (!written.SetUnicodeText("TIT2", tagwell::Utf8ToUnicode(argv[2])) ||
+    if (!written.SetUnicodeText("TIT2", quavex::toolkit::Utf8ToUnicode(argv[2])) ||
         written.SaveToFile(file) != tagwell::TAGWELL_SUCCESS)
         return 1;
     tagwell::TID3v2Tag read;
     if (read.LoadFromFile(file) != tagwell::TAGWELL_SUCCESS) return 1;
-    std::printf("%s\n", tagwell::UnicodeToUtf8(read.GetUnicodeText("TIT2")).c_str());
+    std::printf("%s\n", quavex::toolkit::UnicodeToUtf8(read.GetUnicodeText("TIT2")).c_str());
     return 0;
 }

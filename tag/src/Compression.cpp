@@ -78,7 +78,7 @@ size_t InflationLimit(const TID3v2Frame& frame, size_t compressed) {
 }  // namespace
 
 bool TID3v2Frame::Compress() noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         if (Stream.Size() == 0) return false;
         std::vector<uint8_t> scratch;
         const std::span<const uint8_t> plain = PlainPayload(*this, scratch);
@@ -99,7 +99,7 @@ bool TID3v2Frame::Compress() noexcept {
 }
 
 bool TID3v2Frame::DeCompress() noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         if (Stream.Size() < 5) return false;
         std::vector<uint8_t> scratch;
         const std::span<const uint8_t> plain = PlainPayload(*this, scratch);

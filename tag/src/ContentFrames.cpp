@@ -29,7 +29,7 @@ size_t SkipToByteOrderMark(std::span<const uint8_t> bytes, size_t pos) {
 std::u16string TID3v2Tag::GetUnicodeContent(int32_t FrameIndex, TLanguageID& LanguageID, std::u16string& Description) noexcept {
     LanguageID = {};
     Description.clear();
-    return quavex::Guard<std::u16string>({}, [&]() -> std::u16string {
+    return quavex::toolkit::Guard<std::u16string>({}, [&]() -> std::u16string {
         const std::span<const uint8_t> bytes = NonEmptyPayload(FrameAt(FrameIndex));
         if (bytes.empty()) return {};
         const uint8_t encoding = bytes[0];
@@ -56,7 +56,7 @@ std::u16string TID3v2Tag::GetUnicodeContent(std::string_view FrameID, TLanguageI
 
 bool TID3v2Tag::SetUnicodeContent(int32_t FrameIndex, const std::u16string& Content, const TLanguageID& LanguageID,
                                   const std::u16string& Description) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         std::vector<uint8_t> payload = ByteThenText(1, std::string_view(LanguageID.data(), LanguageID.size()));

@@ -29,7 +29,7 @@ bool CalculateStreamCRC32(TMemoryStream& Stream, uint32_t& CRCValue) noexcept {
 uint32_t TID3v2Tag::CalculateTagCRC32() noexcept {
     const bool wasUnsynchronised = Unsynchronised;
     if (wasUnsynchronised) RemoveUnsynchronisationOnAllFrames();
-    const uint32_t crc = quavex::Guard(0u, [&] {
+    const uint32_t crc = quavex::toolkit::Guard(0u, [&] {
         TMemoryStream frames;
         uint32_t value = 0;
         if (WriteAllFrames(frames) != TAGWELL_SUCCESS || !CalculateStreamCRC32(frames, value)) return 0u;

@@ -14,6 +14,8 @@
 
 namespace tagwell {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 // The size of the ID3v2 tag at the start of file, header included: 0 when there is none,
@@ -62,7 +64,7 @@ TChangedSpan ChangedSpan(TFileStream& file, const TMemoryStream& newTag) {
 }  // namespace
 
 int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
-    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         ClearSystemError();
         if (FrameCount() == 0) return TAGWELL_ERROR_EMPTY_TAG;
         if (CalculateTotalFramesSize() == 0) return TAGWELL_ERROR_EMPTY_FRAMES;
@@ -141,7 +143,7 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
 }
 
 int32_t ID3v2RemoveTag(const std::u16string& FileName) noexcept {
-    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         ClearSystemError();
         const std::string path = FileSystemName(FileName);
         const TPathStatus status = PathStatus(path);

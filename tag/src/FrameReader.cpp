@@ -23,7 +23,7 @@ void TID3v2FrameReader::ResetFrame() {
 }
 
 int32_t TID3v2FrameReader::Open(const std::u16string& FileName) noexcept {
-    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         ClearSystemError();
         source_ = nullptr;
         rest_ = 0;
@@ -97,7 +97,7 @@ bool TID3v2FrameReader::ReadFrameAtPosition(bool withPayload, int64_t payloadLim
 
 bool TID3v2FrameReader::ReadRestOfPayload() noexcept {
     if (rest_ <= 0) return true;
-    return quavex::Guard(false, [&] {
+    return quavex::toolkit::Guard(false, [&] {
         TMemoryStream& payload = Frame().Stream;
         const int64_t rest = std::exchange(rest_, 0);
         if (source_->Seek(restAt_, TSeekOrigin::Beginning) != restAt_) return false;
@@ -109,7 +109,7 @@ bool TID3v2FrameReader::ReadRestOfPayload() noexcept {
 }
 
 int32_t TID3v2FrameReader::CountFrames() noexcept {
-    return quavex::Guard<int32_t>(0, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(0, [&]() -> int32_t {
         if (!source_) return 0;
         next_ = framesStart_;
         ended_ = false;
@@ -123,7 +123,7 @@ int32_t TID3v2FrameReader::CountFrames() noexcept {
 }
 
 bool TID3v2FrameReader::Next(int64_t PayloadLimit) noexcept {
-    return quavex::Guard(false, [&] { return source_ && ReadFrame(true, PayloadLimit); });
+    return quavex::toolkit::Guard(false, [&] { return source_ && ReadFrame(true, PayloadLimit); });
 }
 
 }  // namespace tagwell

@@ -11,6 +11,8 @@
 
 namespace tagwell {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 bool EndsWithTag(TFileStream& file) {
@@ -23,7 +25,7 @@ bool EndsWithTag(TFileStream& file) {
 }  // namespace
 
 int32_t ID3v1RemoveTag(const std::u16string& FileName) noexcept {
-    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
         ClearSystemError();
         const std::string path = FileSystemName(FileName);
         TFileStream source;

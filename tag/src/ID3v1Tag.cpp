@@ -12,6 +12,8 @@
 
 namespace tagwell {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 constexpr size_t kTitle = 3, kArtist = 33, kAlbum = 63, kYear = 93, kComment = 97, kGenre = 127;
@@ -45,7 +47,7 @@ void TID3v1Tag::Clear() {
 }
 
 int32_t TID3v1Tag::LoadFromFile(const std::u16string& Name) noexcept {
-    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
         ClearSystemError();
         Clear();
         TFileStream file;
@@ -62,7 +64,7 @@ int32_t TID3v1Tag::LoadFromFile(const std::u16string& Name) noexcept {
 }
 
 int32_t TID3v1Tag::LoadFromStream(TStream& TagStream) noexcept {
-    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
         Loaded = false;
         TID3v1TagData data{};
         if (!TagStream.ReadExact(data.data(), ID3V1TAGSIZE)) {
@@ -85,7 +87,7 @@ int32_t TID3v1Tag::LoadFromStream(TStream& TagStream) noexcept {
 }
 
 int32_t TID3v1Tag::SaveToFile(const std::u16string& Name) noexcept {
-    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
         ClearSystemError();
         const std::string path = FileSystemName(Name);
         TFileStream file;
@@ -118,7 +120,7 @@ int32_t TID3v1Tag::SaveToFile(const std::u16string& Name) noexcept {
 }
 
 int32_t TID3v1Tag::SaveToStream(TStream& TagStream) noexcept {
-    return quavex::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGMOOR_ERROR, [&]() -> int32_t {
         const int64_t start = TagStream.Position();
         TID3v1TagData existing{};
         const int64_t got = TagStream.Read(existing.data(), ID3V1TAGSIZE);

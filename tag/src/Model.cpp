@@ -28,7 +28,7 @@ void TID3v2Tag::Clear() {
 void TID3v2Tag::DeleteAllFrames() { Frames.clear(); }
 
 int32_t TID3v2Tag::AddFrame(const TFrameID& FrameID) noexcept {
-    return quavex::Guard<int32_t>(-1, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(-1, [&]() -> int32_t {
         auto frame = std::make_unique<TID3v2Frame>();
         frame->ID = FrameID;
         Frames.push_back(std::move(frame));

@@ -13,6 +13,8 @@
 
 namespace tagwell {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 constexpr size_t kBitRateField = 10;
@@ -47,7 +49,7 @@ double DecodeBitRateField(const std::array<uint8_t, kBitRateField>& field) {
 }  // namespace
 
 double TID3v2Tag::GetSEBR(int32_t FrameIndex) noexcept {
-    return quavex::Guard<double>(0, [&]() -> double {
+    return quavex::toolkit::Guard<double>(0, [&]() -> double {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return 0;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -61,7 +63,7 @@ double TID3v2Tag::GetSEBR(int32_t FrameIndex) noexcept {
 double TID3v2Tag::GetSEBR(std::string_view FrameID) noexcept { return GetSEBR(FrameForGetting(*this, FrameID)); }
 
 std::u16string TID3v2Tag::GetSEBRString(int32_t FrameIndex) noexcept {
-    return quavex::Guard<std::u16string>({}, [&]() -> std::u16string {
+    return quavex::toolkit::Guard<std::u16string>({}, [&]() -> std::u16string {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() <= static_cast<int64_t>(kBitRateField)) return {};
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -74,7 +76,7 @@ std::u16string TID3v2Tag::GetSEBRString(int32_t FrameIndex) noexcept {
 }
 
 bool TID3v2Tag::SetSEBR(int32_t FrameIndex, double BitRate) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         uint64_t bits = 0;
@@ -92,7 +94,7 @@ bool TID3v2Tag::SetSEBR(std::string_view FrameID, double BitRate) noexcept {
 }
 
 int64_t TID3v2Tag::GetSEFC(int32_t FrameIndex) noexcept {
-    return quavex::Guard<int64_t>(-1, [&]() -> int64_t {
+    return quavex::toolkit::Guard<int64_t>(-1, [&]() -> int64_t {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return -1;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -104,7 +106,7 @@ int64_t TID3v2Tag::GetSEFC(int32_t FrameIndex) noexcept {
 }
 
 bool TID3v2Tag::SetSEFC(int32_t FrameIndex, int64_t SEFC) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         ReplacePayload(*frame, ByteThenText(0, std::to_string(SEFC)));
@@ -114,7 +116,7 @@ bool TID3v2Tag::SetSEFC(int32_t FrameIndex, int64_t SEFC) noexcept {
 }
 
 bool TID3v2Tag::GetAlbumColors(int32_t FrameIndex, uint32_t& TitleColor, uint32_t& TextColor) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return false;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -137,7 +139,7 @@ bool TID3v2Tag::GetAlbumColors(std::string_view FrameID, uint32_t& TitleColor, u
 }
 
 bool TID3v2Tag::SetAlbumColors(int32_t FrameIndex, uint32_t TitleColor, uint32_t TextColor) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         std::vector<uint8_t> payload(8);

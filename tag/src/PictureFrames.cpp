@@ -15,7 +15,7 @@ bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& Pictur
     MIMEType.clear();
     Description.clear();
     CoverType = 0;
-    return quavex::Guard(false, [&] {
+    return quavex::toolkit::Guard(false, [&] {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         const std::span<const uint8_t> bytes = NonEmptyPayload(frame);
         if (bytes.empty()) return false;
@@ -26,7 +26,7 @@ bool TID3v2Tag::GetUnicodeCoverPictureStream(int32_t FrameIndex, TStream& Pictur
         std::u16string description = ReadTerminatedString(encoding, bytes, pos);
         // The picture goes into the caller's stream, which may fail in its own way: a failed copy
         // of the image bytes leaves the other outputs valid.
-        quavex::Guard([&] {
+        quavex::toolkit::Guard([&] {
             const size_t imageSize = bytes.size() - pos;
             auto* memory = dynamic_cast<TMemoryStream*>(&PictureStream);
             if (memory && imageSize > 0 && memory->Size() <= static_cast<int64_t>(imageSize)) {
@@ -53,7 +53,7 @@ bool TID3v2Tag::GetUnicodeCoverPictureStream(std::string_view FrameID, TStream& 
 bool TID3v2Tag::SetUnicodeCoverPictureFromStream(int32_t FrameIndex, const std::u16string& Description,
                                                  TStream& PictureStream, const std::string& MIMEType,
                                                  int32_t CoverType) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         const int64_t imageSize = PictureStream.Size();
@@ -88,7 +88,7 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromStream(std::string_view FrameID, const
 bool TID3v2Tag::SetUnicodeCoverPictureFromFile(int32_t FrameIndex, const std::u16string& Description,
                                                const std::u16string& PictureFileName, const std::string& MIMEType,
                                                int32_t CoverType) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         if (!FrameAt(FrameIndex)) return false;
         TFileStream file;
         if (!file.Open(FileSystemName(PictureFileName), TFileMode::Read)) return false;
@@ -101,7 +101,7 @@ bool TID3v2Tag::SetUnicodeCoverPictureFromFile(std::string_view FrameID, const s
                                                int32_t CoverType) noexcept {
     // Open the picture first, so that a missing file adds no empty frame: on purpose, a picture
     // that cannot be read leaves the tag as it was (false, and no frame added).
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TFileStream file;
         if (!file.Open(FileSystemName(PictureFileName), TFileMode::Read)) return false;
         return SetUnicodeCoverPictureFromStream(FrameID, Description, file, MIMEType, CoverType);

@@ -136,7 +136,7 @@ int64_t DeclaredTagSizeAt(TStream& stream, int64_t start) {
 }  // namespace
 
 int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) noexcept {
-    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         ClearSystemError();
         Clear();
         TFileStream file;
@@ -149,7 +149,7 @@ int32_t TID3v2Tag::LoadFromFile(const std::u16string& FileName) noexcept {
 }
 
 int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) noexcept {
-    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         if (auto* memory = dynamic_cast<TMemoryStream*>(&TagStream)) return LoadFromMemory(*memory);
         // Another stream (a file) is read in one piece and parsed from memory, where the frames
         // stay in that one buffer: the tag as declared and a little beyond. A frame list that

@@ -19,7 +19,7 @@ TID3v2SampleCache TID3v2Tag::GetSampleCache(int32_t FrameIndex, bool ForceDecomp
     TID3v2Frame* frame = FrameAt(FrameIndex);
     if (!frame || frame->Stream.Size() == 0) return {};
     const auto rewind = [&] { frame->Stream.Seek(0, TSeekOrigin::Beginning); };
-    return quavex::Guard<TID3v2SampleCache>({}, [&]() -> TID3v2SampleCache {
+    return quavex::toolkit::Guard<TID3v2SampleCache>({}, [&]() -> TID3v2SampleCache {
         Version = 1;
         Channels = 2;
         if (frame->Unsynchronised) frame->RemoveUnsynchronisation();
@@ -49,7 +49,7 @@ TID3v2SampleCache TID3v2Tag::GetSampleCache(int32_t FrameIndex, bool ForceDecomp
 bool TID3v2Tag::SetSampleCache(int32_t FrameIndex, const TID3v2SampleCache& SESC, int32_t Channels) noexcept {
     TID3v2Frame* frame = FrameAt(FrameIndex);
     if (!frame) return false;
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         const auto channels = static_cast<uint32_t>(Channels);
         std::vector<uint8_t> payload{0x55, 0x55, 0x55, 0x55, TAGWELL_SESC_VERSION2, 4, 0, 0, 0,
                                      uint8_t(channels), uint8_t(channels >> 8), uint8_t(channels >> 16),

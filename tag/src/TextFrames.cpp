@@ -8,7 +8,7 @@
 namespace tagwell {
 
 std::u16string TID3v2Tag::GetUnicodeText(int32_t FrameIndex) noexcept {
-    return quavex::Guard<std::u16string>({}, [&]() -> std::u16string {
+    return quavex::toolkit::Guard<std::u16string>({}, [&]() -> std::u16string {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return {};
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -22,7 +22,7 @@ std::u16string TID3v2Tag::GetUnicodeText(std::string_view FrameID) noexcept {
 }
 
 bool TID3v2Tag::SetUnicodeText(int32_t FrameIndex, const std::u16string& Text) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         std::vector<uint8_t> payload{1};

@@ -9,6 +9,8 @@
 
 namespace tagwell {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 // The field of text at the 1-based position first with up to count characters, as a number;
@@ -48,7 +50,7 @@ TDateTime ID3v2TDRCDecodeTime(const std::u16string& DateTime) {
 }
 
 TDateTime TID3v2Tag::GetRecordingTime(int32_t FrameIndex) noexcept {
-    return quavex::Guard<TDateTime>(0, [&]() -> TDateTime {
+    return quavex::toolkit::Guard<TDateTime>(0, [&]() -> TDateTime {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame || frame->Stream.Size() == 0) return 0;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -69,7 +71,7 @@ TDateTime TID3v2Tag::GetRecordingTime(std::string_view FrameID) noexcept {
 }
 
 bool TID3v2Tag::SetRecordingTime(int32_t FrameIndex, TDateTime DateTime) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         // The standard form: encoding byte 0, then the time text without a terminator.
@@ -84,7 +86,7 @@ bool TID3v2Tag::SetRecordingTime(std::string_view FrameID, TDateTime DateTime) n
 }
 
 bool TID3v2Tag::SetTLEN(int32_t FrameIndex, int32_t TLEN) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         ReplacePayload(*frame, ByteThenText(0, std::to_string(TLEN)));
@@ -98,7 +100,7 @@ bool TID3v2Tag::SetTLEN(std::string_view FrameID, int32_t TLEN) noexcept {
 }
 
 uint32_t TID3v2Tag::GetPlayCount(int32_t FrameIndex) noexcept {
-    return quavex::Guard<uint32_t>(0, [&]() -> uint32_t {
+    return quavex::toolkit::Guard<uint32_t>(0, [&]() -> uint32_t {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return 0;
         frame->Stream.Seek(0, TSeekOrigin::Beginning);
@@ -112,7 +114,7 @@ uint32_t TID3v2Tag::GetPlayCount(int32_t FrameIndex) noexcept {
 uint32_t TID3v2Tag::GetPlayCount(std::string_view FrameID) noexcept { return GetPlayCount(FrameForGetting(*this, FrameID)); }
 
 bool TID3v2Tag::SetPlayCount(int32_t FrameIndex, uint32_t PlayCount) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         ReplacePayload(*frame, {static_cast<uint8_t>(PlayCount >> 24), static_cast<uint8_t>(PlayCount >> 16),

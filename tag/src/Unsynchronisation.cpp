@@ -82,19 +82,19 @@ void AppendUnsynchronised(const uint8_t* data, size_t size, std::vector<uint8_t>
 }
 
 bool RemoveUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead) noexcept {
-    return quavex::Guard(false, [&] { return RunScheme(Source, Dest, BytesToRead, kRemoveBlock, RemoveBlock); });
+    return quavex::toolkit::Guard(false, [&] { return RunScheme(Source, Dest, BytesToRead, kRemoveBlock, RemoveBlock); });
 }
 
 bool ApplyUnsynchronisationScheme(TStream& Source, TStream& Dest, int32_t BytesToRead) noexcept {
-    return quavex::Guard(false, [&] { return RunScheme(Source, Dest, BytesToRead, kApplyBlock, ApplyBlock); });
+    return quavex::toolkit::Guard(false, [&] { return RunScheme(Source, Dest, BytesToRead, kApplyBlock, ApplyBlock); });
 }
 
 bool RemoveUnsynchronisationOnStream(TMemoryStream& Stream) noexcept {
-    return quavex::Guard(false, [&] { return OnStream(Stream, RemoveUnsynchronisationScheme); });
+    return quavex::toolkit::Guard(false, [&] { return OnStream(Stream, RemoveUnsynchronisationScheme); });
 }
 
 bool ApplyUnsynchronisationOnStream(TMemoryStream& Stream) noexcept {
-    return quavex::Guard(false, [&] { return OnStream(Stream, ApplyUnsynchronisationScheme); });
+    return quavex::toolkit::Guard(false, [&] { return OnStream(Stream, ApplyUnsynchronisationScheme); });
 }
 
 bool TID3v2Frame::RemoveUnsynchronisation() noexcept {

@@ -12,7 +12,7 @@ namespace tagwell {
 
 std::string TID3v2Tag::GetUnicodeURL(int32_t FrameIndex, std::u16string& Description) noexcept {
     Description.clear();
-    return quavex::Guard<std::string>({}, [&]() -> std::string {
+    return quavex::toolkit::Guard<std::string>({}, [&]() -> std::string {
         const std::span<const uint8_t> bytes = NonEmptyPayload(FrameAt(FrameIndex));
         if (bytes.empty()) return {};
         size_t pos = 1;
@@ -26,7 +26,7 @@ std::string TID3v2Tag::GetUnicodeURL(std::string_view FrameID, std::u16string& D
 }
 
 bool TID3v2Tag::SetUnicodeURL(int32_t FrameIndex, const std::string& URL, const std::u16string& Description) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         TID3v2Frame* frame = FrameAt(FrameIndex);
         if (!frame) return false;
         std::vector<uint8_t> payload{1};

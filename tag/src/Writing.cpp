@@ -159,7 +159,7 @@ uint32_t TID3v2Tag::FullFrameSize(uint32_t FrameIndex) const {
 }
 
 int32_t TID3v2Tag::CalculateTagSize(int32_t PaddingSize) const noexcept {
-    return quavex::Guard<int32_t>(INT32_MAX, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(INT32_MAX, [&]() -> int32_t {
         int64_t area = 0;
         if (MajorVersion == 3 && WritesUnsynchronised()) {
             // The unsynchronisation of a version 2.3 area runs across frame boundaries: measured
@@ -213,7 +213,7 @@ int32_t TID3v2Tag::WritePadding(TStream& TagStream, uint32_t PaddingSize) {
 }
 
 int32_t TID3v2Tag::SaveToStream(TStream& TagStream, int32_t PaddingSizeToWrite) noexcept {
-    return quavex::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
+    return quavex::toolkit::Guard<int32_t>(TAGWELL_ERROR, [&]() -> int32_t {
         if (MajorVersion < 3 || MajorVersion > 4) return TAGWELL_ERROR_NOT_SUPPORTED_VERSION;
         const auto padding = static_cast<uint32_t>(std::max(PaddingSizeToWrite, 0));
         EncodeAllFrameFlags();

@@ -225,7 +225,7 @@ TEST_F(EngineTest, NameThatIsNotUtf8OpensItsFile) {
     const std::string wav = Sox(dir, "plain.wav", 44100, 2, 44100, "sine 300");
     const std::string latin1 = dir.Path("caf\xe9.wav");
     std::filesystem::copy_file(wav, latin1);
-    const std::u16string name = tagwell::FileNameToUnicode(latin1);
+    const std::u16string name = quavex::toolkit::FileNameToUnicode(latin1);
     const auto result = ComputeSampleCache(name, 0, nullptr, nullptr);
     EXPECT_TRUE(result.hadDecoder);
     EXPECT_EQ(result.cache, ComputeSampleCache(U16(wav), 0, nullptr, nullptr).cache);

@@ -60,7 +60,7 @@ protected:
 
 TEST_F(CacheThreadTest, PostsProgressThenThePacketThenDone) {
     const std::string wav = Wav("a.wav", 44100, 2, 20.0);
-    const std::u16string name = tagwell::Utf8ToUnicode(wav);
+    const std::u16string name = quavex::toolkit::Utf8ToUnicode(wav);
     Mailbox box;
     TSampleCacheThread thread(0, 0, name, box.Poster(), 7);
     thread.Start();
@@ -90,7 +90,7 @@ TEST_F(CacheThreadTest, PostsProgressThenThePacketThenDone) {
 TEST_F(CacheThreadTest, TerminatedThreadPostsNoPacketButDone) {
     const std::string wav = Wav("long.wav", 8000, 1, 1200.0);
     Mailbox box;
-    TSampleCacheThread thread(0, 0, tagwell::Utf8ToUnicode(wav), box.Poster(), 1);
+    TSampleCacheThread thread(0, 0, quavex::toolkit::Utf8ToUnicode(wav), box.Poster(), 1);
     thread.Start();
     thread.Terminate();
     thread.WaitFor();
@@ -122,7 +122,7 @@ TEST_F(CacheThreadTest, HostDecoderIsUsedAndFreed) {
     ASSERT_GE(messages.size(), 2u);
     const auto& packet = messages[messages.size() - 2];
     ASSERT_EQ(packet.Message, WM_CACHEPACKET);
-    EXPECT_EQ(packet.Packet->SESC, audio::ComputeSampleCache(tagwell::Utf8ToUnicode(wav), 0, nullptr, nullptr).cache);
+    EXPECT_EQ(packet.Packet->SESC, audio::ComputeSampleCache(quavex::toolkit::Utf8ToUnicode(wav), 0, nullptr, nullptr).cache);
     EXPECT_LT(audio::ChannelGetLength(decoder, audio::AUDIO_POS_BYTE), 0);
 }
 
@@ -130,7 +130,7 @@ TEST_F(CacheThreadTest, DestroyingARunningThreadStopsAndJoinsIt) {
     const std::string wav = Wav("long.wav", 8000, 1, 1200.0);
     Mailbox box;
     {
-        TSampleCacheThread thread(0, 0, tagwell::Utf8ToUnicode(wav), box.Poster(), 4);
+        TSampleCacheThread thread(0, 0, quavex::toolkit::Utf8ToUnicode(wav), box.Poster(), 4);
         thread.Start();
     }
     auto messages = box.WaitDone();

@@ -53,7 +53,7 @@ using testsupport::MakeWav;
 using testsupport::ReadBytes;
 using testsupport::TempDir;
 
-inline std::u16string U16(const std::string& utf8) { return tagwell::Utf8ToUnicode(utf8); }
+inline std::u16string U16(const std::string& utf8) { return quavex::toolkit::Utf8ToUnicode(utf8); }
 
 // Handles events until done() holds or timeoutMs passes; gives done's last answer. (Tests without
 // an event loop wait with testsupport::WaitFor.)

@@ -8,7 +8,7 @@
 
 using namespace quavex;
 using namespace testsupport;
-using tagwell::EStringListError;
+using quavex::toolkit::EStringListError;
 
 namespace {
 
@@ -72,8 +72,8 @@ TSubsongSeeks TenSubsongs() {
     TSubsongSeeks list;
     list.AlbumTitle = u"  The Album \t";
     for (int i = 0; i < 10; ++i) {
-        const std::u16string n = tagwell::Utf8ToUnicode(std::to_string(i));
-        list.Add(tagwell::Utf8ToUnicode(std::to_string(i * 437160)), u"Title " + n, u"Artist " + n, u"");
+        const std::u16string n = quavex::toolkit::Utf8ToUnicode(std::to_string(i));
+        list.Add(quavex::toolkit::Utf8ToUnicode(std::to_string(i * 437160)), u"Title " + n, u"Artist " + n, u"");
     }
     return list;
 }
@@ -101,7 +101,7 @@ INSTANTIATE_TEST_SUITE_P(Times, CueTimeReading,
 TEST(CueTime, TextThatIsNoCueTimeRaises) {
     for (const std::u16string bad : {u"", u"00:00", u"0a:00:00", u"00:00:", u"00:000:00", u"-1:00:00", u"00:00:00:00",
                                      u"00:00:00 x", u"99999999999:00:00"})
-        EXPECT_THROW(CueTimeToMilliseconds(bad), EConvertError) << tagwell::UnicodeToUtf8(bad);
+        EXPECT_THROW(CueTimeToMilliseconds(bad), EConvertError) << quavex::toolkit::UnicodeToUtf8(bad);
 }
 
 struct WriteCase {

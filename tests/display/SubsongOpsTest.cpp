@@ -101,7 +101,7 @@ TEST_F(SubsongOpsTest, OpeningFillsTheListFromFramesMixTagOrCueSheet) {
     EXPECT_TRUE(comp->StreamLoadSubsongs(0));
 
     // A mix-tag wins over the cue sheet.
-    Tag([&](tagwell::TID3v2Tag& t) { t.SetUnicodeText("TXXX", tagwell::Utf8ToUnicode(mixTag)); });
+    Tag([&](tagwell::TID3v2Tag& t) { t.SetUnicodeText("TXXX", quavex::toolkit::Utf8ToUnicode(mixTag)); });
     ASSERT_NO_FATAL_FAILURE(OpenSlot());
     EXPECT_EQ(Entries(Subsongs().Seeks), (std::vector<std::u16string>{u"0", u"180000", u"380000"}));
     EXPECT_EQ(Entries(Subsongs().Titles), (std::vector<std::u16string>{u"Rock & Roll", u"\u00E9t\u00E9", u"T3"}));
@@ -109,7 +109,7 @@ TEST_F(SubsongOpsTest, OpeningFillsTheListFromFramesMixTagOrCueSheet) {
 
     // Subsong frames win over both; titles are fitted to the starts.
     Tag([&](tagwell::TID3v2Tag& t) {
-        t.SetUnicodeText("TXXX", tagwell::Utf8ToUnicode(mixTag));
+        t.SetUnicodeText("TXXX", quavex::toolkit::Utf8ToUnicode(mixTag));
         t.SetUnicodeText("SESP", u"0\r\n5000\r\n9000\r\n");
         t.SetUnicodeText("SEST", u"only\r\n");
     });
@@ -205,8 +205,8 @@ TEST_F(SubsongOpsTest, SavingACueSheetAsksBeforeOverwriting) {
 
     Subsongs().AlbumTitle = u"  The Album \t";
     for (int i = 0; i < 10; ++i) {
-        const std::u16string n = tagwell::Utf8ToUnicode(std::to_string(i + 1));
-        Subsongs().Add(tagwell::Utf8ToUnicode(std::to_string(i * 61040)), u"Song " + n, u"Artist " + n, u"");
+        const std::u16string n = quavex::toolkit::Utf8ToUnicode(std::to_string(i + 1));
+        Subsongs().Add(quavex::toolkit::Utf8ToUnicode(std::to_string(i * 61040)), u"Song " + n, u"Artist " + n, u"");
     }
     ASSERT_TRUE(comp->StreamSaveCUE(0, audioName));
     EXPECT_TRUE(dialogs.boxes.empty());

@@ -58,11 +58,11 @@ TEST(SubsongSeeks, LastEnclosingPairWinsInAnUnorderedList) {
 // them takes it; -1 when the start or any start of the list is no integer.
 int32_t PlainRule(const std::vector<std::u16string>& seeks, const std::u16string& seek) {
     int64_t start = 0;
-    if (!tagwell::ParseDecimal(seek, start)) return -1;
+    if (!quavex::toolkit::ParseDecimal(seek, start)) return -1;
     std::vector<int64_t> values;
     for (const auto& s : seeks) {
         int64_t v = 0;
-        if (!tagwell::ParseDecimal(s, v)) return -1;
+        if (!quavex::toolkit::ParseDecimal(s, v)) return -1;
         values.push_back(v);
     }
     auto pos = static_cast<int32_t>(values.size());
@@ -83,9 +83,9 @@ TEST(SubsongSeeks, AddFollowsTheRuleWhateverChangedTheListBefore) {
             const int what = static_cast<int>(random() % 20);
             const auto count = static_cast<uint32_t>(list.Count());
             if (what == 0 && count > 0) {
-                list.Seeks.Put(static_cast<int32_t>(random() % count), tagwell::Utf8ToUnicode(std::to_string(random() % 5000)));
+                list.Seeks.Put(static_cast<int32_t>(random() % count), quavex::toolkit::Utf8ToUnicode(std::to_string(random() % 5000)));
             } else if (what == 1) {
-                list.Seeks.Add(tagwell::Utf8ToUnicode(std::to_string(random() % 5000)));
+                list.Seeks.Add(quavex::toolkit::Utf8ToUnicode(std::to_string(random() % 5000)));
             } else if (what == 2 && count > 0) {
                 list.Remove(static_cast<int32_t>(random() % count));
             } else if (what == 3 && random() % 4 == 0) {
@@ -98,7 +98,7 @@ TEST(SubsongSeeks, AddFollowsTheRuleWhateverChangedTheListBefore) {
                 list.Seeks = std::move(copy);
             } else {
                 const std::u16string seek =
-                    tagwell::Utf8ToUnicode(std::to_string(what < 12 ? next += 1 + random() % 50 : random() % 5000));
+                    quavex::toolkit::Utf8ToUnicode(std::to_string(what < 12 ? next += 1 + random() % 50 : random() % 5000));
                 const std::vector<std::u16string> before = list.Seeks.Items();
                 const int32_t expected = PlainRule(before, seek);
                 if (expected < 0) {
@@ -121,7 +121,7 @@ TEST(SubsongSeeks, AddFollowsTheRuleWhateverChangedTheListBefore) {
 TEST(SubsongSeeks, AddRefusesAStartThatIsNoIntegerAndKeepsTheList) {
     for (const std::u16string bad : {u"", u"12a", u"1.5", u" 5", u"-", u"99999999999999999999"}) {
         TSubsongSeeks list = ListOf({u"0", u"10000"});
-        EXPECT_THROW(list.Add(bad, u"", u"", u""), EConvertError) << tagwell::UnicodeToUtf8(bad);
+        EXPECT_THROW(list.Add(bad, u"", u"", u""), EConvertError) << quavex::toolkit::UnicodeToUtf8(bad);
         EXPECT_EQ(list.Count(), 2);
         EXPECT_EQ(list.Titles.Count(), 2);
     }

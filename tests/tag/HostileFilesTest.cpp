@@ -24,6 +24,7 @@
 #include "TempFolder.h"
 
 using namespace tagwell;
+using namespace quavex::toolkit;
 using namespace tagtest;
 using namespace testsupport;
 

@@ -4,6 +4,7 @@
 #include "Tagwell.h"
 
 using namespace tagwell;
+using namespace quavex::toolkit;
 
 TEST(TagModel, NewTagIsEmptyVersion23) {
     TID3v2Tag tag;

@@ -48,6 +48,6 @@ inline Bytes Tag(uint8_t major, const Bytes& frames, uint32_t padding = 0, uint8
     return Concat({Header(major, flags, static_cast<uint32_t>(frames.size() + padding)), frames, Bytes(padding, 0)});
 }
 
-inline tagwell::TMemoryStream StreamOf(const Bytes& bytes) { return tagwell::TMemoryStream(bytes); }
+inline quavex::toolkit::TMemoryStream StreamOf(const Bytes& bytes) { return quavex::toolkit::TMemoryStream(bytes); }
 
 }  // namespace tagtest

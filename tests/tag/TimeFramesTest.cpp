@@ -7,6 +7,7 @@
 #include "FrameFixture.h"
 
 using namespace tagwell;
+using namespace quavex::toolkit;
 using namespace tagtest;
 
 namespace {

@@ -14,7 +14,7 @@
 #include "FileSystem.h"
 #include "TempFolder.h"
 
-using namespace tagwell;
+using namespace quavex::toolkit;
 namespace fs = std::filesystem;
 
 namespace {

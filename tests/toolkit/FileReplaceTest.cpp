@@ -9,7 +9,7 @@
 #include "FileReplace.h"
 #include "TempFolder.h"
 
-using namespace tagwell;
+using namespace quavex::toolkit;
 
 TEST(CopyFileTail, TargetKnowsItsNewSizeAndEnd) {
     const testsupport::TempDir dir;

@@ -10,7 +10,7 @@
 
 #include "Streams.h"
 
-using namespace tagwell;
+using namespace quavex::toolkit;
 
 TEST(FileStream, MixedReadsAndSeeksGiveTheFileBytes) {
     const auto path = std::filesystem::temp_directory_path() / ("filestream-" + std::to_string(::getpid()));

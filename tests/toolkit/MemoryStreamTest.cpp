@@ -10,7 +10,7 @@
 
 #include "Streams.h"
 
-using namespace tagwell;
+using namespace quavex::toolkit;
 
 namespace {
 

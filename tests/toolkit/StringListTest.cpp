@@ -12,7 +12,7 @@
 #include "StringList.h"
 #include "TagStrings.h"
 
-using namespace tagwell;
+using namespace quavex::toolkit;
 
 struct SplitCase {
     const char* name;

@@ -288,7 +288,7 @@ print(json.dumps(out))
         tagwell::TID3v2Tag& tag = form_->Tutorial().ID3v2Tag;
         QCOMPARE(tag.FrameCount(), 2);
         QCOMPARE(Find<QComboBox>("ComboBox1")->count(), 1);  // the list is not refreshed
-        tagwell::TMemoryStream stream;
+        quavex::toolkit::TMemoryStream stream;
         std::string storedMime;
         std::u16string description;
         int32_t type = -1;

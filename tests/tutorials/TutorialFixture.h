@@ -77,7 +77,7 @@ inline QByteArray ImageBytes(const QColor& colour, const char* format, int size 
 inline int32_t AddPicture(tagwell::TID3v2Tag& tag, const QByteArray& bytes, const std::string& mime,
                           const std::u16string& description, int32_t type = 3) {
     const int32_t index = tag.AddFrame("APIC");
-    tagwell::TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
+    quavex::toolkit::TMemoryStream stream(std::vector<uint8_t>(bytes.begin(), bytes.end()));
     tag.SetUnicodeCoverPictureFromStream(index, description, stream, mime, type);
     return index;
 }

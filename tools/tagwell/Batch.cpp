@@ -20,6 +20,8 @@
 
 namespace tagwell::cli {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 std::atomic<bool> stopRequested{false};

@@ -15,6 +15,8 @@
 
 namespace tagwell::cli {
 
+using namespace quavex::toolkit;
+
 TEditLock::TEditLock(const std::string& file) {
     TPinnedFile* pin = TPinnedFile::Current(file);
     if (!pin) {

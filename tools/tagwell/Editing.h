@@ -16,6 +16,8 @@
 
 namespace tagwell::cli {
 
+using namespace quavex::toolkit;
+
 // Serialises the read-modify-write of one file among tagwell processes: the file is pinned
 // (opened once and worked on through that opening, see FilePin.h; a batch pins its files before
 // the work) and locked exclusively on that opening, so that two edits of one file both land

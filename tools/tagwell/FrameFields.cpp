@@ -11,6 +11,8 @@
 
 namespace tagwell::cli {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 using nlohmann::ordered_json;

@@ -19,6 +19,8 @@
 
 namespace tagwell::cli {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 namespace fs = std::filesystem;

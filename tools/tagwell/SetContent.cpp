@@ -10,6 +10,8 @@
 
 namespace tagwell::cli {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 bool ParseNumber(const std::string& text, int64_t low, int64_t high, int64_t& value) {

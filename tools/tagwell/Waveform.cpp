@@ -25,6 +25,8 @@
 
 namespace tagwell::cli {
 
+using namespace quavex::toolkit;
+
 namespace {
 
 // Channel 1 grows up from the middle line, channel 2 down from it; each column shows the largest

@@ -14,7 +14,7 @@ namespace tutorial {
 inline std::u16string ToUnicode(const QString& text) { return text.toStdU16String(); }
 inline QString FromUnicode(const std::u16string& text) { return QString::fromStdU16String(text); }
 // 8-bit strings are ISO-8859-1: the library's one conversion pair.
-inline std::string ToAnsi(const QString& text) { return tagwell::UnicodeToAnsi(text.toStdU16String()); }
-inline QString FromAnsi(std::string_view bytes) { return QString::fromStdU16String(tagwell::AnsiToUnicode(bytes)); }
+inline std::string ToAnsi(const QString& text) { return quavex::toolkit::UnicodeToAnsi(text.toStdU16String()); }
+inline QString FromAnsi(std::string_view bytes) { return QString::fromStdU16String(quavex::toolkit::AnsiToUnicode(bytes)); }
 
 }  // namespace tutorial

@@ -62,10 +62,10 @@ QString PictureFileNameForMIME(const QString& FileName, std::string_view MIMETyp
     return FileName.left(FileName.size() - name.size()) + base + extension;
 }
 
-QString FormatRecordingTime(tagwell::TDateTime DateTime) {
+QString FormatRecordingTime(quavex::toolkit::TDateTime DateTime) {
     if (DateTime == 0) return {};
     try {
-        const tagwell::TCivilDateTime civil = tagwell::DecodeDateTime(DateTime);
+        const quavex::toolkit::TCivilDateTime civil = quavex::toolkit::DecodeDateTime(DateTime);
         const QDate date(civil.Year, civil.Month, civil.Day);
         const QTime time(civil.Hour, civil.Minute, civil.Second);
         const QLocale locale;
@@ -78,7 +78,7 @@ QString FormatRecordingTime(tagwell::TDateTime DateTime) {
             text += QLatin1Char(' ') + locale.toString(time, format.trimmed());
         }
         return text;
-    } catch (const tagwell::EConvertError&) {
+    } catch (const quavex::toolkit::EConvertError&) {
         return {};
     }
 }

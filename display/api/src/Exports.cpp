@@ -19,7 +19,7 @@ using namespace quavexlib;
 
 namespace {
 
-using quavex::Guard;
+using quavex::toolkit::Guard;
 
 // The component of a live handle. A host without a Qt event loop gets its window events
 // handled here first.

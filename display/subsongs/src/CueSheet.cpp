@@ -27,11 +27,11 @@ size_t ExtensionDot(const std::u16string& FileName) {
 
 bool FileExists(const std::u16string& FileName) {
     struct stat st {};
-    return ::stat(tagwell::FileSystemName(FileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
+    return ::stat(quavex::toolkit::FileSystemName(FileName).c_str(), &st) == 0 && S_ISREG(st.st_mode);
 }
 
 std::u16string Digits(uint64_t value, size_t width) {
-    std::u16string text = tagwell::Utf8ToUnicode(std::to_string(value));
+    std::u16string text = quavex::toolkit::Utf8ToUnicode(std::to_string(value));
     if (text.size() < width) text.insert(0, width - text.size(), u'0');
     return text;
 }
@@ -42,7 +42,7 @@ uint64_t TimeField(std::u16string_view field, size_t maxDigits, std::u16string_v
         return c >= u'0' && c <= u'9';
     });
     if (!digits || (maxDigits && field.size() > maxDigits) || field.size() > 9)
-        throw EConvertError("'" + tagwell::UnicodeToUtf8(time) + "' is not a cue time");
+        throw EConvertError("'" + quavex::toolkit::UnicodeToUtf8(time) + "' is not a cue time");
     return static_cast<uint64_t>(StrToInt(field));
 }
 
@@ -66,9 +66,9 @@ std::optional<std::u16string> FindCueSheet(const std::u16string& FileName) {
     const std::u16string name = slash == std::u16string::npos ? stem : stem.substr(slash + 1);
     std::vector<std::u16string> found;
     std::error_code error;
-    for (std::filesystem::directory_iterator it(tagwell::FileSystemName(folder), error), end; !error && it != end;
+    for (std::filesystem::directory_iterator it(quavex::toolkit::FileSystemName(folder), error), end; !error && it != end;
          it.increment(error)) {
-        const std::u16string entry = tagwell::Utf8ToUnicode(it->path().filename().string());
+        const std::u16string entry = quavex::toolkit::Utf8ToUnicode(it->path().filename().string());
         if (entry.size() == name.size() + 3 && entry.starts_with(name) && SameText(entry.substr(name.size()), u"cue"))
             found.push_back(entry);
     }
@@ -84,7 +84,7 @@ int64_t CueTimeToMilliseconds(std::u16string_view Time) {
     const std::u16string_view time = Trim(Time);
     const size_t first = time.find(u':');
     const size_t second = first == std::u16string_view::npos ? first : time.find(u':', first + 1);
-    if (second == std::u16string_view::npos) throw EConvertError("'" + tagwell::UnicodeToUtf8(Time) + "' is not a cue time");
+    if (second == std::u16string_view::npos) throw EConvertError("'" + quavex::toolkit::UnicodeToUtf8(Time) + "' is not a cue time");
     const uint64_t minutes = TimeField(time.substr(0, first), 0, Time);
     const uint64_t seconds = TimeField(time.substr(first + 1, second - first - 1), 2, Time);
     const uint64_t frames = TimeField(time.substr(second + 1), 2, Time);
@@ -102,7 +102,7 @@ std::u16string MillisecondsToCueTime(uint32_t Milliseconds) {
 
 std::u16string ReadCueSheet(const TStringList& Lines, TStringList& Titles, TStringList& Artists,
                             TStringList& Seeks, TStringList& Albums) {
-    if (Lines.Empty()) throw tagwell::EStringListError("the cue sheet has no lines");
+    if (Lines.Empty()) throw quavex::toolkit::EStringListError("the cue sheet has no lines");
     std::u16string album;
     for (const std::u16string& line : Lines) {
         if (Columns(line, 1, 5) == u"TITLE") {
@@ -128,7 +128,7 @@ std::u16string ReadCueSheet(const TStringList& Lines, TStringList& Titles, TStri
         int32_t k = j + 1;
         while (Columns(Lines.Strings(k), 5, 9) != u"INDEX") ++k;
         const std::u16string_view index = Lines.Strings(k);
-        Seeks.Add(tagwell::Utf8ToUnicode(std::to_string(CueTimeToMilliseconds(Columns(index, 14, index.size())))));
+        Seeks.Add(quavex::toolkit::Utf8ToUnicode(std::to_string(CueTimeToMilliseconds(Columns(index, 14, index.size())))));
         Albums.Add(album);
         j = k;
     }
@@ -140,8 +140,8 @@ std::u16string StreamLoadCUE(const std::u16string& FileName, TStringList& Titles
     const std::optional<std::u16string> cue = FindCueSheet(FileName);
     if (!cue) return {};
     TStringList lines;
-    if (!lines.LoadFromFile(tagwell::FileSystemName(*cue), kMaxCueSheetBytes))
-        throw ECueSheetError("cannot read the cue sheet " + tagwell::UnicodeToUtf8(*cue));
+    if (!lines.LoadFromFile(quavex::toolkit::FileSystemName(*cue), kMaxCueSheetBytes))
+        throw ECueSheetError("cannot read the cue sheet " + quavex::toolkit::UnicodeToUtf8(*cue));
     return ReadCueSheet(lines, Titles, Artists, Seeks, Albums);
 }
 
@@ -164,7 +164,7 @@ TStringList BuildCueSheet(const std::u16string& FileName, const TSubsongSeeks& S
         const std::u16string& seek = Subsongs.Seeks.Strings(i);
         const int64_t start = StrToInt(seek);
         if (start < 0 || start > int64_t{UINT32_MAX})
-            throw EConvertError("'" + tagwell::UnicodeToUtf8(seek) + "' is no start in milliseconds");
+            throw EConvertError("'" + quavex::toolkit::UnicodeToUtf8(seek) + "' is no start in milliseconds");
         lines.Add(u"  TRACK " + Digits(static_cast<uint64_t>(i) + 1, 2) + u" AUDIO");
         lines.Add(u"    TITLE " + Quoted(entry(Subsongs.Titles, i)));
         lines.Add(u"    PERFORMER " + Quoted(entry(Subsongs.Artists, i)));
@@ -174,9 +174,9 @@ TStringList BuildCueSheet(const std::u16string& FileName, const TSubsongSeeks& S
 }
 
 bool SaveCueSheet(const TStringList& Lines, const std::u16string& CueFile) {
-    const bool ansi = std::all_of(Lines.begin(), Lines.end(), [](const auto& l) { return tagwell::FitsAnsi(l); });
-    return Lines.SaveToFile(tagwell::FileSystemName(CueFile),
-                            ansi ? tagwell::TTextFileEncoding::Ansi : tagwell::TTextFileEncoding::UTF8);
+    const bool ansi = std::all_of(Lines.begin(), Lines.end(), [](const auto& l) { return quavex::toolkit::FitsAnsi(l); });
+    return Lines.SaveToFile(quavex::toolkit::FileSystemName(CueFile),
+                            ansi ? quavex::toolkit::TTextFileEncoding::Ansi : quavex::toolkit::TTextFileEncoding::UTF8);
 }
 
 }  // namespace quavex

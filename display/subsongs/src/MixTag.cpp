@@ -106,7 +106,7 @@ void ReadTracks(const Lines& lines, TSubsongSeeks& Subsongs) {
             } catch (const EConvertError&) {
             }
             total += length;
-            const std::u16string start = Subsongs.Count() == 0 ? u"0" : tagwell::Utf8ToUnicode(std::to_string(total - length));
+            const std::u16string start = Subsongs.Count() == 0 ? u"0" : quavex::toolkit::Utf8ToUnicode(std::to_string(total - length));
             Subsongs.Add(start, title, artist, u"");
             reader.SkipToTrackEnd();
         }

@@ -42,11 +42,11 @@ bool LoadSubsongFrames(TID3v2Tag& Tag, TSubsongSeeks& Subsongs) {
     // Each list on its own: a failure leaves that list as it was and the others still load.
     for (const FrameList& f : kFrames) {
         TStringList& list = Subsongs.*f.list;
-        quavex::Guard([&] {
+        quavex::toolkit::Guard([&] {
             list.SetText(GetFrameText(Tag, f.id));
         });
         if (f.list == &TSubsongSeeks::Seeks) continue;
-        quavex::Guard([&] {
+        quavex::toolkit::Guard([&] {
             FitTo(list, Subsongs.Seeks.Count());
         });
     }

@@ -27,7 +27,7 @@ const TSubsongSeeks::StartIndex& TSubsongSeeks::Starts() {
     fresh.starts.reserve(static_cast<size_t>(Seeks.Count()));
     for (const std::u16string& seek : Seeks) {
         int64_t value = 0;
-        if (!tagwell::ParseDecimal(seek, value) && fresh.firstInvalid < 0)
+        if (!quavex::toolkit::ParseDecimal(seek, value) && fresh.firstInvalid < 0)
             fresh.firstInvalid = static_cast<int32_t>(fresh.starts.size());
         if (!fresh.starts.empty() && value <= fresh.starts.back()) fresh.increasing = false;
         fresh.starts.push_back(value);
@@ -95,7 +95,7 @@ int32_t TSubsongSeeks::Find(std::u16string_view Seekpoint) const {
 }
 
 bool TSubsongSeeks::Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength) noexcept {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         // A copy, so that appending a list to itself reads only the entries it had.
         const TSubsongSeeks source = Subsongs;
         auto entry = [](const TStringList& list, int32_t i) {
@@ -109,7 +109,7 @@ bool TSubsongSeeks::Append(const TSubsongSeeks& Subsongs, uint32_t TargetLength)
                 start += seek;
             } catch (const EConvertError&) {
             }
-            Add(tagwell::Utf8ToUnicode(std::to_string(start)), entry(source.Titles, i), entry(source.Artists, i),
+            Add(quavex::toolkit::Utf8ToUnicode(std::to_string(start)), entry(source.Titles, i), entry(source.Artists, i),
                 entry(source.AlbumTitles, i));
         }
         return true;

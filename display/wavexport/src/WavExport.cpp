@@ -84,7 +84,7 @@ TWavExportResult ExportChannelToWav(uint32_t Channel, const std::string& OutFile
 
     // Set when the write callback stops for a reason of its own (not a file error).
     TWavExportStatus stopped = TWavExportStatus::Written;
-    auto write = [&](tagwell::TFileStream& file) {
+    auto write = [&](quavex::toolkit::TFileStream& file) {
         const auto header = WavHeader(format, 0);
         if (!file.WriteExact(header.data(), format.HeaderSize())) return false;
         const auto buffer = std::make_unique<uint8_t[]>(WAV_EXPORT_BLOCK);
@@ -137,13 +137,13 @@ TWavExportResult ExportChannelToWav(uint32_t Channel, const std::string& OutFile
         result.DataBytes = data;
         const auto sizes = WavHeader(format, static_cast<uint32_t>(data));
         const uint32_t dataField = WavDataSizeOffset(format);
-        return file.Seek(WAV_RIFF_SIZE_OFFSET, tagwell::TSeekOrigin::Beginning) == WAV_RIFF_SIZE_OFFSET &&
+        return file.Seek(WAV_RIFF_SIZE_OFFSET, quavex::toolkit::TSeekOrigin::Beginning) == WAV_RIFF_SIZE_OFFSET &&
                file.WriteExact(&sizes[WAV_RIFF_SIZE_OFFSET], 4) &&
-               file.Seek(dataField, tagwell::TSeekOrigin::Beginning) == dataField &&
+               file.Seek(dataField, quavex::toolkit::TSeekOrigin::Beginning) == dataField &&
                file.WriteExact(&sizes[dataField], 4);
     };
 
-    const tagwell::TReplaceOutcome outcome = tagwell::WriteFileWhole(OutFile, write);
+    const quavex::toolkit::TReplaceOutcome outcome = quavex::toolkit::WriteFileWhole(OutFile, write);
     result.Error = outcome.Error > 0 ? outcome.Error : 0;
     if (outcome.Ok()) {
         result.Status = stopped == TWavExportStatus::Cancelled ? TWavExportStatus::Cancelled : TWavExportStatus::Written;
@@ -151,7 +151,7 @@ TWavExportResult ExportChannelToWav(uint32_t Channel, const std::string& OutFile
         result.Status = stopped;
         result.DataBytes = 0;
     } else {
-        using TStage = tagwell::TReplaceOutcome::TStage;
+        using TStage = quavex::toolkit::TReplaceOutcome::TStage;
         const bool creating = outcome.Stage == TStage::Preparing || outcome.Stage == TStage::CreatingTemporary;
         result.Status = creating ? TWavExportStatus::CannotCreate : TWavExportStatus::WriteFailed;
         result.DataBytes = 0;

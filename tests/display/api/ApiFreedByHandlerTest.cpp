@@ -50,7 +50,7 @@ void AnswerBoxes(TQuavex&, FreeIt f) {
 void SaveCueOverExisting(TQuavexHandle handle, const std::u16string& file) {
     TQuavex& c = ComponentOf(handle);
     c.Streams().Index[0].Subsongs->Add(u"0", u"Title", u"Artist", u"Album");
-    std::ofstream(tagwell::UnicodeToUtf8(file.substr(0, file.rfind(u'.')) + u".CUE")) << "REM old\r\n";
+    std::ofstream(quavex::toolkit::UnicodeToUtf8(file.substr(0, file.rfind(u'.')) + u".CUE")) << "REM old\r\n";
     c.StreamSaveCUE(0, file);
 }
 

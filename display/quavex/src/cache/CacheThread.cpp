@@ -60,7 +60,7 @@ void TSampleCacheThread::ComputeCache() {
     audio::SampleCacheOptions options;
     options.releaseSuppliedDecoder = true;  // the thread releases a host's decoder too
     options.keepPartialOnCancel = false;
-    const bool computed = quavex::Guard([&] {
+    const bool computed = quavex::toolkit::Guard([&] {
         audio::SampleCacheResult result =
             audio::ComputeSampleCache(FFileName, FChannel, progress, &terminated_, options);
         if (terminated_.load() || result.cancelled) {

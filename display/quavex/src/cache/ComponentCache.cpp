@@ -25,7 +25,7 @@ namespace {
 bool FileExists(const std::u16string& name) {
     if (name.empty()) return false;
     std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(tagwell::UnicodeToUtf8(name)), ec);
+    return std::filesystem::is_regular_file(std::filesystem::path(quavex::toolkit::UnicodeToUtf8(name)), ec);
 }
 }  // namespace
 
@@ -51,7 +51,7 @@ bool TQuavex::ID3v2_GetSESC(int64_t Index) {
         return false;
     uint8_t version = 0;
     int32_t channels = 0;
-    tagwell::TID3v2SampleCache cache = item->ID3v2Tag->GetSampleCache(frame, true, version, channels);
+    quavex::toolkit::TID3v2SampleCache cache = item->ID3v2Tag->GetSampleCache(frame, true, version, channels);
     if (cache.size() <= limit) item->SampleCache = std::move(cache);
     return !item->SampleCache.empty();
 }
@@ -143,7 +143,7 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
                 },
                 &stop, options);
         } catch (const std::exception& e) {
-            failure = u": " + tagwell::Utf8ToUnicode(e.what());
+            failure = u": " + quavex::toolkit::Utf8ToUnicode(e.what());
         } catch (...) {
             failure = u"";
         }
@@ -152,7 +152,7 @@ void TQuavex::ComputeCacheDirect(int64_t Index, bool Force) {
             try {
                 std::rethrow_exception(result.error);
             } catch (const std::exception& e) {
-                failure = u": " + tagwell::Utf8ToUnicode(e.what());
+                failure = u": " + quavex::toolkit::Utf8ToUnicode(e.what());
             } catch (...) {
                 failure = u"";
             }
@@ -191,7 +191,7 @@ bool TQuavex::CacheWndProc(QEvent* Message) {
     const bool current = FSampleCacheThread && FSampleCacheThread->Serial() == message.Thread;
     // Errors in here (a host's event handler failing) are swallowed: they must not leave Qt's
     // event delivery.
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         switch (type) {
         case WM_CACHEPROGRESS:
             if (current) bProgress = message.Percent;
@@ -248,7 +248,7 @@ bool TQuavex::ID3v2_SetSESC(int64_t Index, bool Force) {
     // A file without a tag gets one only when forced (AlwaysWriteSESC).
     if (!item->ID3v2Tag->Loaded && !Force) return false;
     // Only MPEG audio takes a new tag in front: other formats keep their own header first.
-    if (!item->ID3v2Tag->Loaded && !tagwell::ID3v2Placement(tagwell::FileSystemName(item->Name)).Allowed) return false;
+    if (!item->ID3v2Tag->Loaded && !quavex::toolkit::ID3v2Placement(quavex::toolkit::FileSystemName(item->Name)).Allowed) return false;
     const auto index32 = static_cast<uint32_t>(Index);
     // One cache frame per tag: the first is overwritten.
     int32_t frame = item->ID3v2Tag->FrameExists("SESC");

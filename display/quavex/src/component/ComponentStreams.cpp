@@ -34,7 +34,7 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
     // The tags; load results are not examined, errors leave whatever objects exist. The frames are
     // kept plain in memory for reading and editing; the flag says whether unsynchronisation goes
     // back on before the tag is written.
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         item.ID3v1Tag = std::make_unique<tagwell::TID3v1Tag>();
         item.ID3v1Tag->LoadFromFile(FileName);
         item.ID3v2Tag = std::make_unique<tagwell::TID3v2Tag>();
@@ -54,7 +54,7 @@ bool TQuavex::StreamOpen(const std::u16string& FileName, uint32_t Index, uint32_
     item.BASSFlags = BASSFlags;
     // Subsongs from the tag's frames, a mix-tag or a cue sheet; a failing source does not stop the
     // opening.
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         StreamLoadSubsongs(Index);
     });
     ++bStreams.Items;
@@ -90,7 +90,7 @@ void TQuavex::StreamClose(uint32_t Index) {
     TBassStreamItem* item = StreamItem(Index);
     if (!item) return;
     NextSlotOpening(Index);
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         // The playback channel (a stream or tracker music; one of the two calls applies).
         if (item->Channel != 0 && !audio::StreamFree(item->Channel)) audio::MusicFree(item->Channel);
         // The slot is free again: no name, no channel, nothing selected or cached.

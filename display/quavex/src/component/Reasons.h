@@ -11,7 +11,7 @@
 
 namespace quavex {
 
-inline std::u16string SystemReason(int Error) { return tagwell::Utf8ToUnicode(std::strerror(Error)); }
+inline std::u16string SystemReason(int Error) { return quavex::toolkit::Utf8ToUnicode(std::strerror(Error)); }
 
 inline std::u16string AudioReason(int Code) {
     switch (Code) {

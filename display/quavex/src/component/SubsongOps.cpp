@@ -18,7 +18,7 @@ namespace {
 
 bool FileExists(const std::u16string& FileName) {
     struct stat st {};
-    return ::stat(tagwell::FileSystemName(FileName).c_str(), &st) == 0;
+    return ::stat(quavex::toolkit::FileSystemName(FileName).c_str(), &st) == 0;
 }
 
 }  // namespace

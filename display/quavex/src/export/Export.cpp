@@ -84,7 +84,7 @@ bool TQuavex::SaveWAV(int64_t Index, const std::u16string& OutFileName, int64_t 
     hooks.BetweenBlocks = [] { QCoreApplication::processEvents(); };
     hooks.Cancelled = [&] { return !self || bCancel.load(); };
     hooks.Progress = [&](int percent) { bProgress.store(percent); };
-    const TWavExportResult result = ExportChannelToWav(channel, tagwell::FileSystemName(OutFileName), EndPos, hooks);
+    const TWavExportResult result = ExportChannelToWav(channel, quavex::toolkit::FileSystemName(OutFileName), EndPos, hooks);
     release();
     if (!self) return false;
 

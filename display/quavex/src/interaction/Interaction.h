@@ -44,7 +44,7 @@ inline int16_t WheelDeltaOf(const QWheelEvent* event) {
 // controls never do with their pointer events.
 template <class Work>
 void Guarded(QEvent* event, Work&& work) {
-    quavex::Guard(std::forward<Work>(work));
+    quavex::toolkit::Guard(std::forward<Work>(work));
     event->accept();
 }
 

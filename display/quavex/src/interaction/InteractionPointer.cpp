@@ -149,7 +149,7 @@ void TQuavex::PanelMouseMove(int32_t X, int32_t) {
             // A marker stays strictly between its neighbours (the last one before the end).
             if (!(static_cast<double>(prev) < qd && qd < static_cast<double>(next))) return;
             const auto q = static_cast<int64_t>(qd);
-            subsongs.Seeks.Put(k, tagwell::Utf8ToUnicode(std::to_string(q)));
+            subsongs.Seeks.Put(k, quavex::toolkit::Utf8ToUnicode(std::to_string(q)));
             if (!RaiseEvent(this, FOnSubsongChange, this, static_cast<uint32_t>(bActiveIndex), k)) return;
             item = StreamItem(bActiveIndex);
             if (!item) return;

@@ -15,7 +15,7 @@
 namespace quavex {
 
 bool TQuavex::ScrollBarKeyDown(QKeyEvent* event, uint16_t& Code) {
-    return quavex::Guard<bool>(false, [&]() -> bool {
+    return quavex::toolkit::Guard<bool>(false, [&]() -> bool {
         Code = VirtualKeyFromQt(event->key(), event->modifiers());
         // The host may change the key. A handler that frees the component (with this scroll bar)
         // ends the key's handling: false, so that the bar does nothing with it.

@@ -24,7 +24,7 @@ TQuavex::PlaybackShared& TQuavex::Playback() {
 }
 
 void TQuavex::SelectionEndSync(uint32_t Handle, uint32_t Channel, uint32_t, void* User) {
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         // The board was made on the window thread before the synchronisation was set.
         auto* self = static_cast<TQuavex*>(User);
         if (self && self->playbackShared_) self->playbackShared_->Board.SelectionEnd(Handle, Channel);

@@ -161,7 +161,7 @@ void TQuavex::D3DFree(bool Force)
             return;
         FReleasingD3D = true;
         const QPointer<TQuavex> self(this);
-        quavex::Guard([&] {
+        quavex::toolkit::Guard([&] {
             (void)RaiseEvent(this, FOnD3DDestroy, this);
         });
         if (!self)

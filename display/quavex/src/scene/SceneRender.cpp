@@ -89,7 +89,7 @@ void TQuavex::Render()
     item->Rendering = true;
     const int64_t index = bActiveIndex;
     const QPointer<TQuavex> self(this);
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         UpdateSelection(false);
         item->VertexCount_Subsongs = dShowSubsongs ? BuildSubsongsBuffer(bActiveIndex, dActiveFrame) : 0;
 
@@ -142,7 +142,7 @@ bool TQuavex::RenderFrame(int64_t Index)
         device.SetFVF(render::FVF_XYZ_DIFFUSE);
         // A handler may free the component or close the slot: the frame then ends where it is.
         const QPointer<TQuavex> self(this);
-        quavex::Guard([&] {
+        quavex::toolkit::Guard([&] {
             (void)RaiseEvent(this, FBeforeD3DRender, this, static_cast<uint32_t>(Index));
         });
         if (!self)
@@ -165,7 +165,7 @@ bool TQuavex::RenderFrame(int64_t Index)
 
         // Guarded like the handler before drawing: a handler that throws must not leave the
         // device inside a scene, which would refuse every later frame.
-        quavex::Guard([&] {
+        quavex::toolkit::Guard([&] {
             (void)RaiseEvent(this, FAfterD3DRender, this, static_cast<uint32_t>(Index));
         });
         if (!self)
@@ -188,7 +188,7 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
     const D3DMATRIX world = Device.GetTransform(render::TransformState::World);
     // The waveform at the detail this view shows (made again only when the view changes).
     int32_t samplePrimitives = 0;
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         samplePrimitives = BuildSampleDetail(Index, world);
     });
     // Drawn as the type it was built with (a change of SampleDisplayType shows with the next
@@ -196,20 +196,20 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
     const bool lines = Geometry().At(Index).builtAs == sdLines;
     const auto draw = [&] {
         Device.SetTransform(render::TransformState::World, previousWorld);
-        quavex::Guard([&] {
+        quavex::toolkit::Guard([&] {
             Device.SetStreamSource(Item.VertexBuffer_Coords);
             Device.DrawPrimitive(PrimitiveType::LineList, 6, 1);
         });
         Device.SetTransform(render::TransformState::World, world);
 
-        quavex::Guard([&] {
+        quavex::toolkit::Guard([&] {
             if (Item.VertexCount_Subsongs > 0) {
                 Device.SetStreamSource(Item.VertexBuffer_Subsongs);
                 Device.DrawPrimitive(PrimitiveType::LineList, 0, static_cast<uint32_t>(Item.VertexCount_Subsongs));
             }
         });
 
-        quavex::Guard([&] {
+        quavex::toolkit::Guard([&] {
             if (samplePrimitives > 0) {
                 Device.SetStreamSource(Item.VertexBuffer_Sample);
                 Device.DrawPrimitive(lines ? PrimitiveType::LineList : PrimitiveType::TriangleList, 0,
@@ -231,7 +231,7 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
 
 void TQuavex::DrawSelection(TBassStreamItem& Item, render::Device& Device)
 {
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         if (!FShowSelection)
             return;
         Device.SetRenderState(RenderState::AlphaBlendEnable, 1);
@@ -255,7 +255,7 @@ void TQuavex::DrawSelection(TBassStreamItem& Item, render::Device& Device)
 
 void TQuavex::DrawCursor(TBassStreamItem& Item, render::Device& Device)
 {
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         if (dSolidCursor) {
             Device.SetRenderState(RenderState::AlphaBlendEnable, 0);
             Device.SetStreamSource(Item.VertexBuffer_Cursor);
@@ -278,7 +278,7 @@ void TQuavex::DrawCursor(TBassStreamItem& Item, render::Device& Device)
 
 void TQuavex::DrawSpectrum(int64_t Index, TBassStreamItem& Item, render::Device& Device)
 {
-    quavex::Guard([&] {
+    quavex::toolkit::Guard([&] {
         if (!dSampleFFT)
             return;
         BuildFFTBuffer(Index);
