@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "QuavexAudioVersion.h"  // the library's version: QUAVEXAUDIO_VERSION and its parts
 #include "SampleCache.h"
 
 #if defined(__GNUC__)
@@ -35,16 +36,6 @@
 #else
 #define AUDIO_API
 #endif
-
-// The version of the library: the project's version, as in QuavexAudio.h (the same definitions,
-// so that a source including both headers sees one value). QUAVEXAUDIO_VERSION packs it as
-// (major << 16) | (minor << 8) | patch, the form QuavexAudio_GetVersion gives at run time.
-#define QUAVEXAUDIO_VERSION_MAJOR 1
-#define QUAVEXAUDIO_VERSION_MINOR 0
-#define QUAVEXAUDIO_VERSION_PATCH 0
-#define QUAVEXAUDIO_VERSION_STRING "1.0.0"
-#define QUAVEXAUDIO_VERSION \
-    ((uint32_t)((QUAVEXAUDIO_VERSION_MAJOR << 16) | (QUAVEXAUDIO_VERSION_MINOR << 8) | QUAVEXAUDIO_VERSION_PATCH))
 
 namespace audio {
 

@@ -45,14 +45,8 @@ extern "C" {
 #define QUAVEXAUDIO_NOEXCEPT
 #endif
 
-/* The version of this interface: the project's version. QUAVEXAUDIO_VERSION packs it as
-   (major << 16) | (minor << 8) | patch, the form QuavexAudio_GetVersion gives at run time. */
-#define QUAVEXAUDIO_VERSION_MAJOR 1
-#define QUAVEXAUDIO_VERSION_MINOR 0
-#define QUAVEXAUDIO_VERSION_PATCH 0
-#define QUAVEXAUDIO_VERSION_STRING "1.0.0"
-#define QUAVEXAUDIO_VERSION \
-    ((uint32_t)((QUAVEXAUDIO_VERSION_MAJOR << 16) | (QUAVEXAUDIO_VERSION_MINOR << 8) | QUAVEXAUDIO_VERSION_PATCH))
+/* The version of this interface: QUAVEXAUDIO_VERSION and its parts. */
+#include "QuavexAudioVersion.h"
 
 /* The file name a host loads at run time (the library's soname). */
 #define QUAVEXAUDIO_LIBRARY_FILE "libquavexaudio.so.1"

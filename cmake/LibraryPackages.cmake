@@ -4,7 +4,7 @@
 #
 #   lib/<triplet>/libQuavexLibrary.so.1 ...  the display library (component display_runtime)
 #   lib/<triplet>/libquavexaudio.so.1 ...    the audio engine (component audio_runtime)
-#   include/quavex/                  QuavexLibraryDefs.h; QuavexAudio.h (C), AudioBackend.h and
+#   include/quavex/                  QuavexLibraryDefs.h; QuavexAudio.h and QuavexAudioVersion.h (C), AudioBackend.h and
 #                                    SampleCache.h (C++) of the audio engine
 #   lib/cmake/QuavexLibrary/         find_package(QuavexLibrary) -> QuavexLibrary::QuavexLibrary
 #   lib/cmake/QuavexAudio/           find_package(QuavexAudio)   -> QuavexAudio::QuavexAudio
@@ -26,6 +26,7 @@ install(TARGETS QuavexLibrary LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR}
 install(FILES ${PROJECT_SOURCE_DIR}/display/api/QuavexLibraryDefs.h
         DESTINATION ${QUAVEX_INSTALL_INCLUDEDIR} COMPONENT display_dev)
 install(FILES ${PROJECT_SOURCE_DIR}/audio/QuavexAudio.h
+              ${PROJECT_SOURCE_DIR}/audio/QuavexAudioVersion.h
               ${PROJECT_SOURCE_DIR}/audio/AudioBackend.h
               ${PROJECT_SOURCE_DIR}/toolkit/SampleCache.h
         DESTINATION ${QUAVEX_INSTALL_INCLUDEDIR} COMPONENT audio_dev)
