@@ -202,8 +202,8 @@ private:
     // the transformer takes what is published and releases it the same way: no lock is taken a
     // block. Each side sleeps only for a large part of the ring: the transformer until wakeAt_
     // blocks are ready (or the decoding ended), the decoder, when the ring is full, until wakeAt_
-    // slots are free again; so for three minutes of sound the two wake each other about a hundred
-    // times, not once a block (every wake-up is a system call and a switch of threads, which cost
+    // slots are free again; so for three minutes of stereo the two wake each other about 500
+    // times, not 15,500 (once a block) (every wake-up is a system call and a switch of threads, which cost
     // more CPU time than the transforms themselves). A side about to sleep says so first and
     // checks again; the other wakes it only when it said so.
     class BlockRing {
@@ -260,8 +260,9 @@ private:
         size_t BlockValues() const { return blockValues_; }
 
     private:
-        // 1 MB of samples: 256 blocks of stereo, 512 of mono.
-        static constexpr size_t kRingValues = size_t{1} << 18;
+        // 256 KB of samples: 64 blocks of stereo, 128 of mono. A larger ring wakes less often but
+        // costs more CPU time, its blocks no longer in the cache when they are transformed.
+        static constexpr size_t kRingValues = size_t{1} << 16;
 
         // Returns at once when go() holds; sleeps only while worthSleeping() does not hold, and
         // then until woken (the other side checks sleeps and bumps wake after making go() hold).
