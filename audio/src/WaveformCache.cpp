@@ -6,8 +6,8 @@
 #include <unistd.h>
 
 #include <algorithm>
-#include <cmath>
 #include <atomic>
+#include <cmath>
 #include <exception>
 #include <optional>
 #include <thread>
@@ -264,10 +264,10 @@ private:
         // costs more CPU time, its blocks no longer in the cache when they are transformed.
         static constexpr size_t kRingValues = size_t{1} << 16;
 
-        // Returns at once when go() holds; sleeps only while worthSleeping() does not hold, and
-        // then until woken (the other side checks sleeps and bumps wake after making go() hold).
-        template <typename Go, typename Worth>
-        static void Await(std::atomic<bool>& sleeps, std::atomic<uint32_t>& wake, Go go, Worth proceed) {
+        // Returns at once when proceed() holds (this side can go on); otherwise sleeps until go()
+        // holds (the other side, having made it hold, sees sleeps set and bumps wake).
+        template <typename Go, typename Proceed>
+        static void Await(std::atomic<bool>& sleeps, std::atomic<uint32_t>& wake, Go go, Proceed proceed) {
             if (proceed()) return;
             for (;;) {
                 const uint32_t seen = wake.load();
