@@ -4,8 +4,8 @@
 // Then the whole process, as people run it: `tagwell waveform` against `mpg123 -q -t` on 3-minute
 // VBR MP3s (lame -V 2) of three kinds: dense stereo chords (the benchmark's own), sparse plucked
 // notes with a tremolo (quiet frames, which mpg123 decodes faster while the transforms cost the
-// same) and the chords in mono; in turn, each process's wall and CPU seconds, the median of the
-// ratios pair by pair.
+// same) and the chords in mono; then the same three kinds an hour long; in turn, each process's
+// wall and CPU seconds, the median of the ratios pair by pair.
 // Goals: in process, the cache at most 1.15 times decoding alone (CPU time): the MP3 against
 // `mpg123 -t` and against our decode loop, the WAV against `sox -n`. Whole processes: wall time at
 // most 1.05 x `mpg123 -t`, CPU time at most 1.2 x. The KissFFT build of the engine takes about
@@ -167,6 +167,7 @@ size_t Cache(const std::string& file) {
 }  // namespace
 
 int main() {
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);  // each line as it comes, also into a pipe or a file
     std::string pattern = (fs::temp_directory_path() / "benchwave-XXXXXX").string();
     const fs::path dir = mkdtemp(pattern.data());
     const std::string wav = (dir / "song.wav").string(), mp3 = (dir / "song.mp3").string();
@@ -203,11 +204,31 @@ int main() {
         std::fprintf(stderr, "bench_waveform: sox or lame failed\n");
         return 1;
     }
+    // The hour-long kinds: each 3-minute WAV encoded once more without the encoder's info frame
+    // (lame -t), so that twenty copies of it joined end to end are one valid VBR stream of an hour.
+    struct Kind {
+        const char* name;
+        std::string threeMinutes, oneHour;
+    };
+    std::vector<Kind> kinds{{"dense stereo", mp3, {}}, {"sparse stereo", sparse, {}}, {"dense mono", mono, {}}};
+    for (auto& [kind, wavFile] : {std::pair{&kinds[0], wav}, std::pair{&kinds[1], sparseWav}, std::pair{&kinds[2], monoWav}}) {
+        const std::string part = (dir / (std::string("part-") + std::to_string(kind - kinds.data()) + ".mp3")).string();
+        kind->oneHour = (dir / (std::string("hour-") + std::to_string(kind - kinds.data()) + ".mp3")).string();
+        std::string join = "cat";
+        for (int i = 0; i < 20; ++i) join += " " + part;
+        if (!Shell("lame --quiet -t -V 2 " + wavFile + " " + part) || !Shell(join + " > " + kind->oneHour)) {
+            std::fprintf(stderr, "bench_waveform: lame failed\n");
+            return 1;
+        }
+    }
     std::printf("FFT: %s\n", QUAVEX_FFT_NAME);
-    for (const auto& [kind, file] : {std::pair{"dense stereo", mp3}, std::pair{"sparse stereo", sparse},
-                                     std::pair{"dense mono", mono}})
-        WholeProcess(std::string("tagwell waveform / mpg123 -q -t (3:00 VBR mp3, ") + kind + ")",
-                     {TAGWELL_PATH, "waveform", file}, {"mpg123", "-q", "-t", file});
+    for (const Kind& kind : kinds)
+        WholeProcess(std::string("tagwell waveform / mpg123 -q -t (3:00 VBR mp3, ") + kind.name + ")",
+                     {TAGWELL_PATH, "waveform", kind.threeMinutes}, {"mpg123", "-q", "-t", kind.threeMinutes});
+    // About two seconds a process: fewer pairs.
+    for (const Kind& kind : kinds)
+        WholeProcess(std::string("tagwell waveform / mpg123 -q -t (1:00:00 VBR mp3, ") + kind.name + ")",
+                     {TAGWELL_PATH, "waveform", kind.oneHour}, {"mpg123", "-q", "-t", kind.oneHour}, 5);
 
     const double sox = Seconds([&] { Shell("sox " + wav + " -n"); });
     const double decodeWav = Seconds([&] { DecodeLoop(wav); });

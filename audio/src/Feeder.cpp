@@ -61,6 +61,7 @@ void WakeFeeder() {
     Engine& engine = Engine::Instance();
     std::lock_guard lock(engine.mutex);
     if (engine.feeder) engine.feeder->Wake();
+    if (engine.output) engine.output->Wake();
 }
 
 }  // namespace audio::detail

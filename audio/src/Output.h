@@ -13,6 +13,9 @@ public:
     Output() = default;
     Output(const Output&) = delete;
     Output& operator=(const Output&) = delete;
+
+    // A channel may have started playing (called under the engine's lock).
+    virtual void Wake() {}
 };
 
 // The no-sound device: a clock thread that advances every playing channel by the time that passed.

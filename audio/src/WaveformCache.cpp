@@ -1,11 +1,14 @@
 // SPDX-License-Identifier: LGPL-2.1-or-later
 // The waveform cache of a stream: two bytes per block of 512 sample frames, from spectra; for
 // short streams one pair of bytes per sample frame, from the samples themselves.
+#include <linux/futex.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
 #include <cmath>
-#include <condition_variable>
 #include <exception>
-#include <mutex>
 #include <optional>
 #include <thread>
 #include <utility>
@@ -110,6 +113,17 @@ size_t FilledBytes(const CacheLayout& layout, int64_t streamBytes, uint32_t chan
     return std::min(2 * points, room);
 }
 
+// Sleeping on a word until another thread changes it, on the futex directly: std::atomic's wait
+// first yields the processor a dozen times, and on a loaded machine every yield hands it to
+// another process for a whole time slice.
+void SleepWhile(std::atomic<uint32_t>& word, uint32_t seen) {
+    static_assert(sizeof(std::atomic<uint32_t>) == sizeof(uint32_t) && std::atomic<uint32_t>::is_always_lock_free);
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAIT_PRIVATE, seen, nullptr, nullptr, 0);
+}
+void WakeOne(std::atomic<uint32_t>& word) {
+    ::syscall(SYS_futex, reinterpret_cast<uint32_t*>(&word), FUTEX_WAKE_PRIVATE, 1, nullptr, nullptr, 0);
+}
+
 // The state the two filling loops share: where the next byte goes, progress and cancellation.
 class CacheFill {
 public:
@@ -184,72 +198,100 @@ public:
 
 private:
     // Decoded blocks on their way from the decoding thread to the transforming one: slots of one
-    // block each, taken in turn. The decoder fills a slot and publishes it. Each side sleeps only
-    // for half a ring's worth: the transformer until half the slots are ready (or the decoding
-    // ended), the decoder, when the ring is full, until half of it is free again; so the two wake
-    // each other a few hundred times for three minutes of sound, not once a block (every wake-up
-    // is a system call and a switch, which cost more CPU time than the transforms themselves).
+    // block each, taken in turn. The decoder fills a slot and publishes it with one atomic store;
+    // the transformer takes what is published and releases it the same way: no lock is taken a
+    // block. Each side sleeps only for a large part of the ring: the transformer until wakeAt_
+    // blocks are ready (or the decoding ended), the decoder, when the ring is full, until wakeAt_
+    // slots are free again; so for three minutes of stereo the two wake each other about 500
+    // times, not 15,500 (once a block) (every wake-up is a system call and a switch of threads, which cost
+    // more CPU time than the transforms themselves). A side about to sleep says so first and
+    // checks again; the other wakes it only when it said so.
     class BlockRing {
     public:
         explicit BlockRing(uint32_t chans)
-            : blockValues_(size_t{kBlockFrames} * chans), data_(kSlots * blockValues_) {}
+            : blockValues_(size_t{kBlockFrames} * chans),
+              slots_(std::max<size_t>(kRingValues / blockValues_, 4)),
+              wakeAt_(slots_ / 2),
+              data_(slots_ * blockValues_) {}
 
         // Decoder: the next free slot, after waiting for one; null once the transformer gave up.
         float* Reserve() {
-            std::unique_lock lock(mutex_);
-            if (published_ - taken_ == kSlots) {
-                decoderWaits_ = true;
-                changed_.wait(lock, [&] { return published_ - taken_ <= kSlots - kWakeAt || abandoned_; });
-                decoderWaits_ = false;
-            }
-            return abandoned_ ? nullptr : &data_[(published_ % kSlots) * blockValues_];
+            const size_t published = published_.load(std::memory_order_relaxed);
+            Await(decoderSleeps_, decoderWake_,
+                  [&] { return published - taken_.load() <= slots_ - wakeAt_ || abandoned_.load(); },
+                  [&] { return published - taken_.load(std::memory_order_acquire) < slots_ || abandoned_.load(); });
+            return abandoned_.load() ? nullptr : &data_[(published % slots_) * blockValues_];
         }
         void Publish() {
-            std::lock_guard lock(mutex_);
-            ++published_;
-            if (published_ - taken_ == kWakeAt) changed_.notify_all();
+            const size_t published = published_.load(std::memory_order_relaxed) + 1;
+            published_.store(published);  // sequentially consistent: ordered before the look at the sleeper
+            if (published - taken_.load() >= wakeAt_) Wake(transformerSleeps_, transformerWake_);
         }
         // Decoder: no more blocks.
         void Close() {
-            std::lock_guard lock(mutex_);
-            closed_ = true;
-            changed_.notify_all();
+            closed_.store(true);
+            Wake(transformerSleeps_, transformerWake_);
         }
 
         // Transformer: the blocks ready (first slot and count, all in one pass of the ring
         // without wrapping), after waiting for enough of them; 0 at the end.
         size_t Take(const float*& first) {
-            std::unique_lock lock(mutex_);
-            changed_.wait(lock, [&] { return published_ - taken_ >= kWakeAt || closed_; });
-            const size_t slot = taken_ % kSlots;
-            const size_t count = std::min<size_t>(published_ - taken_, kSlots - slot);
+            const size_t taken = taken_.load(std::memory_order_relaxed);
+            Await(transformerSleeps_, transformerWake_,
+                  [&] { return published_.load() - taken >= wakeAt_ || closed_.load(); },
+                  [&] { return published_.load() - taken >= wakeAt_ || closed_.load(); });
+            const size_t ready = published_.load(std::memory_order_acquire) - taken;
+            const size_t slot = taken % slots_;
+            const size_t count = std::min(ready, slots_ - slot);
             first = &data_[slot * blockValues_];
             return count;
         }
         void Release(size_t count) {
-            std::lock_guard lock(mutex_);
-            taken_ += count;
-            if (decoderWaits_ && published_ - taken_ <= kSlots - kWakeAt) changed_.notify_all();
+            const size_t taken = taken_.load(std::memory_order_relaxed) + count;
+            taken_.store(taken);
+            if (published_.load() - taken <= slots_ - wakeAt_) Wake(decoderSleeps_, decoderWake_);
         }
         // Transformer: it failed; the decoder stops.
         void Abandon() {
-            std::lock_guard lock(mutex_);
-            abandoned_ = true;
-            changed_.notify_all();
+            abandoned_.store(true);
+            Wake(decoderSleeps_, decoderWake_);
         }
 
         size_t BlockValues() const { return blockValues_; }
 
     private:
-        static constexpr size_t kSlots = 64;  // 256 KB for stereo
-        static constexpr size_t kWakeAt = kSlots / 2;
+        // 256 KB of samples: 64 blocks of stereo, 128 of mono. A larger ring wakes less often but
+        // costs more CPU time, its blocks no longer in the cache when they are transformed.
+        static constexpr size_t kRingValues = size_t{1} << 16;
+
+        // Returns at once when proceed() holds (this side can go on); otherwise sleeps until go()
+        // holds (the other side, having made it hold, sees sleeps set and bumps wake).
+        template <typename Go, typename Proceed>
+        static void Await(std::atomic<bool>& sleeps, std::atomic<uint32_t>& wake, Go go, Proceed proceed) {
+            if (proceed()) return;
+            for (;;) {
+                const uint32_t seen = wake.load();
+                sleeps.store(true);
+                if (go()) break;
+                SleepWhile(wake, seen);
+                if (go()) break;
+            }
+            sleeps.store(false);
+        }
+        static void Wake(std::atomic<bool>& sleeps, std::atomic<uint32_t>& wake) {
+            if (!sleeps.load()) return;
+            wake.fetch_add(1);
+            WakeOne(wake);
+        }
 
         const size_t blockValues_;
-        std::vector<float> data_;  // each slot is touched by one thread at a time, as counted
-        std::mutex mutex_;
-        std::condition_variable changed_;
-        size_t published_ = 0, taken_ = 0;
-        bool closed_ = false, abandoned_ = false, decoderWaits_ = false;
+        const size_t slots_;
+        const size_t wakeAt_;  // the blocks ready, or slots free, that wake the side waiting for them
+        std::vector<float> data_;  // each slot is touched by one side at a time, as the counts say
+        std::atomic<size_t> published_{0}, taken_{0};
+        std::atomic<bool> closed_{false}, abandoned_{false};
+        std::atomic<bool> decoderSleeps_{false}, transformerSleeps_{false};
+        std::atomic<uint32_t> decoderWake_{0}, transformerWake_{0};
     };
 
     // The transforming thread: a point (two bytes) per block, in the order decoded.
