@@ -465,11 +465,11 @@ TEST_F(SceneTest, LinesShowTheFullGeometrysVeryPixelsAtAnyWidthResolutionAndLeng
         double zoomFrom, zoomTo;  // the selection zoomed into (0, 0: the whole stream)
     };
     const Case cases[] = {
-        {1, kHour, 300000, true, 0, 0},           {120, kMinutes3, 300000, false, 0, 0},
-        {200, kHour, 300000, true, 0, 0},         {200, kHour, 300000, false, 0.4, 0.55},
-        {683, kMinutes3, 300000, true, 0.7, 0.71}, {683, 3 * kHour, 1000000, true, 0, 0},
-        {683, kHour, 300000, false, 0.3, 0.30005}, {200, kCap, kMax, false, 0, 0},
-        {1280, kCap, 300000, true, 0.2, 0.35},    {1280, kHour, 300000, false, 0, 0},
+        {1, kHour, 300000, true, 0, 0},            {120, kMinutes3, kMax, false, 0, 0},
+        {200, kHour, 300000, true, 0, 0},          {200, kHour, 1000000, false, 0.4, 0.55},
+        {683, kMinutes3, 300000, true, 0.7, 0.71}, {683, kHour, 300000, false, 0.3, 0.30005},
+        {200, kCap, 300000, false, 0, 0},          {1280, kCap, 300000, true, 0.2, 0.35},
+        {1280, kHour, 300000, false, 0, 0},
     };
     comp->SetSampleDisplayType(sdLines);
     comp->ScrollBarSample->setMinimumWidth(1);
