@@ -340,8 +340,9 @@ TEST_F(SceneTest, LongStreamDrawnAtTheViewsDetailShowsThePixelsOfTheFullGeometry
             // centre (five pieces at most, 30 vertices). Lines are all drawn, and blend into the
             // very pixels.
             ASSERT_TRUE(Item().VertexBuffer_Sample);
-            if (type == sdRectangles)
+            if (type == sdRectangles) {
                 EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), 30u * static_cast<uint32_t>(width));
+            }
             SceneTestPeer::SetWholeWaveform(*comp, true);
             const QImage full = Frame();
             SceneTestPeer::SetWholeWaveform(*comp, false);
