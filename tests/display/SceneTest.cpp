@@ -66,6 +66,22 @@ protected:
         comp->SetSampleFFT(false);
     }
 
+    // Opens the cache on a panel the given number of pixels wide, showing only the waveform and
+    // the base line.
+    void OpenAtWidth(std::vector<uint8_t> Cache, int width)
+    {
+        comp->setGeometry(0, 0, 683, 300);
+        Open(std::move(Cache));
+        // Narrowed once the panel's picture is hidden (it would hold the panel wider); the panel
+        // lies inside the component's border of a pixel.
+        host->resize(std::max(width + 2, 683), 300);
+        comp->setGeometry(0, 0, width + 2, 300);
+        WaveformOnly();
+        comp->SetShowSubsongs(false);
+        ASSERT_TRUE(WaitFor([&] { return comp->SceneSurface()->width() == width; }, 5000))
+            << "the surface is " << comp->SceneSurface()->width() << " px wide";
+    }
+
     std::vector<uint8_t> cache;
     std::string wav;
 };
@@ -319,20 +335,22 @@ TEST_F(SceneTest, LongStreamDrawnAtTheViewsDetailShowsThePixelsOfTheFullGeometry
             // frame of a view is compared.
             (void)Frame();
             const QImage detail = Frame();
-            // Some primitives per pixel column, not hundreds: of bars one piece as wide as the
+            // Of bars some primitives per pixel column, not hundreds: one piece as wide as the
             // column, split where edges between bars pass within the renderer's rounding of its
-            // centre (five pieces at most, 30 vertices); of lines those that fewer than
-            // 12 later lines reach or pass, some 12 x ln(lines / 12) for lines of random lengths,
-            // each as two ends (4 vertices).
+            // centre (five pieces at most, 30 vertices). Lines are all drawn, and blend into the
+            // very pixels.
             ASSERT_TRUE(Item().VertexBuffer_Sample);
-            EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), static_cast<uint32_t>(type == sdLines ? 240 : 30) * width);
+            if (type == sdRectangles) {
+                EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), 30u * static_cast<uint32_t>(width));
+            }
             SceneTestPeer::SetWholeWaveform(*comp, true);
             const QImage full = Frame();
             SceneTestPeer::SetWholeWaveform(*comp, false);
             if (v.from == 0)
                 detail.save(type == sdLines ? "scene_hour_lines.png" : "scene_hour_rectangles.png");
             if (type == sdLines) {
-                EXPECT_LT(DifferingShare(detail, full), 0.0005);
+                const PixelDifference d = CompareExactly(detail, full);
+                EXPECT_EQ(d.share, 0.0) << "up to " << d.largest << " levels";
             } else {
                 // Bars: the very pixels, but for a colour level here and there where the renderer
                 // interpolates a piece as wide as a column and a bar a fraction of it wide apart.
@@ -407,16 +425,7 @@ TEST_F(SceneTest, BarsCoverEveryColumnAtAnyWidthResolutionAndLength)
         SCOPED_TRACE(testing::Message() << c.width << " px, " << c.points << " points, resolution " << c.resolution
                                         << (c.stereo ? ", stereo" : ", mono"));
         comp->SetSampleResolution(c.resolution);
-        comp->setGeometry(0, 0, 683, 300);
-        Open(SwellCache(c.points, c.stereo));
-        // Narrowed once the panel's picture is hidden (it would hold the panel wider); the panel
-        // lies inside the component's border of a pixel.
-        host->resize(std::max(c.width + 2, 683), 300);
-        comp->setGeometry(0, 0, c.width + 2, 300);
-        WaveformOnly();
-        comp->SetShowSubsongs(false);
-        ASSERT_TRUE(WaitFor([&] { return comp->SceneSurface()->width() == c.width; }, 5000))
-            << "the surface is " << comp->SceneSurface()->width() << " px wide";
+        OpenAtWidth(SwellCache(c.points, c.stereo), c.width);
         (void)Frame();
         const QImage detail = Frame();
         SceneTestPeer::SetWholeWaveform(*comp, true);
@@ -435,6 +444,58 @@ TEST_F(SceneTest, BarsCoverEveryColumnAtAnyWidthResolutionAndLength)
             EXPECT_LE(d.largest, 1) << barsPerPixel << " bars a pixel";
             EXPECT_LT(d.share, 0.0005) << barsPerPixel << " bars a pixel";
         }
+        comp->StreamClose(0);
+    }
+    comp->SetSampleResolution(300000);
+    comp->setGeometry(0, 0, 683, 300);
+}
+
+// Lines blend into each pixel one after another, each adding to what lies under it: the picture
+// of the lines at the view's detail is the full geometry's to the level, at any width, length and
+// resolution, mono or stereo, with the selection band over it or not.
+TEST_F(SceneTest, LinesShowTheFullGeometrysVeryPixelsAtAnyWidthResolutionAndLength)
+{
+    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+    constexpr size_t kMinutes3 = 180 * 44100 / 512, kHour = 3600 * 44100 / 512;
+    constexpr size_t kCap = 0x7FFFFFFE / 4 / 512;  // 10 hours of stereo: the cache stops at 2 GB of stream
+    struct Case {
+        int width;
+        size_t points;
+        int64_t resolution;
+        bool stereo;
+        double zoomFrom, zoomTo;  // the selection zoomed into (0, 0: the whole stream)
+    };
+    const Case cases[] = {
+        {1, kHour, 300000, true, 0, 0},            {120, kMinutes3, kMax, false, 0, 0},
+        {200, kHour, 300000, true, 0, 0},          {200, kHour, 1000000, false, 0.4, 0.55},
+        {683, kMinutes3, 300000, true, 0.7, 0.71}, {683, kHour, 300000, false, 0.3, 0.30005},
+        {200, kCap, 300000, false, 0, 0},          {1280, kCap, 300000, true, 0.2, 0.35},
+        {1280, kHour, 300000, false, 0, 0},
+    };
+    comp->SetSampleDisplayType(sdLines);
+    comp->ScrollBarSample->setMinimumWidth(1);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " px, " << c.points << " points, resolution " << c.resolution
+                                        << (c.stereo ? ", stereo" : ", mono") << ", view " << c.zoomFrom << " ... "
+                                        << c.zoomTo);
+        comp->SetSampleResolution(c.resolution);
+        OpenAtWidth(SwellCache(c.points, c.stereo), c.width);
+        if (c.zoomTo > 0) {
+            Item().SelectionStart = static_cast<int64_t>(static_cast<double>(Item().Length) * c.zoomFrom);
+            Item().SelectionEnd = static_cast<int64_t>(static_cast<double>(Item().Length) * c.zoomTo);
+            comp->Zoom();
+            // Half of the view under the selection band.
+            Item().SelectionEnd = (Item().SelectionStart + Item().SelectionEnd) / 2;
+            comp->SetShowSelection(true);
+        }
+        (void)Frame();
+        const QImage detail = Frame();
+        SceneTestPeer::SetWholeWaveform(*comp, true);
+        const QImage full = Frame();
+        SceneTestPeer::SetWholeWaveform(*comp, false);
+        ASSERT_EQ(detail.width(), c.width);
+        const PixelDifference d = CompareExactly(detail, full);
+        EXPECT_EQ(d.share, 0.0) << "up to " << d.largest << " levels";
         comp->StreamClose(0);
     }
     comp->SetSampleResolution(300000);

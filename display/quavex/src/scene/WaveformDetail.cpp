@@ -10,13 +10,7 @@ namespace {
 
 using render::Vertex;
 
-// Lines kept per column of a flat view. Each line over a pixel gives source + destination x
-// source (clamped at full intensity): a channel whose source is above one half saturates, one
-// below it halves (at least) what lay under the line, so behind 8 later lines an earlier line
-// changes a pixel by less than one level. Four more stand for the lines of the neighbour columns
-// that a column's window also holds.
-constexpr size_t kLinesKept = 12;
-// ... and while the scene is turned, when only the outline counts.
+// Lines kept per column while the scene is turned, when only the outline counts.
 constexpr size_t kLinesKeptTurned = 2;
 
 // How near (in pixels) to a column's centre a bar's edge must pass for the renderer's rounding to
@@ -201,6 +195,26 @@ std::vector<Vertex> FlatColumns(const WaveformShape& s, const ColumnMapping& m, 
     return v;
 }
 
+// Lines in a flat view: every line whose x lies in sight, with a pixel to spare on each side
+// (a line one pixel wide colours the column it stands in, and one beside it at most where the
+// renderer rounds). A pixel's colour is the chain of every line over it, each giving
+// source + destination x source rounded to a level: where the source is below one half the chain
+// never forgets what lay under it (a level's difference may run through any number of lines),
+// so no line over a pixel can be left out without changing it somewhere.
+std::vector<Vertex> FlatLines(const WaveformShape& s, const ColumnMapping& m, int width)
+{
+    const double a = m.X(0.0), b = m.X(width);
+    const double unitsPerPixel = std::fabs(b - a) / width;
+    const Range r = ElementsBetween(s, std::min(a, b) - unitsPerPixel, std::max(a, b) + unitsPerPixel);
+    std::vector<Vertex> v;
+    if (r.first > r.last)
+        return v;
+    v.reserve(static_cast<size_t>(r.last - r.first + 1) * 2);
+    for (int64_t c = r.first; c <= r.last; ++c)
+        AddLine(v, s, static_cast<size_t>(c));
+    return v;
+}
+
 }  // namespace
 
 ColumnMapping::ColumnMapping(const D3DMATRIX& m, int width) : width_(width)
@@ -230,12 +244,16 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
     const int from = flat ? 0 : -width;
     const int to = flat ? width : 2 * width;
 
+    if (s.lines && flat) {
+        // Every line in sight, as it is: each line over a pixel blends with what lies under it,
+        // so the pixel's colour depends on every line over it (see FlatLines).
+        return FlatLines(s, m, width);
+    }
     if (s.lines) {
         std::vector<ChosenLine> lines;
         for (int j = from; j < to; ++j) {
             const double a = m.X(j), b = m.X(j + 1);
-            ChooseLines(s, ElementsBetween(s, std::min(a, b), std::max(a, b)), flat ? kLinesKept : kLinesKeptTurned,
-                        lines);
+            ChooseLines(s, ElementsBetween(s, std::min(a, b), std::max(a, b)), kLinesKeptTurned, lines);
         }
         return EmitLines(s, std::move(lines));
     }

@@ -13,10 +13,10 @@
 //    rounds, every column is covered. Where an edge between bars passes within the renderer's
 //    rounding of the centre, the column is split at that edge, drawn with the edge's own x, so
 //    that the renderer puts the centre on the side it puts it on for the full geometry;
-//  - lines, flat view: lines are one pixel wide, so every line of a column reaches it, and the
-//    blending (source + destination x source) lets the last lines over a pixel decide its colour:
-//    in each column the lines that have fewer than kLinesKept later lines at least as long, each
-//    drawn only beyond the length those later lines reach (so every pixel gets a dozen lines);
+//  - lines, flat view: lines are one pixel wide, so every line of a column reaches it, and each
+//    blends into what lies under it (source + destination x source, rounded to a level): a
+//    level's difference can run through any number of later lines, so every line in sight is
+//    drawn;
 //  - while the scene is turned (the start-up turn) a column of pixels crosses many bars at
 //    different depths: bars narrower than a column are drawn one per column, spanning the column
 //    on the line y 0 (the bar under its middle), and lines keep only the few longest of each
