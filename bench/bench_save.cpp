@@ -399,7 +399,7 @@ int main(int argc, char** argv) {
                 }
             }));
         }
-        std::printf("decompress 200 small frames claiming 16 MB each: %.2f ms (%.1f us a frame; %s)\n",
+        std::printf("decompress 200 small frames claiming 16 MB each: %.3f ms (%.2f us a frame; %s)\n",
                     Median(times) * 1e3, Median(times) * 1e6 / 200,
                     inflated == 0 ? "each refused" : inflated == 200 ? "each inflated" : "some refused");
     }
