@@ -268,6 +268,8 @@ EditCost EditInChild(const fs::path& song) {
 }  // namespace
 
 int main(int argc, char** argv) {
+    // Each row shows as soon as it is measured, also through a pipe (./run bench tees the output).
+    std::setvbuf(stdout, nullptr, _IOLBF, 0);
     if (argc == 4 && std::string(argv[1]) == "--edit") {
         Edit(argv[2], std::atoi(argv[3]));
         return 0;
@@ -373,7 +375,8 @@ int main(int argc, char** argv) {
     }
 
     // (f) Decompressing small frames whose data length indicator claims 16 MB (what the writer's
-    // fuzz target meets in most inputs): the output buffer is sized by what the input can give.
+    // fuzz target meets in most inputs): such a claim, more than a frame of that size may inflate
+    // to, is refused before anything is allocated; a frame that inflates gives its plain bytes.
     {
         std::vector<uint8_t> plain(100, 7);
         TID3v2Frame source;
@@ -381,19 +384,24 @@ int main(int argc, char** argv) {
         if (!source.Compress()) std::abort();
         const std::vector<uint8_t> packed = source.Stream.Bytes();
         std::vector<double> times;
+        int inflated = 0;
         for (int round = 0; round < 5; ++round) {
+            inflated = 0;
             times.push_back(Seconds([&] {
                 for (int i = 0; i < 200; ++i) {
                     TID3v2Frame frame;
                     frame.Stream.Assign(packed);
                     frame.Compressed = frame.DataLengthIndicator = true;
                     frame.DataLengthIndicatorValue = 16u << 20;
-                    if (!frame.DeCompress() || frame.Stream.Bytes() != plain) std::abort();
+                    if (!frame.DeCompress()) continue;
+                    if (frame.Stream.Bytes() != plain) std::abort();
+                    ++inflated;
                 }
             }));
         }
-        std::printf("decompress 200 small frames claiming 16 MB each: %.2f ms (%.1f us a frame)\n",
-                    Median(times) * 1e3, Median(times) * 1e6 / 200);
+        std::printf("decompress 200 small frames claiming 16 MB each: %.3f ms (%.2f us a frame; %s)\n",
+                    Median(times) * 1e3, Median(times) * 1e6 / 200,
+                    inflated == 0 ? "each refused" : inflated == 200 ? "each inflated" : "some refused");
     }
 
     // (c) The waveform cache frame against zlib alone, 620 KB.

@@ -52,7 +52,17 @@ int64_t TStream::CopyFrom(TStream& source, int64_t count) {
         return count;
     }
     if (auto* target = dynamic_cast<TMemoryStream*>(this)) {
-        // Straight into the buffer: one allocation, one copy.
+        // Straight into the buffer: one allocation, one copy; an empty stream without memory
+        // (one that keeps its memory reuses it) takes an uninitialised buffer, which the read
+        // fills without a zero fill first.
+        if (target->Size() == 0 && target->Position() == 0 && target->View().data() == nullptr) {
+            uint8_t* bytes = target->AssignUninitialised(static_cast<size_t>(count));
+            const int64_t got = source.Read(bytes, count);
+            target->SetSize(std::max<int64_t>(got, 0));
+            if (got < 0) return -1;
+            target->Seek(got, TSeekOrigin::Beginning);
+            return got;
+        }
         const int64_t start = target->Position();
         if (start + count > target->Size()) target->SetSize(start + count);
         const int64_t got = source.Read(target->Memory() + start, count);
@@ -114,7 +124,7 @@ void TMemoryStream::MakeOwn() const {
     if (!buffer_) {
         buffer_ = TSharedBytes(std::vector<uint8_t>{});
     } else if (shared_) {
-        const uint8_t* from = buffer_->data() + begin_;
+        const uint8_t* from = buffer_.Data() + begin_;
         buffer_ = TSharedBytes(std::vector<uint8_t>(from, from + size_));
     }
     begin_ = 0;
@@ -218,7 +228,7 @@ const std::vector<uint8_t>& TMemoryStream::Bytes() const {
     static const std::vector<uint8_t> kEmpty;
     if (!buffer_) return kEmpty;
     // A window onto part of a shared buffer has no vector of its own to show.
-    if (shared_ && (begin_ != 0 || size_ != buffer_->size())) MakeOwn();
+    if (shared_ && (buffer_.Fixed() || begin_ != 0 || size_ != buffer_->size())) MakeOwn();
     return *buffer_;
 }
 
@@ -235,6 +245,18 @@ std::vector<uint8_t> TMemoryStream::TakeBytes() {
     }
     Clear();
     return bytes;
+}
+
+uint8_t* TMemoryStream::AssignUninitialised(size_t count) {
+    if (count == 0) {
+        Clear();
+        return nullptr;
+    }
+    buffer_ = TSharedBytes::Uninitialised(count);
+    begin_ = position_ = 0;
+    size_ = count;
+    shared_ = true;
+    return buffer_.Data();
 }
 
 void TMemoryStream::Assign(std::vector<uint8_t> bytes) {

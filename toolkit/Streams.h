@@ -48,7 +48,7 @@ public:
 class TSharedBytes {
 public:
     TSharedBytes() = default;
-    explicit TSharedBytes(std::vector<uint8_t> bytes) : block_(new TBlock{std::move(bytes)}) {}
+    explicit TSharedBytes(std::vector<uint8_t> bytes) : block_(new TBlock{std::move(bytes), nullptr, 0}) {}
     TSharedBytes(const TSharedBytes& other) noexcept : block_(other.block_) {
         if (block_) block_->owners.fetch_add(1, std::memory_order_relaxed);
     }
@@ -61,13 +61,27 @@ public:
         if (block_ && block_->owners.fetch_sub(1, std::memory_order_acq_rel) == 1) delete block_;
     }
 
+    // count bytes left uninitialised, for a reader to fill before anybody shares them; such a
+    // block is never resized and has no vector (the vector is empty).
+    static TSharedBytes Uninitialised(size_t count) {
+        TSharedBytes shared;
+        shared.block_ = new TBlock{{}, std::make_unique_for_overwrite<uint8_t[]>(count), count};
+        return shared;
+    }
+
     explicit operator bool() const { return block_ != nullptr; }
     std::vector<uint8_t>& operator*() const { return block_->bytes; }
     std::vector<uint8_t>* operator->() const { return &block_->bytes; }
+    // The bytes and their number, of either kind of block.
+    uint8_t* Data() const { return block_->fixed ? block_->fixed.get() : block_->bytes.data(); }
+    size_t Size() const { return block_->fixed ? block_->fixedSize : block_->bytes.size(); }
+    bool Fixed() const { return block_->fixed != nullptr; }
 
 private:
     struct TBlock {
         std::vector<uint8_t> bytes;
+        std::unique_ptr<uint8_t[]> fixed;  // instead of bytes, for an uninitialised block
+        size_t fixedSize = 0;
         std::atomic<size_t> owners{1};
     };
     TBlock* block_ = nullptr;
@@ -117,9 +131,13 @@ public:
     std::vector<uint8_t> TakeBytes();
     // Replaces the content and sets the position to 0.
     void Assign(std::vector<uint8_t> bytes);
+    // Replaces the content with count bytes left uninitialised and sets the position to 0; the
+    // caller fills them through the pointer returned (a read straight from a file) before the
+    // stream is used otherwise, and may then shorten them with SetSize. No zero fill first.
+    uint8_t* AssignUninitialised(size_t count);
 
 private:
-    const uint8_t* Data() const { return buffer_ ? buffer_->data() + begin_ : nullptr; }
+    const uint8_t* Data() const { return buffer_ ? buffer_.Data() + begin_ : nullptr; }
     size_t Length() const { return !buffer_ ? 0 : shared_ ? size_ : buffer_->size(); }
     // Gives the stream a buffer of its own that holds exactly its bytes.
     void MakeOwn() const;
@@ -127,7 +145,7 @@ private:
 
     // A buffer is written only by a stream that never shared it; once shared it stays as it is
     // and the streams see the windows [begin_, begin_ + size_) of it. A stream of its own sees
-    // the whole buffer. Bytes() const may have to take a buffer of its own: hence mutable.
+    // the whole buffer. An uninitialised (fixed) buffer is seen as a window from the start. Bytes() const may have to take a buffer of its own: hence mutable.
     mutable TSharedBytes buffer_;
     mutable size_t begin_ = 0;
     mutable size_t size_ = 0;  // used while shared_

@@ -80,6 +80,9 @@ void TFrameList::Decode(size_t index, TID3v2Frame& frame) const {
 void TFrameList::Start(const TMemoryStream& source, uint8_t version, bool tagUnsynchronised,
                        bool reapplyUnsynchronisation) {
     clear();
+    // Most tags hold a few dozen frames at most: room for them without growing step by step.
+    offsets_.reserve(16);
+    frames_.reserve(16);
     source_ = source;
     version_ = version;
     tagUnsynchronised_ = tagUnsynchronised;

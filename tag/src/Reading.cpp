@@ -2,6 +2,8 @@
 // Reading a tag: the header, the optional extended header and the frames up to the first
 // position that holds no valid frame identifier. Payloads are kept as they stand.
 #include <algorithm>
+#include <cstring>
+#include <span>
 
 #include "FlagBits.h"
 #include "Tagwell.h"
@@ -88,49 +90,51 @@ constexpr int64_t kAreaSlack = 16;
 // Padding beyond this, and beyond the frames' own size, is not kept in memory with the frames.
 constexpr int64_t kLargePadding = 1 << 20;
 
-// The size a tag with the ten header bytes declares, header included (0 without a header of
+// The first read of a file: the header, and the whole of a small tag, in one call.
+constexpr int64_t kFirstPiece = 4096;
+
+// The size a tag whose first bytes are given declares, header included (0 without a header of
 // version 2.3 or 2.4).
-int64_t DeclaredTagSize(const uint8_t (&header)[10], int64_t got) {
+int64_t DeclaredTagSize(std::span<const uint8_t> header) {
     // Without a tag of a version read here, the parse stops at the header.
-    if (got < 10 || header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 3 || header[3] > 4)
+    if (header.size() < 10 || header[0] != 'I' || header[1] != 'D' || header[2] != '3' || header[3] < 3 ||
+        header[3] > 4)
         return 0;
     uint32_t size = 0;
-    UnSyncSafe(header + 6, 4, size);
+    UnSyncSafe(header.data() + 6, 4, size);
     return int64_t{size} + 10;
 }
 
-// Up to count bytes of stream from offset start, in memory, leaving the stream's position
-// anywhere; false on a read error. A file is read with one positioned read straight into the
-// piece: no trip through the file stream's read buffer, whose fill would copy bytes past the
-// piece as well.
-bool ReadPiece(TStream& stream, int64_t start, int64_t count, TMemoryStream& piece) {
+// Up to count bytes of stream from offset start into piece, a buffer of their own, leaving the
+// stream's position anywhere; false on a read error. have: bytes of the same place read before,
+// which are copied instead of read again. A file is read with one positioned read straight into
+// the piece's uninitialised memory: no zero fill, and no trip through the file stream's read
+// buffer, whose fill would copy bytes past the piece as well.
+bool ReadPiece(TStream& stream, int64_t start, int64_t count, TMemoryStream& piece, std::span<const uint8_t> have) {
+    TMemoryStream read;
     if (auto* file = dynamic_cast<TFileStream*>(&stream)) {
-        const int64_t available = std::max<int64_t>(0, file->Size() - start);
-        std::vector<uint8_t> bytes(static_cast<size_t>(std::min(count, available)));
-        const int64_t got = file->ReadAt(bytes.data(), static_cast<int64_t>(bytes.size()), start);
+        const int64_t n = std::min(count, std::max<int64_t>(0, file->Size() - start));
+        const int64_t kept = std::min(static_cast<int64_t>(have.size()), n);
+        uint8_t* bytes = read.AssignUninitialised(static_cast<size_t>(n));
+        if (kept > 0) std::memcpy(bytes, have.data(), static_cast<size_t>(kept));
+        const int64_t got = n > kept ? file->ReadAt(bytes + kept, n - kept, start + kept) : 0;
         if (got < 0) return false;
-        bytes.resize(static_cast<size_t>(got));
-        piece.Assign(std::move(bytes));
-        return true;
+        read.SetSize(kept + got);
+    } else {
+        if (stream.Seek(start, TSeekOrigin::Beginning) != start) return false;
+        if (read.CopyFrom(stream, count) < 0) return false;
+        read.Seek(0, TSeekOrigin::Beginning);
     }
-    if (stream.Seek(start, TSeekOrigin::Beginning) != start) return false;
-    piece.Clear();
-    if (piece.CopyFrom(stream, count) < 0) return false;
-    piece.Seek(0, TSeekOrigin::Beginning);
+    piece = std::move(read);
     return true;
 }
 
 // The size the tag at offset start of stream declares, as DeclaredTagSize; -1 on a read error.
 int64_t DeclaredTagSizeAt(TStream& stream, int64_t start) {
     uint8_t header[10]{};
-    int64_t got = 0;
-    if (auto* file = dynamic_cast<TFileStream*>(&stream)) {
-        got = file->ReadAt(header, sizeof header, start);
-    } else {
-        if (stream.Seek(start, TSeekOrigin::Beginning) != start) return -1;
-        got = stream.Read(header, sizeof header);
-    }
-    return got < 0 ? -1 : DeclaredTagSize(header, got);
+    if (stream.Seek(start, TSeekOrigin::Beginning) != start) return -1;
+    const int64_t got = stream.Read(header, sizeof header);
+    return got < 0 ? -1 : DeclaredTagSize(std::span<const uint8_t>(header, static_cast<size_t>(got)));
 }
 
 }  // namespace
@@ -158,12 +162,34 @@ int32_t TID3v2Tag::LoadFromStream(TStream& TagStream) noexcept {
         // piece of its own size, so that the padding is not held with the frames.
         const int64_t start = TagStream.Position();
         if (start < 0) return TAGWELL_ERROR;
-        const int64_t declared = DeclaredTagSizeAt(TagStream, start);
-        if (declared < 0) return TAGWELL_ERROR;
+        TMemoryStream whole;  // what was read of the stream from start
+        bool atEnd = false;   // whole reaches the end of the stream
+        int64_t declared = 0;
+        if (dynamic_cast<TFileStream*>(&TagStream)) {
+            // The header, and a small tag whole, in one read.
+            if (!ReadPiece(TagStream, start, kFirstPiece, whole, {})) return TAGWELL_ERROR;
+            atEnd = whole.Size() < kFirstPiece;
+            declared = DeclaredTagSize(whole.View());
+        } else {
+            declared = DeclaredTagSizeAt(TagStream, start);
+            if (declared < 0) return TAGWELL_ERROR;
+        }
         int64_t want = declared + kAreaSlack;
         for (bool exact = false;;) {
+            if (want > whole.Size() && !atEnd) {
+                // More than was read: the bytes read already are copied, not read again.
+                TMemoryStream more;
+                if (!ReadPiece(TagStream, start, want, more, whole.View())) return TAGWELL_ERROR;
+                atEnd = more.Size() < want;
+                whole = std::move(more);
+            }
             TMemoryStream piece;
-            if (!ReadPiece(TagStream, start, want, piece)) return TAGWELL_ERROR;
+            if (want < whole.Size() && whole.Size() > kFirstPiece) {
+                // A buffer of its own, so that what lies beyond (padding) is not held with the frames.
+                if (!ReadPiece(TagStream, start, want, piece, whole.View())) return TAGWELL_ERROR;
+            } else {
+                piece.Share(whole, 0, static_cast<size_t>(want));
+            }
             const int32_t result = LoadFromMemory(piece);
             const int64_t end = piece.Position();
             TagStream.Seek(start + end, TSeekOrigin::Beginning);

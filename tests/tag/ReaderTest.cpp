@@ -241,6 +241,12 @@ TEST(TagReader, FileReadsAsItsStreamReads) {
         {"frame beyond the end of the file", header(100) + title + frame("PRIV", 90000, "short")},
         {"no padding, then audio", header(uint32_t(title.size())) + title + "\xFF\xFB\x90\x64" + audio},
         {"padding", header(uint32_t(title.size()) + 64) + title + std::string(64, '\0') + audio},
+        // The first read of a file takes 4096 bytes: tags ending on either side of it, a frame
+        // that crosses it, and a file that ends before it.
+        {"tag ending at the first read's end", header(4086 - 16) + title + std::string(4070 - title.size(), '\0') + audio},
+        {"tag ending just after the first read", header(4087) + title + std::string(4087 - title.size(), '\0') + audio},
+        {"frame crossing the first read's end", header(6000) + title + frame("APIC", 5000, std::string(5000, 'q')) + audio},
+        {"file shorter than the first read", header(uint32_t(title.size()) + 10) + title + std::string(10, '\0') + "\xFF\xFB"},
     };
     testsupport::TempDir dir;
     for (const auto& c : cases) {

@@ -3,6 +3,7 @@
 // through either stream, by any of the changing calls, leaves the other one's bytes as they were.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <utility>
@@ -127,4 +128,27 @@ TEST(MemoryStream, BytesMovedOutLeaveAnEmptyStream) {
     a.Seek(3, TSeekOrigin::Beginning);
     EXPECT_EQ(a.Write("ab", 2), 2);
     EXPECT_EQ(Contents(a), (std::vector<uint8_t>{0, 0, 0, 'a', 'b'}));
+}
+
+// A stream filled through AssignUninitialised (a read straight from a file) behaves like any
+// other: it can be shortened, shared, changed and handed out as a vector.
+TEST(MemoryStream, UninitialisedContentFilledByTheCaller) {
+    TMemoryStream a;
+    uint8_t* bytes = a.AssignUninitialised(100);
+    ASSERT_NE(bytes, nullptr);
+    const std::vector<uint8_t> all = Counting(100);
+    std::copy(all.begin(), all.end(), bytes);
+    a.SetSize(60);  // the read gave fewer
+    EXPECT_EQ(Contents(a), std::vector<uint8_t>(all.begin(), all.begin() + 60));
+    TMemoryStream b;
+    b.Share(a, 10, 20);
+    EXPECT_EQ(b.View().data(), a.View().data() + 10);  // no copy was made
+    a.Seek(0, TSeekOrigin::Beginning);
+    EXPECT_EQ(a.Write("xy", 2), 2);
+    EXPECT_EQ(Contents(b), std::vector<uint8_t>(all.begin() + 10, all.begin() + 30));
+    EXPECT_EQ(std::as_const(b).Bytes(), std::vector<uint8_t>(all.begin() + 10, all.begin() + 30));
+    EXPECT_EQ(a.View()[0], 'x');
+    EXPECT_EQ(a.Size(), 60);
+    EXPECT_EQ(a.AssignUninitialised(0), nullptr);
+    EXPECT_EQ(a.Size(), 0);
 }
