@@ -243,7 +243,8 @@ struct SampleCacheSize {
 };
 
 // The size of the cache ComputeSampleCache gives for fileName, told from the decoder's length and
-// channel count without decoding the stream: what a stored cache measures when it was computed
+// channel count without decoding the stream (one whose decoder does not know its length is decoded
+// to count it): what a stored cache measures when it was computed
 // from this stream with these blocks and this layout. hadDecoder is false when nothing decodes it.
 AUDIO_API SampleCacheSize PlanSampleCache(const std::u16string& fileName) noexcept;
 
