@@ -30,13 +30,16 @@ int64_t CappedLength(int64_t streamBytes) { return streamBytes > 0x7FFFFFFF ? 0x
 
 // The length in bytes of a stream whose decoder does not know it (a FLAC whose header counts no
 // samples, some Ogg files): the stream is decoded to its end, or to the cap, and rewound. -1 when
-// it cannot be rewound, or the decoding was cancelled.
-int64_t DecodedLength(uint32_t handle, const std::atomic<bool>* cancel) {
+// it cannot be rewound, or the decoding was cancelled. progress gets 0 now and then meanwhile, so
+// that a caller on a window's thread can handle its events (and cancel).
+int64_t DecodedLength(uint32_t handle, const std::function<void(int percent)>& progress,
+                      const std::atomic<bool>* cancel) {
     constexpr size_t kValues = 16384;
     std::vector<float> scratch(kValues);
     int64_t position = 0;
-    while (position <= 0x7FFFFFFE && !(cancel && cancel->load())) {
+    for (unsigned chunk = 1; position <= 0x7FFFFFFE && !(cancel && cancel->load()); ++chunk) {
         if (ChannelGetData(handle, scratch.data(), AUDIO_DATA_FLOAT | (kValues * sizeof(float))) <= 0) break;
+        if (progress && chunk % 8 == 0) progress(0);
         position = ChannelGetPosition(handle, AUDIO_POS_BYTE);
         if (position < 0) return -1;
     }
@@ -45,10 +48,11 @@ int64_t DecodedLength(uint32_t handle, const std::atomic<bool>* cancel) {
 }
 
 // The stream length a cache is planned for: the decoder's, else the decoded one.
-int64_t StreamLength(uint32_t handle, uint32_t chans, const std::atomic<bool>* cancel) {
+int64_t StreamLength(uint32_t handle, uint32_t chans, const std::function<void(int percent)>& progress,
+                     const std::atomic<bool>* cancel) {
     const int64_t bytes = ChannelGetLength(handle, AUDIO_POS_BYTE);
     if (bytes >= 0 || chans == 0) return bytes;
-    return DecodedLength(handle, cancel);
+    return DecodedLength(handle, progress, cancel);
 }
 
 uint8_t SpectrumByte(float sum) { return static_cast<uint8_t>(std::min(sum * 16.0f, 255.0f)); }
@@ -343,7 +347,7 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
 
     AudioChannelInfo info;
     const uint32_t chans = ChannelGetInfo(channel.Handle(), &info) ? info.chans : 0;
-    const int64_t streamBytes = CappedLength(StreamLength(channel.Handle(), chans, cancel));
+    const int64_t streamBytes = CappedLength(StreamLength(channel.Handle(), chans, progress, cancel));
     if (streamBytes < 0 && cancel && cancel->load()) {
         result.cancelled = true;
         return result;
@@ -393,7 +397,7 @@ StreamShape MeasureStream(const std::u16string& fileName) {
     shape.decodes = true;
     AudioChannelInfo info;
     if (ChannelGetInfo(channel.Handle(), &info)) shape.chans = info.chans;
-    shape.bytes = StreamLength(channel.Handle(), shape.chans, nullptr);
+    shape.bytes = StreamLength(channel.Handle(), shape.chans, nullptr, nullptr);
     return shape;
 }
 

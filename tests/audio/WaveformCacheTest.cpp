@@ -234,7 +234,7 @@ TEST_F(EngineTest, NameThatIsNotUtf8OpensItsFile) {
 
 // A stream whose header does not give its length (a FLAC whose STREAMINFO counts 0 samples) is
 // decoded to its end: its cache and planned size are those of the same audio with a proper header,
-// short (points from samples) and long (from spectra).
+// short (points from samples) and long (from spectra). The counting can be followed and cancelled.
 TEST_F(EngineTest, StreamOfUnknownLengthGetsTheWholeCache) {
     for (const int64_t frames : {int64_t{20000}, int64_t{441000}}) {
         SCOPED_TRACE(frames);
@@ -257,6 +257,18 @@ TEST_F(EngineTest, StreamOfUnknownLengthGetsTheWholeCache) {
         EXPECT_EQ(PlanSampleCache(U16(unknown)).bytes, expected.cache.size());
         EXPECT_EQ(SampleCacheLimit(U16(unknown)), SampleCacheLimit(U16(known)));
     }
+    // While the length is counted, progress says 0 now and then, and a cancel there stops it.
+    std::atomic<bool> cancel{false};
+    std::vector<int> percents;
+    const auto cancelled = ComputeSampleCache(U16(dir.Path("s441000-unknown.flac")), 0,
+                                              [&](int p) {
+                                                  percents.push_back(p);
+                                                  cancel = true;
+                                              },
+                                              &cancel);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.cache.empty());
+    EXPECT_EQ(percents, std::vector<int>{0});
 }
 
 // A stream longer than the cache's cap (just under 2 GiB of 16-bit samples, 3 h 23 min of stereo
