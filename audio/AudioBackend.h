@@ -215,7 +215,8 @@ struct SampleCacheResult {
 // Long streams (at least channels x 128000 bytes): per block a 512-sample spectrum, per channel for
 // mono and stereo, mixed for more channels; each byte is 16 x the sum of the block's bins, capped at
 // 255. Short streams: one point per sample frame, each byte |sample| x 100 capped at 255 (the first
-// channel and the second, the first twice for mono). progress gets percent every 256 cache bytes;
+// channel and the second, the first twice for mono). progress gets percent every 256 cache bytes
+// (and 0 now and then while a stream that does not tell its length is decoded to count it);
 // cancel is tested after every block.
 AUDIO_API SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t decoder,
                                                const std::function<void(int percent)>& progress,
@@ -234,7 +235,8 @@ struct SampleCacheSize {
 };
 
 // The size of the cache ComputeSampleCache gives for fileName, told from the decoder's length and
-// channel count without decoding the stream: what a stored cache measures when it was computed
+// channel count without decoding the stream (one whose decoder does not know its length is decoded
+// to count it): what a stored cache measures when it was computed
 // from this stream with these blocks and this layout. hadDecoder is false when nothing decodes it.
 AUDIO_API SampleCacheSize PlanSampleCache(const std::u16string& fileName) noexcept;
 

@@ -275,6 +275,20 @@ TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path,
     return WriteAndRename(folder, target, opened.st_mode & 07777, &opened, write, pinnedFolder >= 0 ? &path : nullptr);
 }
 
+void SweepReplacementLeftovers(const TFileStream& file, const std::string& path) {
+    TFolder folder;
+    std::string target;
+    const int pinnedFolder = detail::PinnedFolder(path, target);
+    if (pinnedFolder >= 0) {
+        if (!folder.Open(pinnedFolder, ".")) return;
+    } else if (Locate(path, folder, target) != 0) {
+        return;
+    }
+    struct stat opened {};
+    if (!file.IsOpen() || ::fstat(file.Handle(), &opened) != 0) return;
+    RemoveLeftovers(folder.Handle(), opened.st_uid);
+}
+
 TReplaceOutcome WriteFileWhole(const std::string& path, const std::function<bool(TFileStream& temp)>& write) {
     using TStage = TReplaceOutcome::TStage;
     {

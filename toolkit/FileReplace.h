@@ -55,6 +55,11 @@ bool OpenForReplace(TFileStream& original, const std::string& path);
 TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path,
                             const std::function<bool(TFileStream& temp)>& write);
 
+// Removes the leftovers of killed replacements from the folder of path, which the caller has open
+// as file, as a successful replacement does (ReplaceFile): for a save that changed the file in
+// place. Files of the replaced file's owner count as that owner's; nothing is reported.
+void SweepReplacementLeftovers(const TFileStream& file, const std::string& path);
+
 // Writes path whole, whether it exists or not. An existing file is replaced as ReplaceFile does.
 // A missing one is written into a temporary file in its folder that is renamed to path at the
 // end, with the permission bits 0666 less the process's umask: a failed or abandoned write leaves

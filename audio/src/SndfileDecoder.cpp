@@ -37,7 +37,9 @@ public:
     uint32_t Channels() const override { return static_cast<uint32_t>(info_.channels); }
     uint32_t Type() const override { return AUDIO_CTYPE_STREAM_SNDFILE; }
     uint32_t SourceBits() const override { return BitsOf(info_.format); }
-    int64_t LengthFrames() const override { return info_.frames; }
+    // libsndfile gives SF_COUNT_MAX for a stream that does not say its length (a FLAC whose
+    // STREAMINFO counts 0 samples, an Ogg file whose last page it cannot find).
+    int64_t LengthFrames() const override { return info_.frames == SF_COUNT_MAX ? -1 : info_.frames; }
     int64_t Read(float* out, int64_t frames) override {
         // 16 and 32-bit PCM: libsndfile reads integers straight from the file in one call, where
         // floats go through its small conversion buffer a few kilobytes at a time. The conversion

@@ -31,6 +31,33 @@ constexpr uint32_t kBlockFrames = 512;  // a point of a long stream
 // positions are 32-bit).
 int64_t CappedLength(int64_t streamBytes) { return streamBytes > 0x7FFFFFFF ? 0x7FFFFFFE : streamBytes; }
 
+// The length in bytes of a stream whose decoder does not know it (a FLAC whose header counts no
+// samples, some Ogg files): the stream is decoded to its end, or to the cap, and rewound. -1 when
+// it cannot be rewound, or the decoding was cancelled. progress gets 0 now and then meanwhile, so
+// that a caller on a window's thread can handle its events (and cancel).
+int64_t DecodedLength(uint32_t handle, const std::function<void(int percent)>& progress,
+                      const std::atomic<bool>* cancel) {
+    constexpr size_t kValues = 16384;
+    std::vector<float> scratch(kValues);
+    int64_t position = 0;
+    for (unsigned chunk = 1; position <= 0x7FFFFFFE && !(cancel && cancel->load()); ++chunk) {
+        if (ChannelGetData(handle, scratch.data(), AUDIO_DATA_FLOAT | (kValues * sizeof(float))) <= 0) break;
+        if (progress && chunk % 8 == 0) progress(0);
+        position = ChannelGetPosition(handle, AUDIO_POS_BYTE);
+        if (position < 0) return -1;
+    }
+    if (cancel && cancel->load()) return -1;
+    return ChannelSetPosition(handle, 0, AUDIO_POS_BYTE) ? position : -1;
+}
+
+// The stream length a cache is planned for: the decoder's, else the decoded one.
+int64_t StreamLength(uint32_t handle, uint32_t chans, const std::function<void(int percent)>& progress,
+                     const std::atomic<bool>* cancel) {
+    const int64_t bytes = ChannelGetLength(handle, AUDIO_POS_BYTE);
+    if (bytes >= 0 || chans == 0) return bytes;
+    return DecodedLength(handle, progress, cancel);
+}
+
 uint8_t SpectrumByte(float sum) { return static_cast<uint8_t>(std::min(sum * 16.0f, 255.0f)); }
 
 // A raw sample as a cache byte: |v| x 100, capped at 255.
@@ -155,8 +182,11 @@ public:
     // through a short ring, so that the time taken is the decoding's.
     void FromSpectra(uint32_t chans) {
         BlockRing ring(chans);
-        // At most one block for each point the cache holds.
-        const size_t maxBlocks = cache_.size() / 2;
+        // At most one block for each point the cache holds, and no more than the planned length
+        // needs: a stream longer than the cap (hours of a tracker module that loops at its
+        // slowest tempo) is decoded only as far as its cache reaches.
+        const auto plannedFrames = static_cast<size_t>(streamBytes_) / (size_t{chans} * 2);
+        const size_t maxBlocks = std::min(cache_.size() / 2, (plannedFrames + kBlockFrames - 1) / kBlockFrames);
         std::exception_ptr failure;
         std::thread transformer([&] {
             try {
@@ -357,9 +387,13 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
     if (!channel) return result;
     result.hadDecoder = true;
 
-    const int64_t streamBytes = CappedLength(ChannelGetLength(channel.Handle(), AUDIO_POS_BYTE));
     AudioChannelInfo info;
     const uint32_t chans = ChannelGetInfo(channel.Handle(), &info) ? info.chans : 0;
+    const int64_t streamBytes = CappedLength(StreamLength(channel.Handle(), chans, progress, cancel));
+    if (streamBytes < 0 && cancel && cancel->load()) {
+        result.cancelled = true;
+        return result;
+    }
 
     const CacheLayout layout = PlanCache(streamBytes, chans);
     TID3v2SampleCache& cache = result.cache;
@@ -390,7 +424,8 @@ SampleCacheResult ComputeSampleCache(const std::u16string& fileName, uint32_t de
 
 namespace {
 
-// A decoding channel's length in bytes and its channel count, without decoding the stream.
+// A decoding channel's length in bytes and its channel count, without decoding the stream unless
+// its decoder does not know the length.
 struct StreamShape {
     bool decodes = false;
     int64_t bytes = 0;
@@ -402,9 +437,9 @@ StreamShape MeasureStream(const std::u16string& fileName) {
     const DecodingChannel channel = DecodingChannel::Open(fileName);
     if (!channel) return shape;
     shape.decodes = true;
-    shape.bytes = ChannelGetLength(channel.Handle(), AUDIO_POS_BYTE);
     AudioChannelInfo info;
     if (ChannelGetInfo(channel.Handle(), &info)) shape.chans = info.chans;
+    shape.bytes = StreamLength(channel.Handle(), shape.chans, nullptr, nullptr);
     return shape;
 }
 
@@ -430,7 +465,7 @@ SampleCacheSize PlanSampleCache(const std::u16string& fileName) noexcept {
         size.hadDecoder = shape.decodes;
         if (!shape.decodes) return size;
         const CacheLayout layout = PlanCache(CappedLength(shape.bytes), shape.chans);
-        size.bytes = FilledBytes(layout, shape.bytes, shape.chans);
+        size.bytes = FilledBytes(layout, CappedLength(shape.bytes), shape.chans);
     } catch (...) {
         size = {};
     }

@@ -110,6 +110,8 @@ int32_t TID3v2Tag::SaveToFile(const std::u16string& FileName) noexcept {
                     !file.WriteExact(newTag.Memory() + span.first, span.last - span.first))
                     return Failed(TAGWELL_ERROR_WRITING_FILE, file.LastError());
                 if (const int error = SyncFileData(file); error != 0) return Failed(TAGWELL_ERROR_WRITING_FILE, error);
+                // Leftovers of killed rewrites go with any save in their folder, as with a rewrite.
+                SweepReplacementLeftovers(file, path);
                 return file.Close() ? TAGWELL_SUCCESS : Failed(TAGWELL_ERROR_WRITING_FILE, file.LastError());
             }
         }

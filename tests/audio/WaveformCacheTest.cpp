@@ -232,4 +232,60 @@ TEST_F(EngineTest, NameThatIsNotUtf8OpensItsFile) {
     EXPECT_EQ(PlanSampleCache(name).bytes, result.cache.size());
 }
 
+// A stream whose header does not give its length (a FLAC whose STREAMINFO counts 0 samples) is
+// decoded to its end: its cache and planned size are those of the same audio with a proper header,
+// short (points from samples) and long (from spectra). The counting can be followed and cancelled.
+TEST_F(EngineTest, StreamOfUnknownLengthGetsTheWholeCache) {
+    for (const int64_t frames : {int64_t{20000}, int64_t{441000}}) {
+        SCOPED_TRACE(frames);
+        const std::string name = "s" + std::to_string(frames);
+        const std::string known = Sox(dir, name + ".flac", 44100, 2, frames, "sine 300 sine 500");
+        std::vector<uint8_t> bytes = ReadBytes(known);
+        ASSERT_EQ(std::string(bytes.begin(), bytes.begin() + 4), "fLaC");
+        // STREAMINFO's 36-bit sample count: the low nibble of byte 21 and bytes 22 to 25.
+        bytes[21] &= 0xF0;
+        std::fill(bytes.begin() + 22, bytes.begin() + 26, uint8_t{0});
+        const std::string unknown = dir.Path(name + "-unknown.flac");
+        WriteBytes(unknown, bytes);
+
+        const auto expected = ComputeSampleCache(U16(known), 0, nullptr, nullptr);
+        ASSERT_FALSE(expected.cache.empty());
+        const auto result = ComputeSampleCache(U16(unknown), 0, nullptr, nullptr);
+        EXPECT_TRUE(result.hadDecoder);
+        EXPECT_FALSE(result.failed);
+        EXPECT_EQ(result.cache, expected.cache);
+        EXPECT_EQ(PlanSampleCache(U16(unknown)).bytes, expected.cache.size());
+        EXPECT_EQ(SampleCacheLimit(U16(unknown)), SampleCacheLimit(U16(known)));
+    }
+    // While the length is counted, progress says 0 now and then, and a cancel there stops it.
+    std::atomic<bool> cancel{false};
+    std::vector<int> percents;
+    const auto cancelled = ComputeSampleCache(U16(dir.Path("s441000-unknown.flac")), 0,
+                                              [&](int p) {
+                                                  percents.push_back(p);
+                                                  cancel = true;
+                                              },
+                                              &cancel);
+    EXPECT_TRUE(cancelled.cancelled);
+    EXPECT_TRUE(cancelled.cache.empty());
+    EXPECT_EQ(percents, std::vector<int>{0});
+}
+
+// A stream longer than the cache's cap (just under 2 GiB of 16-bit samples, 3 h 23 min of stereo
+// at 44.1 kHz) is decoded only as far as the cap: a 2 KB module that plays for five and a half
+// hours gives the points of the capped length, as planned.
+TEST_F(EngineTest, DecodingStopsAtTheCap) {
+    const std::string mod = ProTracker(dir, "slow.mod", 128, true);
+    const auto result = ComputeSampleCache(U16(mod), 0, nullptr, nullptr);
+    const uint32_t music = MusicLoad(false, U16(mod).c_str(), 0, 0, AUDIO_STREAM_DECODE | AUDIO_UNICODE, 0);
+    ASSERT_NE(music, 0u);
+    AudioChannelInfo info{};
+    ASSERT_TRUE(ChannelGetInfo(music, &info));
+    ASSERT_GT(ChannelGetLength(music, AUDIO_POS_BYTE), int64_t{0x7FFFFFFF});
+    MusicFree(music);
+    const size_t cappedFrames = 0x7FFFFFFE / (size_t{info.chans} * 2);
+    EXPECT_EQ(result.cache.size(), 2 * ((cappedFrames + 511) / 512));
+    EXPECT_EQ(PlanSampleCache(U16(mod)).bytes, result.cache.size());
+}
+
 }  // namespace

@@ -193,6 +193,21 @@ TEST_F(SubsongOpsTest, SlotClosedByBeforeTagSaveIsNotSaved) {
     EXPECT_EQ(quavextest::ReadBytes(mp3), before);
 }
 
+// Only MPEG audio takes a new tag in front: the subsongs of a tracker module (whose decoder keeps
+// no descriptor of the file, so nothing else holds the save back) are not written into it, and
+// AfterTagSave reports the save as not done; the module still opens afterwards.
+TEST_F(SubsongOpsTest, NoSubsongTagInFrontOfATrackerModule) {
+    const std::string mod = testsupport::ProTracker(dir, "mix.mod");
+    const auto before = quavextest::ReadBytes(mod);
+    ASSERT_TRUE(comp->StreamOpen(U16(mod), 0, 0));
+    std::vector<bool> results;
+    comp->SetAfterTagSave([&](QObject*, uint32_t, bool ok) { results.push_back(ok); });
+    EXPECT_FALSE(comp->ID3v2_SaveSubsongs(0, *comp->Streams().Index[0].ID3v2Tag, Lines({u"t"}), Lines({u"a"}),
+                                          Lines({u"0"}), Lines({u""})));
+    EXPECT_EQ(results, std::vector<bool>{false});
+    EXPECT_EQ(quavextest::ReadBytes(mod), before);
+}
+
 // A cue sheet of 10 subsongs: the lines of the format (track numbers 01 to 10); an existing sheet
 // is replaced only after the question is answered Yes, and without a question when SuppressErrors
 // is on; an empty list writes nothing.

@@ -63,8 +63,10 @@ inline std::string Wav16(const TempDir& dir, const std::string& name, uint32_t r
 }
 
 // A minimal 4-channel ProTracker module: one pattern of 64 rows at speed 6, tempo 125 (7.68 s),
-// one looping square-wave sample started on the first row.
-inline std::string ProTracker(const TempDir& dir, const std::string& name) {
+// one looping square-wave sample started on the first row. With orders > 1 the pattern is played
+// that many times; slowest sets speed 31 and tempo 32 on its first row (2.4 s a row, 155 s a
+// pattern: 128 orders last five and a half hours in 2 KB).
+inline std::string ProTracker(const TempDir& dir, const std::string& name, int orders = 1, bool slowest = false) {
     std::vector<uint8_t> b(20, 0);
     const char* title = "generated";
     std::copy(title, title + 9, b.begin());
@@ -79,7 +81,7 @@ inline std::string ProTracker(const TempDir& dir, const std::string& name) {
         }
         b.insert(b.end(), header.begin(), header.end());
     }
-    b.push_back(1);    // song length
+    b.push_back(static_cast<uint8_t>(orders));  // song length
     b.push_back(127);  // restart byte
     b.insert(b.end(), 128, 0);
     b.insert(b.end(), {'M', '.', 'K', '.'});
@@ -87,6 +89,12 @@ inline std::string ProTracker(const TempDir& dir, const std::string& name) {
     pattern[0] = 0x01;  // sample 1 (high nibble 0), period 428 (C-2)
     pattern[1] = 0xAC;
     pattern[2] = 0x10;
+    if (slowest) {
+        pattern[6] = 0x0F;  // channel 2: Fxx, speed 31
+        pattern[7] = 0x1F;
+        pattern[10] = 0x0F;  // channel 3: Fxx, tempo 32
+        pattern[11] = 0x20;
+    }
     b.insert(b.end(), pattern.begin(), pattern.end());
     for (int i = 0; i < 64; ++i) b.push_back(static_cast<uint8_t>(i < 32 ? 64 : -64));
     const std::string path = dir.Path(name);

@@ -205,32 +205,41 @@ TEST_F(HostileFiles, RewriteNeverChangesTheOwner) {
 }
 
 // A rewrite killed between naming its finished copy and renaming it leaves the copy under a
-// hidden name of the pattern. The next rewrite in the folder removes such files of its user, or
-// of the owner of the file it rewrote, that no process holds open and that have no other name.
-TEST_F(HostileFiles, LeftoversOfKilledRewritesGoWithTheNextRewrite) {
+// hidden name of the pattern. The next save in the folder, in place or rewritten, removes such
+// files of its user, or of the owner of the file it saved, that no process holds open and that
+// have no other name.
+TEST_F(HostileFiles, LeftoversOfKilledRewritesGoWithTheNextSave) {
     const bool root = ::geteuid() == 0;
     const auto temp = [&](const std::string& middle) { return dir / (".tagwell-" + middle + ".tmp"); };
-    WriteBytes(temp("4242-0"), tagged);                // a leftover of this user
-    WriteBytes(temp("4242-1"), tagged);                // held open by a live process
     WriteBytes(dir / "kept.bin", tagged);
     ASSERT_EQ(::link((dir / "kept.bin").c_str(), temp("4242-2").c_str()), 0);  // another name of a file
-    WriteBytes(temp("x"), tagged);                     // not of the pattern
-    WriteBytes(temp("4242-3"), tagged);                // another user's, of another file
-    WriteBytes(temp("4242-4"), tagged);                // left by a rewrite of song.mp3, whose owner is nobody
-    if (root) {
-        ::chown(temp("4242-3").c_str(), NobodyUid() - 1, NobodyUid() - 1);
-        ::chown(temp("4242-4").c_str(), NobodyUid(), NobodyUid());
-        ::chown(song.c_str(), NobodyUid(), NobodyUid());
-    }
+    WriteBytes(temp("x"), tagged);       // not of the pattern
+    WriteBytes(temp("4242-1"), tagged);  // held open by a live process
     const Holder holder(temp("4242-1"));
-    TID3v2Tag tag;
-    FillLarge(tag);
-    ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
-    std::vector<std::string> expected{".tagwell-4242-1.tmp", ".tagwell-4242-2.tmp", ".tagwell-x.tmp", "kept.bin",
-                                      "song.mp3"};
-    if (root) expected.insert(expected.begin() + 2, ".tagwell-4242-3.tmp");
-    EXPECT_EQ(dir.Entries(), expected);
-    EXPECT_EQ(ReadBytes(dir / "kept.bin"), tagged);
+    // The small tag fits into the file's 100-byte tag and is written in place; the large one
+    // rewrites the file.
+    for (const bool inPlace : {true, false}) {
+        SCOPED_TRACE(inPlace ? "in place" : "rewrite");
+        WriteBytes(temp("4242-0"), tagged);  // a leftover of this user
+        WriteBytes(temp("4242-3"), tagged);  // another user's, of another file
+        WriteBytes(temp("4242-4"), tagged);  // left by a rewrite of song.mp3, whose owner is nobody
+        if (root) {
+            ::chown(temp("4242-3").c_str(), NobodyUid() - 1, NobodyUid() - 1);
+            ::chown(temp("4242-4").c_str(), NobodyUid(), NobodyUid());
+            ::chown(song.c_str(), NobodyUid(), NobodyUid());
+        }
+        TID3v2Tag tag;
+        if (inPlace) tag.SetUnicodeText("TIT2", u"New");
+        else FillLarge(tag);
+        const int64_t sizeBefore = static_cast<int64_t>(std::filesystem::file_size(song));
+        ASSERT_EQ(tag.SaveToFile(U(song)), TAGWELL_SUCCESS);
+        EXPECT_EQ(static_cast<int64_t>(std::filesystem::file_size(song)) == sizeBefore, inPlace);
+        std::vector<std::string> expected{".tagwell-4242-1.tmp", ".tagwell-4242-2.tmp", ".tagwell-x.tmp",
+                                          "kept.bin", "song.mp3"};
+        if (root) expected.insert(expected.begin() + 2, ".tagwell-4242-3.tmp");
+        EXPECT_EQ(dir.Entries(), expected);
+        EXPECT_EQ(ReadBytes(dir / "kept.bin"), tagged);
+    }
 }
 
 TEST_F(HostileFiles, NoRewriteRouteRunsWhileAnotherProcessHoldsTheFile) {

@@ -230,6 +230,33 @@ def interrupted(work, mp3):
     check(sorted(os.listdir(folder)) == sorted(os.path.basename(p) for p in files), "no temporary file left")
 
 
+def interrupted_info(work):
+    """Ctrl-C while info lists a tag of three million frames: it stops between frames, not after
+    the last one, says so in the text and in the JSON line, and ends with status 130."""
+    count = 3_000_000
+    frames = b"PRIV" + (1).to_bytes(4, "big") + b"\0\0x"
+    body = frames * count
+    size = len(body)
+    syncsafe = bytes([(size >> 21) & 127, (size >> 14) & 127, (size >> 7) & 127, size & 127])
+    path = os.path.join(work, "many-frames.mp3")
+    with open(path, "wb") as f:
+        f.write(b"ID3\3\0\0" + syncsafe + body + b"\xff\xfb\x90\x64" + bytes(413))
+    for args in (["info"], ["info", "--json"]):
+        proc = subprocess.Popen([TAGWELL, *args, path], stdout=subprocess.PIPE, stderr=subprocess.PIPE)
+        first = proc.stdout.read(4096)
+        proc.send_signal(signal.SIGINT)
+        rest, err = proc.communicate(timeout=300)
+        out = first + rest
+        shown = out.count(b"PRIV")
+        check(proc.returncode == 130, f"{args}: status after Ctrl-C: {proc.returncode} {err!r}")
+        check(0 < shown < count, f"{args}: stopped between frames: {shown} of {count} shown")
+        if args == ["info"]:
+            check(out.endswith(b"  ... interrupted\n"), f"info: said so: {out[-80:]!r}")
+        else:
+            report = json.loads(out)
+            check(report["id3v2"].get("interrupted") is True, f"info --json: said so: {out[-80:]!r}")
+
+
 def help_and_statuses(work, good):
     commands = ["info", "extract-pictures", "set", "remove", "dump", "compress", "decompress", "unsync",
                 "deunsync", "crc", "subsongs", "waveform"]
@@ -261,6 +288,7 @@ def main():
         parallel_output(work, mp3)
         crate = gnu_parallel(work, mp3)
         interrupted(work, mp3)
+        interrupted_info(work)
         help_and_statuses(work, crate)
     if FAILURES:
         print(f"{len(FAILURES)} failure(s)")

@@ -166,7 +166,9 @@ std::string FrameLine(TID3v2FrameReader& reader, const FrameInFile& shown, Recor
 // frame headers, and its lines written as they come, so memory stays small for any tag. The
 // ID3v1 tag is read after the frames (near the file's end, reading it would take the read
 // buffer from the frame headers at the tag's start).
-void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result, std::ostream& out) {
+// A stop (Ctrl-C) is looked for between frames: false when it came, with what was written so
+// far ended by a line that says so.
+bool PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t result, std::ostream& out) {
     constexpr size_t kMostKept = 64 * 1024;
     TID3v2Tag& tag = reader.Tag();
     int32_t frames = 0;
@@ -176,6 +178,7 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
     RecordingTime time;
     if (result == TAGWELL_SUCCESS) {
         while (kept && NextFrame(reader, shown)) {
+            if (StopRequested().load()) return false;
             lines += FrameLine(reader, shown, time);
             ++frames;
             kept = lines.size() <= kMostKept;
@@ -192,19 +195,26 @@ void PrintText(const std::string& file, TID3v2FrameReader& reader, int32_t resul
     PrintID3v1(v1, genreByte, out);
     if (result == TAGWELL_ERROR_NOT_SUPPORTED_VERSION) {
         out << "  ID3v" << VersionString(tag) << ": version not supported\n";
-        return;
+        return true;
     }
     if (result != TAGWELL_SUCCESS) {
         out << "  no ID3v2 tag\n";
-        return;
+        return true;
     }
     out << "  ID3v" << VersionString(tag) << "  size " << tag.Size << "  flags " << FlagNames(HeaderFlags(tag))
         << "  frames " << frames << "\n";
     if (kept) out << lines;
     else
-        while (NextFrame(reader, shown)) out << FrameLine(reader, shown, time);
+        while (NextFrame(reader, shown)) {
+            if (StopRequested().load()) {
+                out << "  ... interrupted\n";
+                return false;
+            }
+            out << FrameLine(reader, shown, time);
+        }
     if (const std::string recorded = time.Text(); !recorded.empty())
         out << "  recording time " << ShownText(recorded) << "\n";
+    return true;
 }
 
 std::string Compact(const ordered_json& j) { return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace); }
@@ -217,8 +227,9 @@ std::string Opened(const ordered_json& object) {
 }
 
 // Writes the report as one line. The frames are read and written one by one, so a tag of very
-// many frames never has its frames nor their description in memory.
-void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t result, std::ostream& out) {
+// many frames never has its frames nor their description in memory. A stop (Ctrl-C) ends the
+// frames early and the line with "interrupted": true; false then.
+bool PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t result, std::ostream& out) {
     TID3v2Tag& tag = reader.Tag();
     TID3v1Tag v1;
     int genreByte = -1;
@@ -231,7 +242,7 @@ void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t
         LoadID3v1(reader, v1, genreByte);
         report["id3v1"] = ID3v1Json(v1, genreByte);
         out << Compact(report) << "\n";
-        return;
+        return true;
     }
     const ordered_json id3v2{{"version", VersionString(tag)}, {"size", tag.Size}, {"flags", HeaderFlags(tag)}};
     out << Opened(report) << ",\"id3v2\":" << Opened(id3v2) << ",\"frames\":[";
@@ -241,6 +252,10 @@ void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t
     FrameInFile shown;
     RecordingTime time;
     for (bool first = true; NextFrame(reader, shown); first = false) {
+        if (StopRequested().load()) {
+            out << "],\"interrupted\":true}}\n";
+            return false;
+        }
         const TID3v2Frame& frame = reader.Frame();
         const std::string id = FrameIDToString(frame.ID);
         size_t form = 0;
@@ -264,6 +279,7 @@ void PrintJsonReport(const std::string& file, TID3v2FrameReader& reader, int32_t
     if (const std::string recorded = time.Text(); !recorded.empty()) out << ",\"recording_time\":" << Compact(recorded);
     LoadID3v1(reader, v1, genreByte);
     out << "},\"id3v1\":" << Compact(ID3v1Json(v1, genreByte)) << "}\n";
+    return true;
 }
 
 }  // namespace
@@ -281,10 +297,9 @@ int Info(const Args& arguments) {
             output.err << "tagwell: " << file << ": " << reason << "\n";
             return {Outcome::Failed, reason};
         }
-        if (json)
-            PrintJsonReport(file, reader, result, output.out);
-        else
-            PrintText(file, reader, result, output.out);
+        const bool whole = json ? PrintJsonReport(file, reader, result, output.out)
+                                : PrintText(file, reader, result, output.out);
+        if (!whole) return {Outcome::Interrupted, "interrupted"};
         return {};
     });
 }

@@ -9,6 +9,7 @@
 
 #include "Quavex.h"
 #include "Subsongs.h"
+#include "TagPlacement.h"
 #include "component/HostEvents.h"
 #include "component/Reasons.h"
 
@@ -70,7 +71,9 @@ bool TQuavex::ID3v2_SaveSubsongs(int64_t Index, tagwell::TID3v2Tag& Tag, const T
         const bool tagGone = slotsOwnTag && (!item || item->ID3v2Tag.get() != &Tag);
         const std::u16string name = item && !tagGone ? item->Name : std::u16string();
         const bool unsynchronise = item && item->ID3v2TagNeedsUnsynchronisation;
+        // Only MPEG audio takes a new tag in front: other formats keep their own header first.
         saved = !name.empty() &&
+                quavex::toolkit::ID3v2Placement(quavex::toolkit::FileSystemName(name)).Allowed &&
                 quavex::ID3v2_SaveSubsongs(name, Tag, unsynchronise, Titles, Artists, Seeks, Albums);
         // The frames in memory stay plain for reading and for the next save.
         if (unsynchronise && !name.empty()) Tag.RemoveUnsynchronisationOnAllFrames();
