@@ -167,6 +167,17 @@ int32_t TQuavex::BuildSampleDetail(int64_t Index, const D3DMATRIX& world)
     // Turned about the x axis (the start-up turn) when y reaches z or z reaches y.
     const bool flat = MatrixElement(world, 1, 2) == 0.0f && MatrixElement(world, 2, 1) == 0.0f;
 
+    // Narrow bars of a turned scene: the plane of bars, from their heights.
+    slot.drawsPlane = false;
+    if (!FWholeWaveform && scene::TurnedNarrowBars(slot.shape, wvp, width, flat)) {
+        if (!slot.plane)
+            slot.plane = device.CreateBarTexture(slot.shape.top, slot.shape.bottom);
+        if (slot.plane) {
+            slot.drawsPlane = true;
+            return 0;
+        }
+    }
+
     std::vector<unsigned char> view(sizeof wvp + sizeof width + sizeof height + 2);
     std::memcpy(view.data(), &wvp, sizeof wvp);
     std::memcpy(view.data() + sizeof wvp, &width, sizeof width);

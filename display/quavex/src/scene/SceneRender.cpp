@@ -9,6 +9,7 @@
 #include "scene/SampleGeometry.h"
 #include "scene/ViewGeometry.h"
 
+#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -193,7 +194,10 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
     });
     // Drawn as the type it was built with (a change of SampleDisplayType shows with the next
     // InitD3D, when the shape is built again).
-    const bool lines = Geometry().At(Index).builtAs == sdLines;
+    const SampleGeometry::Slot& geometry = Geometry().At(Index);
+    const bool lines = geometry.builtAs == sdLines;
+    // Narrow bars of a turned scene: one plane, up to the highest bar and down to the deepest.
+    const std::shared_ptr<render::BarTexture> plane = geometry.drawsPlane ? geometry.plane : nullptr;
     const auto draw = [&] {
         Device.SetTransform(render::TransformState::World, previousWorld);
         quavex::toolkit::Guard([&] {
@@ -210,6 +214,13 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
         });
 
         quavex::toolkit::Guard([&] {
+            if (plane) {
+                const scene::WaveformShape& shape = geometry.shape;
+                const float top = *std::max_element(shape.top.begin(), shape.top.end());
+                const float bottom = *std::max_element(shape.bottom.begin(), shape.bottom.end());
+                Device.DrawBarPlane(*plane, 0.0f, static_cast<float>(shape.Count()), -bottom, top, shape.up,
+                                    shape.down);
+            }
             if (samplePrimitives > 0) {
                 Device.SetStreamSource(Item.VertexBuffer_Sample);
                 Device.DrawPrimitive(lines ? PrimitiveType::LineList : PrimitiveType::TriangleList, 0,
@@ -223,6 +234,7 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
     }
     std::vector<unsigned char> key =
         LayerKey(Device, Background, previousWorld, world, lines, samplePrimitives, Item);
+    Append(key, plane ? plane->Stamp() : uint64_t{0});
     if (!Device.ShowLayer(key)) {
         draw();
         Device.KeepLayer(std::move(key));

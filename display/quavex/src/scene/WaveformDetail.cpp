@@ -219,6 +219,14 @@ double ColumnMapping::X(double column) const
     return (cx_ - ndc * cw_) / (ndc * xw_ - xx_);
 }
 
+bool TurnedNarrowBars(const WaveformShape& s, const D3DMATRIX& worldViewProjection, int width, bool flat)
+{
+    if (flat || s.lines || s.Count() == 0)
+        return false;
+    const ColumnMapping m(worldViewProjection, width);
+    return m.Valid() && std::fabs(m.X(1.0) - m.X(0.0)) > kWideBars;
+}
+
 std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worldViewProjection, int width,
                                    int height, bool flat, bool full)
 {
