@@ -21,6 +21,7 @@ struct TQuavex::SampleGeometry {
         // (made at the first such frame) instead of from VertexBuffer_Sample.
         std::shared_ptr<render::BarTexture> plane;
         bool drawsPlane = false;  // the last frame's waveform is the plane
+        float planeTop = 0, planeBottom = 0;  // the highest top and the deepest bottom of the bars
     };
     std::vector<Slot> items;  // indexed by slot number
 

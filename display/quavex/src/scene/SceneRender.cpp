@@ -9,7 +9,6 @@
 #include "scene/SampleGeometry.h"
 #include "scene/ViewGeometry.h"
 
-#include <algorithm>
 #include <memory>
 #include <type_traits>
 #include <vector>
@@ -214,13 +213,9 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
         });
 
         quavex::toolkit::Guard([&] {
-            if (plane) {
-                const scene::WaveformShape& shape = geometry.shape;
-                const float top = *std::max_element(shape.top.begin(), shape.top.end());
-                const float bottom = *std::max_element(shape.bottom.begin(), shape.bottom.end());
-                Device.DrawBarPlane(*plane, 0.0f, static_cast<float>(shape.Count()), -bottom, top, shape.up,
-                                    shape.down);
-            }
+            if (plane)
+                Device.DrawBarPlane(*plane, 0.0f, static_cast<float>(geometry.shape.Count()), -geometry.planeBottom,
+                                    geometry.planeTop, geometry.shape.up, geometry.shape.down);
             if (samplePrimitives > 0) {
                 Device.SetStreamSource(Item.VertexBuffer_Sample);
                 Device.DrawPrimitive(lines ? PrimitiveType::LineList : PrimitiveType::TriangleList, 0,
