@@ -8,7 +8,9 @@
 //    colour, begin and end a frame, present (swap the buffers at once);
 //  - VertexBuffer: a buffer of 16-byte vertices (x, y, z as float, colour 0xAARRGGBB), filled once;
 //  - line lists and triangle lists, world / view / projection transforms in the row-vector order
-//    (v' = v * World * View * Projection), and the render states the scene sets.
+//    (v' = v * World * View * Projection), and the render states the scene sets;
+//  - beyond the original interface, BarTexture and DrawBarPlane: a row of bars drawn as one plane
+//    whose pixels each find their bar (the start-up turn of a long waveform).
 // Everything runs on the GUI thread. No call throws; failures are reported by the result. Tests
 // reach the failure paths through the switches of render/RenderTesting.h.
 #pragma once
