@@ -124,7 +124,7 @@ public:
 
     // The heights of a row of bars (bar i spans x i ... i + 1 and y -bottom[i] ... top[i]) as a
     // texture, or nothing (no bars, top and bottom of different lengths, more bars than the
-    // renderer's textures hold).
+    // renderer's textures hold, no program to draw them with).
     std::shared_ptr<BarTexture> CreateBarTexture(std::span<const float> top, std::span<const float> bottom);
     // Draws the rectangle x0 ... x1, y0 ... y1 of the plane z 0 under the current transforms and
     // blend states, each pixel in the colour the bars give the point of the plane under its

@@ -32,7 +32,9 @@ QVector4D Colour(uint32_t c)
 
 std::shared_ptr<BarTexture> Device::CreateBarTexture(std::span<const float> top, std::span<const float> bottom)
 {
-    if (top.empty() || top.size() != bottom.size() || !MakeCurrent())
+    // Without the plane's program there is nothing to draw the texture with: the caller then
+    // draws its bars otherwise.
+    if (top.empty() || top.size() != bottom.size() || !MakeCurrent() || !gl_->SetupPlane())
         return nullptr;
     QOpenGLFunctions_3_3_Core* f = gl_->f;
     GLint most = 0;
