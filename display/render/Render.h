@@ -8,7 +8,9 @@
 //    colour, begin and end a frame, present (swap the buffers at once);
 //  - VertexBuffer: a buffer of 16-byte vertices (x, y, z as float, colour 0xAARRGGBB), filled once;
 //  - line lists and triangle lists, world / view / projection transforms in the row-vector order
-//    (v' = v * World * View * Projection), and the render states the scene sets.
+//    (v' = v * World * View * Projection), and the render states the scene sets;
+//  - beyond the original interface, BarTexture and DrawBarPlane: a row of bars drawn as one plane
+//    whose pixels each find their bar (the start-up turn of a long waveform).
 // Everything runs on the GUI thread. No call throws; failures are reported by the result. Tests
 // reach the failure paths through the switches of render/RenderTesting.h.
 #pragma once
@@ -75,6 +77,7 @@ enum class VertexProcessing : uint32_t { Software = 0x20, Hardware = 0x40, Mixed
 
 class Device;
 class VertexBuffer;
+class BarTexture;
 
 class RenderSystem : public std::enable_shared_from_this<RenderSystem> {
 public:
@@ -118,6 +121,18 @@ public:
 
     // A buffer of vertexCount vertices, or nothing.
     std::shared_ptr<VertexBuffer> CreateVertexBuffer(uint32_t vertexCount);
+
+    // The heights of a row of bars (bar i spans x i ... i + 1 and y -bottom[i] ... top[i]) as a
+    // texture, or nothing (no bars, top and bottom of different lengths, more bars than the
+    // renderer's textures hold, no program to draw them with).
+    std::shared_ptr<BarTexture> CreateBarTexture(std::span<const float> top, std::span<const float> bottom);
+    // Draws the rectangle x0 ... x1, y0 ... y1 of the plane z 0 under the current transforms and
+    // blend states, each pixel in the colour the bars give the point of the plane under its
+    // centre: where that point lies on bar i, the colour of the bar's face there (up at its top,
+    // down at its bottom, linear between), else nothing. The picture is that of the bars drawn as
+    // triangles, but the pixel's bar is decided from the exact point under its centre rather than
+    // from the renderer's rounded edges. False when nothing could be drawn.
+    bool DrawBarPlane(const BarTexture& bars, float x0, float x1, float y0, float y1, uint32_t up, uint32_t down);
 
     // Only format 0x42 is offered; false for any other.
     bool SetFVF(uint32_t fvf);
@@ -193,6 +208,26 @@ private:
     bool keyRepeated_ = false;             // ... and the one before was the same
     QImage lastFrame_;
     uint64_t presents_ = 0;
+};
+
+class BarTexture {
+public:
+    ~BarTexture();
+    BarTexture(const BarTexture&) = delete;
+    BarTexture& operator=(const BarTexture&) = delete;
+
+    size_t Bars() const { return bars_; }
+    // Unique to this texture, for telling whether a picture drawn from it is still the same.
+    uint64_t Stamp() const { return stamp_; }
+
+private:
+    friend class Device;
+    BarTexture(std::shared_ptr<GLState> gl, unsigned name, size_t bars, int rowWidth);
+    std::shared_ptr<GLState> gl_;
+    unsigned name_ = 0;  // the OpenGL texture (freed before gl_, the context it lives in)
+    size_t bars_ = 0;
+    int rowWidth_ = 0;  // bars a texture row holds
+    uint64_t stamp_ = 0;
 };
 
 class VertexBuffer {

@@ -565,6 +565,181 @@ TEST_F(SceneTest, StartupTurnTipsTheFirstFifteenFramesAndDrawsTheSixteenthFlat)
     EXPECT_EQ(heights[15], heights[16]);  // frames 16 and 17 are flat
 }
 
+namespace {
+
+// The bar that the point of the plane z 0 under a pixel's centre lies on, for bars of the given
+// heights, worked out exactly (in double precision): -1 off the bars.
+struct PlaneBars {
+    const std::vector<uint8_t>& cache;  // bar i: top cache[2i] x 1.4, bottom cache[2i + 1] x 1.4
+    double m[4][4];                     // world x view x projection, row-vector convention
+    double width, height;
+
+    PlaneBars(const std::vector<uint8_t>& c, const D3DMATRIX& wvp, int w, int h) : cache(c), width(w), height(h)
+    {
+        for (int r = 0; r < 4; ++r)
+            for (int col = 0; col < 4; ++col)
+                m[r][col] = MatrixElement(wvp, r, col);
+    }
+    // The point of the plane under px, py (pixels from the picture's top left corner).
+    bool Plane(double px, double py, double& x, double& y) const
+    {
+        const double nx = 2.0 * px / width - 1.0, ny = 1.0 - 2.0 * py / height;
+        const double a = m[0][0] - nx * m[0][3], b = m[1][0] - nx * m[1][3], e = nx * m[3][3] - m[3][0];
+        const double c = m[0][1] - ny * m[0][3], d = m[1][1] - ny * m[1][3], f = ny * m[3][3] - m[3][1];
+        const double det = a * d - b * c;
+        if (det == 0)
+            return false;
+        x = (e * d - b * f) / det;
+        y = (a * f - e * c) / det;
+        return true;
+    }
+    int64_t BarAt(double px, double py) const
+    {
+        double x = 0, y = 0;
+        if (!Plane(px, py, x, y))
+            return -1;
+        const double bar = std::floor(x);
+        if (bar < 0 || bar >= static_cast<double>(cache.size() / 2))
+            return -1;
+        const auto i = static_cast<size_t>(bar);
+        const float top = static_cast<float>(cache[2 * i]) * 1.4f, bottom = static_cast<float>(cache[2 * i + 1]) * 1.4f;
+        return y <= top && y >= -bottom ? static_cast<int64_t>(i) : -1;
+    }
+    // Whether the renderer's rounding may decide the pixel's bar: an edge of a bar passes within
+    // reach pixels of its centre (across or along the row). Bars may be far narrower than reach:
+    // every bar between the two ends of each probe is looked at.
+    bool Undecided(int px, int py, double reach) const
+    {
+        const double x = px + 0.5, y = py + 0.5;
+        const int64_t bar = BarAt(x, y);
+        const double ends[2][4] = {{x - reach, y, x + reach, y}, {x, y - reach, x, y + reach}};
+        for (const auto& e : ends) {
+            if (BarAt(e[0], e[1]) != bar || BarAt(e[2], e[3]) != bar)
+                return true;
+            // Enough steps to land on each bar in between.
+            const double spanned = std::fabs(PlaneX(e[2], e[3]) - PlaneX(e[0], e[1]));
+            const int steps = static_cast<int>(std::min(2.0 * spanned, 4096.0)) + 2;
+            for (int k = 1; k < steps; ++k) {
+                const double t = static_cast<double>(k) / steps;
+                if (BarAt(e[0] + t * (e[2] - e[0]), e[1] + t * (e[3] - e[1])) != bar)
+                    return true;
+            }
+        }
+        return false;
+    }
+    double PlaneX(double px, double py) const
+    {
+        double x = 0, y = 0;
+        (void)Plane(px, py, x, y);
+        return x;
+    }
+};
+
+}  // namespace
+
+// While the scene turns, each pixel shows the bar under its centre as the full geometry does.
+// The full geometry's own turned picture depends on the renderer's rounding wherever an edge of a
+// bar passes near a pixel's centre: it puts the centre on either side, and where neighbouring
+// bars differ in height their edges do not meet exactly, leaving cracks (no bar) or overlaps (two
+// bars blended); at an hour that is most pixels. So the pictures are compared where no edge
+// passes within 1/64 pixel of the centre (four times the renderer's 1/256-pixel grid): there the
+// turned picture shows a bar exactly where the point of the plane under the centre lies on one,
+// and its colours are the full geometry's within 2 levels (in all but 0.1 % of those pixels).
+TEST_F(SceneTest, StartupTurnShowsTheFullGeometrysPicture)
+{
+    constexpr size_t kMinutes3 = 180 * 44100 / 512, kHour = 3600 * 44100 / 512;
+    struct Case {
+        int width;
+        size_t points;
+        float amplitude;
+        bool stereo;
+        bool lines = false;  // lines are drawn whole while turned: the same picture to the level
+    };
+    const Case cases[] = {
+        {200, kMinutes3, 1.0f, true},
+        {1900, kMinutes3, 4.0f, false},
+        {200, kHour, 4.0f, false},
+        {1900, kHour, 1.0f, true},
+        {200, kMinutes3, 4.0f, true, true},
+        {1900, kMinutes3, 1.0f, false, true},
+    };
+    // Every point of the cache a bar, so that the bars' heights are the cache's.
+    comp->SetSampleResolution(std::numeric_limits<int64_t>::max());
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " px, " << c.points << " points, amplitude " << c.amplitude
+                                        << (c.stereo ? ", stereo" : ", mono") << (c.lines ? ", lines" : ", bars"));
+        comp->SetSampleDisplayType(c.lines ? sdLines : sdRectangles);
+        comp->SetSampleAmplitude(c.amplitude);
+        comp->SetSampleAnim(true);
+        comp->setGeometry(0, 0, 683, 300);
+        Open(SwellCache(c.points, c.stereo));
+        // Narrowed or widened once the panel's picture is hidden (it would hold the panel wider).
+        host->resize(std::max(c.width + 2, 683), 300);
+        comp->setGeometry(0, 0, c.width + 2, 300);
+        WaveformOnly();
+        comp->SetShowSubsongs(false);
+        ASSERT_TRUE(WaitFor([&] { return comp->SceneSurface()->width() == c.width; }, 5000));
+        // The resize made the device again: the turn starts over.
+        render::Device& device = *Item().g_pd3dDevice;
+        device.SetLayersEnabled(false);
+        int frame = 0;
+        while (Item().StartupAnim) {
+            ++frame;
+            // The same turned frame drawn in full and then at the view's detail.
+            const D3DMATRIX rotation = Item().SampleRotationMatrix, before = device.GetTransform(render::TransformState::World);
+            const float angle = Item().StartupAnimAngle;
+            SceneTestPeer::SetWholeWaveform(*comp, true);
+            const QImage full = Frame();
+            SceneTestPeer::SetWholeWaveform(*comp, false);
+            Item().SampleRotationMatrix = rotation;
+            Item().StartupAnimAngle = angle;
+            Item().StartupAnim = true;
+            device.SetTransform(render::TransformState::World, before);
+            const QImage detail = Frame();
+            // Frames 1, 7 and 13 are compared (the comparison costs more than the drawing).
+            if (frame % 6 != 1)
+                continue;
+            if (c.lines) {
+                EXPECT_TRUE(detail == full) << "frame " << frame;
+                continue;
+            }
+            const D3DMATRIX wvp = Item().WorldMatrix * device.GetTransform(render::TransformState::View) *
+                                  device.GetTransform(render::TransformState::Projection);
+            const PlaneBars bars(cache, wvp, detail.width(), detail.height());
+            // Decided pixels: ours must show a bar exactly where the point under the centre
+            // lies on one, and where the full geometry agrees on that, its colours within two
+            // levels. Undecided ones are only counted.
+            long decided = 0, wrong = 0, unlike = 0;
+            const auto onBar = [](QRgb c) { return qRed(c) == 0 && qGreen(c) + qBlue(c) > 0; };
+            for (int y = 0; y < detail.height(); ++y)
+                for (int x = 0; x < detail.width(); ++x) {
+                    const QRgb p = detail.pixel(x, y), q = full.pixel(x, y);
+                    const int d = std::max({std::abs(qRed(p) - qRed(q)), std::abs(qGreen(p) - qGreen(q)),
+                                            std::abs(qBlue(p) - qBlue(q))});
+                    if (bars.Undecided(x, y, 1.0 / 64.0))
+                        continue;
+                    ++decided;
+                    const bool exact = bars.BarAt(x + 0.5, y + 0.5) >= 0;
+                    wrong += onBar(p) != exact;
+                    if (onBar(q) == exact)
+                        unlike += d > 2;
+                }
+            if (frame == 7) {
+                const std::string name = "scene_turn_" + std::to_string(c.width) + "_" + std::to_string(c.points);
+                detail.save(QString::fromStdString(name + "_detail.png"));
+                full.save(QString::fromStdString(name + "_full.png"));
+            }
+            EXPECT_GT(decided, 0) << "frame " << frame;
+            EXPECT_EQ(wrong, 0) << "frame " << frame;
+            EXPECT_LE(unlike, decided / 1000) << "frame " << frame;
+        }
+        comp->StreamClose(0);
+    }
+    comp->SetSampleResolution(300000);
+    comp->SetSampleAmplitude(1.0f);
+    comp->setGeometry(0, 0, 683, 300);
+}
+
 TEST_F(SceneTest, CacheOfFewerThanTwoBytesDrawsNoWaveform)
 {
     Open(std::vector<uint8_t>(1, 200));

@@ -33,6 +33,54 @@ void main()
 }
 )";
 
+// The bar plane: a rectangle of the plane z 0 (two triangles made from the uniform rect, no
+// vertex attributes) that hands each fragment the point of the plane under the pixel's centre,
+// interpolated with the perspective. The fragment finds the bar at that point, reads its heights
+// and gives the colour the bar's face has there, or nothing off the bars.
+const char* const kPlaneVertexShader = R"(#version 330 core
+uniform mat4 worldViewProjection;
+uniform vec4 rect;
+uniform float piece;
+out vec2 plane;
+flat out int first;
+const vec2 corners[6] = vec2[6](vec2(0.0, 1.0), vec2(0.0, 0.0), vec2(1.0, 0.0),
+                                vec2(0.0, 1.0), vec2(1.0, 1.0), vec2(1.0, 0.0));
+void main()
+{
+    // The rectangle in pieces of a few bars each, so that the fragment's point is interpolated
+    // from the piece's own start, with the precision of small numbers.
+    float from = rect.x + piece * float(gl_InstanceID);
+    float to = min(from + piece, rect.z);
+    vec2 corner = corners[gl_VertexID];
+    float x = corner.x == 0.0 ? from : to;
+    float y = corner.y == 0.0 ? rect.y : rect.w;
+    first = int(from);
+    plane = vec2(x - from, y);
+    gl_Position = vec4(x, y, 0.0, 1.0) * worldViewProjection;
+}
+)";
+
+const char* const kPlaneFragmentShader = R"(#version 330 core
+in vec2 plane;
+flat in int first;
+uniform sampler2D heights;
+uniform int bars;
+uniform int rowWidth;
+uniform vec4 up;
+uniform vec4 down;
+out vec4 fragment;
+void main()
+{
+    int bar = first + int(floor(plane.x));
+    if (bar < 0 || bar >= bars)
+        discard;
+    vec2 h = texelFetch(heights, ivec2(bar % rowWidth, bar / rowWidth), 0).rg;
+    if (plane.y > h.x || plane.y < -h.y || h.x + h.y <= 0.0)
+        discard;
+    fragment = mix(up, down, (h.x - plane.y) / (h.x + h.y));
+}
+)";
+
 // What the compileShader fault compiles in place of the vertex shader: it names a variable that
 // does not exist.
 const char* const kBrokenVertexShader = R"(#version 330 core
@@ -66,6 +114,21 @@ bool GLState::Setup()
     return vertexArray->create();
 }
 
+bool GLState::SetupPlane()
+{
+    if (planeProgram)
+        return planeProgram->isLinked() && planeArray && planeArray->isCreated();
+    planeProgram = std::make_unique<QOpenGLShaderProgram>();
+    if (!planeProgram->addShaderFromSourceCode(QOpenGLShader::Vertex, kPlaneVertexShader) ||
+        !planeProgram->addShaderFromSourceCode(QOpenGLShader::Fragment, kPlaneFragmentShader) ||
+        !planeProgram->link()) {
+        qWarning("Device layer: the bar plane's program cannot be built:\n%s", qPrintable(planeProgram->log()));
+        return false;
+    }
+    planeArray = std::make_unique<QOpenGLVertexArrayObject>();
+    return planeArray->create();
+}
+
 GLState::~GLState()
 {
     // The context takes its objects along when it is deleted; free them first anyway when the
@@ -77,6 +140,8 @@ GLState::~GLState()
             f->glDeleteRenderbuffers(1, &layerRenderbuffer);
         vertexArray.reset();
         program.reset();
+        planeArray.reset();
+        planeProgram.reset();
         context->doneCurrent();
     }
 }

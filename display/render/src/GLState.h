@@ -24,6 +24,10 @@ struct GLState {
     std::unique_ptr<QOpenGLShaderProgram> program;
     std::unique_ptr<QOpenGLVertexArrayObject> vertexArray;
     int wvpLocation = -1;
+    // The program that draws a plane of bars from their heights (Device::DrawBarPlane), with a
+    // vertex array of no attributes: its rectangle comes from uniforms.
+    std::unique_ptr<QOpenGLShaderProgram> planeProgram;
+    std::unique_ptr<QOpenGLVertexArrayObject> planeArray;
     // The picture Device::KeepLayer keeps (a framebuffer with one colour renderbuffer).
     unsigned layerFramebuffer = 0;
     unsigned layerRenderbuffer = 0;
@@ -41,6 +45,9 @@ struct GLState {
     // Builds the shader program and the vertex array (context current); false on failure, after
     // reporting the compiler's or linker's log as a warning.
     bool Setup();
+    // Builds the bar plane's program and vertex array the first time (context current); false
+    // when they cannot be had.
+    bool SetupPlane();
 };
 
 }  // namespace quavex::render

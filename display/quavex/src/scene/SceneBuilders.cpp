@@ -2,6 +2,7 @@
 // The scene's geometry: base line, cursor, selection band, waveform (lines or bars), subsong
 // markers and spectrum. Each builder releases its buffer, creates it anew at the size it needs
 // and fills it once from vertices prepared in memory.
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstring>
@@ -166,6 +167,20 @@ int32_t TQuavex::BuildSampleDetail(int64_t Index, const D3DMATRIX& world)
     const int height = device.PixelSize().height();
     // Turned about the x axis (the start-up turn) when y reaches z or z reaches y.
     const bool flat = MatrixElement(world, 1, 2) == 0.0f && MatrixElement(world, 2, 1) == 0.0f;
+
+    // Narrow bars of a turned scene: the plane of bars, from their heights.
+    slot.drawsPlane = false;
+    if (!FWholeWaveform && scene::TurnedNarrowBars(slot.shape, wvp, width, flat)) {
+        if (!slot.plane) {
+            slot.plane = device.CreateBarTexture(slot.shape.top, slot.shape.bottom);
+            slot.planeTop = *std::max_element(slot.shape.top.begin(), slot.shape.top.end());
+            slot.planeBottom = *std::max_element(slot.shape.bottom.begin(), slot.shape.bottom.end());
+        }
+        if (slot.plane) {
+            slot.drawsPlane = true;
+            return 0;
+        }
+    }
 
     std::vector<unsigned char> view(sizeof wvp + sizeof width + sizeof height + 2);
     std::memcpy(view.data(), &wvp, sizeof wvp);

@@ -193,7 +193,10 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
     });
     // Drawn as the type it was built with (a change of SampleDisplayType shows with the next
     // InitD3D, when the shape is built again).
-    const bool lines = Geometry().At(Index).builtAs == sdLines;
+    const SampleGeometry::Slot& geometry = Geometry().At(Index);
+    const bool lines = geometry.builtAs == sdLines;
+    // Narrow bars of a turned scene: one plane, up to the highest bar and down to the deepest.
+    const std::shared_ptr<render::BarTexture> plane = geometry.drawsPlane ? geometry.plane : nullptr;
     const auto draw = [&] {
         Device.SetTransform(render::TransformState::World, previousWorld);
         quavex::toolkit::Guard([&] {
@@ -210,6 +213,9 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
         });
 
         quavex::toolkit::Guard([&] {
+            if (plane)
+                Device.DrawBarPlane(*plane, 0.0f, static_cast<float>(geometry.shape.Count()), -geometry.planeBottom,
+                                    geometry.planeTop, geometry.shape.up, geometry.shape.down);
             if (samplePrimitives > 0) {
                 Device.SetStreamSource(Item.VertexBuffer_Sample);
                 Device.DrawPrimitive(lines ? PrimitiveType::LineList : PrimitiveType::TriangleList, 0,
@@ -223,6 +229,7 @@ void TQuavex::DrawSceneBase(int64_t Index, TBassStreamItem& Item, render::Device
     }
     std::vector<unsigned char> key =
         LayerKey(Device, Background, previousWorld, world, lines, samplePrimitives, Item);
+    Append(key, plane ? plane->Stamp() : uint64_t{0});
     if (!Device.ShowLayer(key)) {
         draw();
         Device.KeepLayer(std::move(key));

@@ -11,7 +11,6 @@ namespace {
 using render::Vertex;
 
 // Lines kept per column while the scene is turned, when only the outline counts.
-constexpr size_t kLinesKeptTurned = 2;
 
 // How near (in pixels) to a column's centre a bar's edge must pass for the renderer's rounding to
 // possibly put it on the other side: it snaps vertices to a grid of 1/256 pixel, and its single
@@ -68,68 +67,6 @@ Range ElementsBetween(const WaveformShape& s, double a, double b)
     if (!(lo <= hi))
         return {};
     return {static_cast<int64_t>(lo), static_cast<int64_t>(hi)};
-}
-
-// A chosen line and the length below which it needs no drawing: kept later lines reach there.
-struct ChosenLine {
-    size_t line;
-    float covered;
-};
-
-// The lines of [first, last] that fewer than kept later lines of the range reach or pass in length,
-// each with the length of the kept-th longest later line (0 when there are fewer).
-void ChooseLines(const WaveformShape& s, Range r, size_t kept, std::vector<ChosenLine>& chosen)
-{
-    std::vector<float> longest;  // the longest lengths seen so far, longest first
-    longest.reserve(kept + 1);
-    for (int64_t c = r.last; c >= r.first; --c) {
-        const float y = std::fabs(s.top[static_cast<size_t>(c)]);
-        const bool full = longest.size() == kept;
-        if (full && y <= longest.back())
-            continue;
-        chosen.push_back({static_cast<size_t>(c), full ? longest.back() : 0.0f});
-        longest.insert(std::upper_bound(longest.begin(), longest.end(), y, std::greater<float>()), y);
-        if (longest.size() > kept)
-            longest.pop_back();
-    }
-}
-
-uint32_t Mix(uint32_t a, uint32_t b, float t)
-{
-    uint32_t c = 0;
-    for (int shift = 0; shift < 32; shift += 8) {
-        const float x = static_cast<float>((a >> shift) & 0xFF) * (1.0f - t) + static_cast<float>((b >> shift) & 0xFF) * t;
-        c |= static_cast<uint32_t>(std::lround(std::clamp(x, 0.0f, 255.0f))) << shift;
-    }
-    return c;
-}
-
-// Of each chosen line only what the later ones leave uncovered (its two ends beyond the length they
-// reach, with a few units to spare), in the colours the whole line has there.
-std::vector<Vertex> EmitLines(const WaveformShape& s, std::vector<ChosenLine> chosen)
-{
-    std::sort(chosen.begin(), chosen.end(),
-              [](const ChosenLine& a, const ChosenLine& b) { return a.line != b.line ? a.line < b.line : a.covered < b.covered; });
-    chosen.erase(std::unique(chosen.begin(), chosen.end(),
-                             [](const ChosenLine& a, const ChosenLine& b) { return a.line == b.line; }),
-                 chosen.end());
-    std::vector<Vertex> v;
-    v.reserve(chosen.size() * 4);
-    for (const ChosenLine& c : chosen) {
-        const float y = s.top[c.line];
-        const float from = std::max(c.covered - 4.0f - 0.05f * y, 0.0f);
-        if (from <= 0.0f || y <= 0.0f) {
-            AddLine(v, s, c.line);
-            continue;
-        }
-        const auto x = static_cast<float>(c.line / 2);
-        const float t = (y - from) / (2.0f * y);  // 0 at the top, 1 at the bottom
-        v.push_back({x, y, 0.0f, s.up});
-        v.push_back({x, from, 0.0f, Mix(s.up, s.down, t)});
-        v.push_back({x, -from, 0.0f, Mix(s.up, s.down, 1.0f - t)});
-        v.push_back({x, -y, 0.0f, s.down});
-    }
-    return v;
 }
 
 std::vector<size_t> AllElements(const WaveformShape& s)
@@ -195,16 +132,17 @@ std::vector<Vertex> FlatColumns(const WaveformShape& s, const ColumnMapping& m, 
     return v;
 }
 
-// Lines in a flat view: every line whose x lies in sight, with a pixel to spare on each side
-// (a line one pixel wide colours the column it stands in, and one beside it at most where the
+// Lines: every line whose x lies between the columns from and to, with a pixel to spare on each
+// side (a line one pixel wide colours the column it stands in, and one beside it at most where the
 // renderer rounds). A pixel's colour is the chain of every line over it, each giving
 // source + destination x source rounded to a level: where the source is below one half the chain
 // never forgets what lay under it (a level's difference may run through any number of lines),
-// so no line over a pixel can be left out without changing it somewhere.
-std::vector<Vertex> FlatLines(const WaveformShape& s, const ColumnMapping& m, int width)
+// so no line over a pixel can be left out without changing it somewhere. A turned scene shows the
+// lines in the same order over its pixels, so it keeps every line in its reach as well.
+std::vector<Vertex> LinesInSight(const WaveformShape& s, const ColumnMapping& m, int from, int to)
 {
-    const double a = m.X(0.0), b = m.X(width);
-    const double unitsPerPixel = std::fabs(b - a) / width;
+    const double a = m.X(from), b = m.X(to);
+    const double unitsPerPixel = std::fabs(m.X(1.0) - m.X(0.0));
     const Range r = ElementsBetween(s, std::min(a, b) - unitsPerPixel, std::max(a, b) + unitsPerPixel);
     std::vector<Vertex> v;
     if (r.first > r.last)
@@ -233,6 +171,14 @@ double ColumnMapping::X(double column) const
     return (cx_ - ndc * cw_) / (ndc * xw_ - xx_);
 }
 
+bool TurnedNarrowBars(const WaveformShape& s, const D3DMATRIX& worldViewProjection, int width, bool flat)
+{
+    if (flat || s.lines || s.Count() == 0)
+        return false;
+    const ColumnMapping m(worldViewProjection, width);
+    return m.Valid() && std::fabs(m.X(1.0) - m.X(0.0)) > kWideBars;
+}
+
 std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worldViewProjection, int width,
                                    int height, bool flat, bool full)
 {
@@ -244,18 +190,10 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
     const int from = flat ? 0 : -width;
     const int to = flat ? width : 2 * width;
 
-    if (s.lines && flat) {
-        // Every line in sight, as it is: each line over a pixel blends with what lies under it,
-        // so the pixel's colour depends on every line over it (see FlatLines).
-        return FlatLines(s, m, width);
-    }
     if (s.lines) {
-        std::vector<ChosenLine> lines;
-        for (int j = from; j < to; ++j) {
-            const double a = m.X(j), b = m.X(j + 1);
-            ChooseLines(s, ElementsBetween(s, std::min(a, b), std::max(a, b)), kLinesKeptTurned, lines);
-        }
-        return EmitLines(s, std::move(lines));
+        // Every line in sight, as it is: each line over a pixel blends with what lies under it,
+        // so the pixel's colour depends on every line over it (see LinesInSight).
+        return LinesInSight(s, m, from, to);
     }
 
     const double barsPerColumn = std::fabs(m.X(1.0) - m.X(0.0));

@@ -13,17 +13,18 @@
 //    rounds, every column is covered. Where an edge between bars passes within the renderer's
 //    rounding of the centre, the column is split at that edge, drawn with the edge's own x, so
 //    that the renderer puts the centre on the side it puts it on for the full geometry;
-//  - lines, flat view: lines are one pixel wide, so every line of a column reaches it, and each
+//  - lines: lines are one pixel wide, so every line of a column reaches it, and each
 //    blends into what lies under it (source + destination x source, rounded to a level): a
 //    level's difference can run through any number of later lines, so every line in sight is
-//    drawn;
-//  - while the scene is turned (the start-up turn) a column of pixels crosses many bars at
-//    different depths: bars narrower than a column are drawn one per column, spanning the column
-//    on the line y 0 (the bar under its middle), and lines keep only the few longest of each
-//    column. These fifteen frames are not the full geometry's: away from the middle row the
-//    columns fan out beyond the stretched bars. Drawing each pixel in the colours of the bar its
-//    centre lies on matches the full geometry's picture (where its own rounding leaves no cracks
-//    between bars) but costs the software renderer over 100 ms a frame at an hour.
+//    drawn, also while the scene is turned;
+//  - bars narrower than a pixel while the scene is turned (the start-up turn): a column of pixels
+//    crosses many bars at different depths, so no choice of bars per column stands in for them.
+//    The bars are drawn as one plane instead (render::Device::DrawBarPlane): their heights in a
+//    texture, and each pixel in the colours of the bar that the point of the plane under its
+//    centre lies on, one texture read a pixel however long the stream. Where no bar's edge passes
+//    near a pixel's centre this is the full geometry's picture; near edges the full geometry's
+//    own picture is decided by the renderer's rounding (with cracks where neighbouring bars'
+//    edges do not meet), this one by the exact point;
 // Where primitives are wider than a column, all of them in sight are drawn as they are.
 #pragma once
 
@@ -62,6 +63,13 @@ private:
     double width_ = 0;
     bool valid_ = false;
 };
+
+// Whether the view shows bars narrower than a pixel column while the scene is turned (flat:
+// not turned). Each pixel then shows the bar under the point of the plane below its centre, and
+// a column of pixels crosses many bars at different depths: such frames draw the bars as one
+// plane that finds that bar for each pixel (render::Device::DrawBarPlane) rather than as
+// vertices.
+bool TurnedNarrowBars(const WaveformShape& shape, const D3DMATRIX& worldViewProjection, int width, bool flat);
 
 // What is drawn of the shape: the vertices of the chosen bars or lines, in the order of the full
 // geometry. full: every bar or line (the geometry the choice stands in for). flat: the scene is
