@@ -96,7 +96,7 @@ struct TBassStreamItem {
     // the world transform of the frame as VertexCount_Sample primitives, lines (sdLines) or
     // triangles (sdRectangles). InitD3D fills it for the view it opens with; each frame makes it
     // again when the view changed. While the start-up turn draws narrow bars as one textured
-    // plane, it keeps the vertices (and count) it last held, from the flat view it was built for.
+    // plane, it keeps the vertices (and the count) it last held.
     std::shared_ptr<render::VertexBuffer> VertexBuffer_Sample;
     std::shared_ptr<render::VertexBuffer> VertexBuffer_FFT;
     std::shared_ptr<render::VertexBuffer> VertexBuffer_Cursor;
