@@ -365,6 +365,11 @@ TEST_F(SceneTest, LongStreamDrawnAtTheViewsDetailShowsThePixelsOfTheFullGeometry
 
 namespace {
 
+// Lengths of a cache in points (one per 512 frames at 44.1 kHz), and the largest resolution.
+constexpr size_t kMinutes3 = 180 * 44100 / 512, kHour = 3600 * 44100 / 512;
+constexpr size_t kCap = 0x7FFFFFFE / 4 / 512;  // 10 hours of stereo: the cache stops at 2 GB of stream
+constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
+
 // A music-like cache of the given number of points: a slow swell with noise, never silent; a
 // mono stream's two bytes of a point are equal.
 std::vector<uint8_t> SwellCache(size_t points, bool stereo)
@@ -403,9 +408,6 @@ std::vector<bool> ColouredColumns(const QImage& f)
 // the bars' edges (up to 256 bars a pixel) the picture is the full geometry's.
 TEST_F(SceneTest, BarsCoverEveryColumnAtAnyWidthResolutionAndLength)
 {
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    constexpr size_t kMinutes3 = 180 * 44100 / 512, kHour = 3600 * 44100 / 512;
-    constexpr size_t kCap = 0x7FFFFFFE / 4 / 512;  // 10 hours of stereo: the cache stops at 2 GB of stream
     struct Case {
         int width;
         size_t points;
@@ -455,9 +457,6 @@ TEST_F(SceneTest, BarsCoverEveryColumnAtAnyWidthResolutionAndLength)
 // resolution, mono or stereo, with the selection band over it or not.
 TEST_F(SceneTest, LinesShowTheFullGeometrysVeryPixelsAtAnyWidthResolutionAndLength)
 {
-    constexpr int64_t kMax = std::numeric_limits<int64_t>::max();
-    constexpr size_t kMinutes3 = 180 * 44100 / 512, kHour = 3600 * 44100 / 512;
-    constexpr size_t kCap = 0x7FFFFFFE / 4 / 512;  // 10 hours of stereo: the cache stops at 2 GB of stream
     struct Case {
         int width;
         size_t points;
@@ -647,7 +646,6 @@ struct PlaneBars {
 // and its colours are the full geometry's within 2 levels (in all but 0.1 % of those pixels).
 TEST_F(SceneTest, StartupTurnShowsTheFullGeometrysPicture)
 {
-    constexpr size_t kMinutes3 = 180 * 44100 / 512, kHour = 3600 * 44100 / 512;
     struct Case {
         int width;
         size_t points;
