@@ -25,6 +25,7 @@
 #include <fcntl.h>
 
 #include "BenchGoals.h"
+#include "BenchProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -32,35 +33,7 @@ namespace {
 
 constexpr int kFiles = 200;
 
-struct Cost {
-    double wall = -1;  // seconds; negative when the run failed
-    double cpu = 0;    // seconds of the process and its children, user + system
-};
-
-// Runs argv with its output thrown away.
-Cost Run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    Cost cost;
-    if (spawned != 0) return cost;
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return cost;
-    cost.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    // wait4 counts the process's own children (the shell loop's tagwell processes) too.
-    cost.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-               static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return cost;
-}
+using Cost = bench::ProcessTimes;
 
 bool Shell(const std::string& command) { return std::system(command.c_str()) == 0; }
 
@@ -114,7 +87,7 @@ int main(int argc, char** argv) {
                 fs::copy(originals, library);
                 Shell("sync");
             }
-            const Cost cost = Run(s.argv);
+            const Cost cost = bench::RunQuietly(s.argv);
             if (cost.wall < 0) {
                 std::fprintf(stderr, "bench_batch: %s failed\n", s.label);
                 fs::remove_all(dir);

@@ -25,31 +25,13 @@
 #include <vector>
 
 #include "BenchGoals.h"
+#include "BenchProcess.h"
 
 namespace fs = std::filesystem;
 
 namespace {
 
 constexpr int kFiles = 500;
-
-// Runs argv with its output thrown away; the wall time in seconds, negative when it failed.
-double Run(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    const auto start = std::chrono::steady_clock::now();
-    pid_t pid = 0;
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return -1;
-    int status = 0;
-    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return -1;
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-}
 
 bool Installed(const std::string& program) {
     return std::system(("command -v " + program + " >/dev/null 2>&1").c_str()) == 0;
@@ -97,7 +79,7 @@ double Compare(const char* title, std::vector<Tool>& tools, const Library& libra
         for (size_t t = 0; t < tools.size(); ++t) {
             library.Restore(bytes);
             std::system("sync");
-            wall[t] = Run(WithNames(tools[t].command, library));
+            wall[t] = bench::RunQuietly(WithNames(tools[t].command, library)).wall;
             if (wall[t] >= 0) tools[t].wall.push_back(wall[t]);
         }
         if (wall[0] > 0 && tools.size() > 1 && wall[1] > 0) ratios.push_back(wall[0] / wall[1]);
@@ -127,8 +109,8 @@ int main(int argc, char** argv) {
     const std::string make = "sox -q -n -r 44100 -c 1 " + wav + " synth 2 pluck C3 && lame --quiet -b 64 " + wav + " " +
                              plain + " && cp " + plain + " " + tagged;
     if (std::system(make.c_str()) != 0 ||
-        Run({TAGWELL_PATH, "set", tagged, "--text", "TIT2=A song of the library", "--text", "TPE1=Somebody",
-             "--text", "TALB=An album", "--text", "TRCK=3/12", "--comment", "ripped"}) < 0) {
+        bench::RunQuietly({TAGWELL_PATH, "set", tagged, "--text", "TIT2=A song of the library", "--text", "TPE1=Somebody",
+             "--text", "TALB=An album", "--text", "TRCK=3/12", "--comment", "ripped"}).wall < 0) {
         std::fprintf(stderr, "bench_edit: cannot make the sample files (sox, lame)\n");
         fs::remove_all(dir);
         return 2;

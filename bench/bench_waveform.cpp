@@ -30,6 +30,7 @@
 
 #include "AudioBackend.h"
 #include "BenchGoals.h"
+#include "BenchProcess.h"
 
 namespace fs = std::filesystem;
 
@@ -89,34 +90,7 @@ void DecodeLoop(const std::string& file) {
     audio::StreamFree(h);
 }
 
-struct ProcessTimes {
-    double wall = -1;  // seconds; negative when the process could not run or failed
-    double cpu = -1;   // user + system seconds
-};
-
-// Wall and CPU seconds of one child process running argv, its output thrown away.
-ProcessTimes RunProcess(const std::vector<std::string>& argv) {
-    std::vector<char*> args;
-    for (const std::string& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-    args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 2, "/dev/null", O_WRONLY, 0);
-    pid_t pid = 0;
-    const auto start = std::chrono::steady_clock::now();
-    const int spawned = posix_spawnp(&pid, args[0], &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
-    if (spawned != 0) return {};
-    int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
-    ProcessTimes times;
-    times.wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    times.cpu = static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
-                static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
-    return times;
-}
+using bench::ProcessTimes;
 
 double Median(std::vector<double> v) {
     std::sort(v.begin(), v.end());
@@ -127,14 +101,14 @@ double Median(std::vector<double> v) {
 // seconds and the median ratios, each against its goal.
 void WholeProcess(const std::string& label, const std::vector<std::string>& a, const std::vector<std::string>& b,
                   int runs = 9) {
-    if (RunProcess(a).wall < 0 || RunProcess(b).wall < 0) {
+    if (bench::RunQuietly(a).wall < 0 || bench::RunQuietly(b).wall < 0) {
         std::printf("%s: cannot run %s or %s; goal: %s\n", label.c_str(), a[0].c_str(), b[0].c_str(),
                     bench::Verdict(false));
         return;
     }
     std::vector<double> aWall, bWall, aCpu, bCpu, wallRatios, cpuRatios;
     for (int i = 0; i < runs; ++i) {
-        const ProcessTimes x = RunProcess(a), y = RunProcess(b);
+        const ProcessTimes x = bench::RunQuietly(a), y = bench::RunQuietly(b);
         if (x.wall <= 0 || y.wall <= 0 || x.cpu <= 0 || y.cpu <= 0) continue;
         aWall.push_back(x.wall), bWall.push_back(y.wall), wallRatios.push_back(x.wall / y.wall);
         aCpu.push_back(x.cpu), bCpu.push_back(y.cpu), cpuRatios.push_back(x.cpu / y.cpu);

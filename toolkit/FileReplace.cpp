@@ -241,6 +241,15 @@ TReplaceOutcome WriteAndRename(const TFolder& folder, const std::string& target,
     return {0, TStage::Done};
 }
 
+// The folder a save of path works in and the file's name there: for a pinned file the folder it
+// was opened in, whatever its name leads to by now, else the path's own. 0, or the error.
+int SaveFolder(const std::string& path, TFolder& folder, std::string& target, bool& pinned) {
+    const int pinnedFolder = detail::PinnedFolder(path, target);
+    pinned = pinnedFolder >= 0;
+    if (pinned) return folder.Open(pinnedFolder, ".") ? 0 : errno;
+    return Locate(path, folder, target);
+}
+
 }  // namespace
 
 TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path,
@@ -249,13 +258,8 @@ TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path,
     if (!original.IsOpen()) return {EBADF, TStage::Preparing};
     TFolder folder;
     std::string target;
-    // A pinned file is replaced where it was opened, whatever its name leads to by now.
-    const int pinnedFolder = detail::PinnedFolder(path, target);
-    if (pinnedFolder >= 0) {
-        if (!folder.Open(pinnedFolder, ".")) return {errno, TStage::Preparing};
-    } else if (const int error = Locate(path, folder, target); error != 0) {
-        return {error, TStage::Preparing};
-    }
+    bool pinned = false;
+    if (const int error = SaveFolder(path, folder, target, pinned); error != 0) return {error, TStage::Preparing};
     struct stat opened {}, named {};
     if (::fstat(original.Handle(), &opened) != 0) return {errno, TStage::Preparing};
     if (::fstatat(folder.Handle(), target.c_str(), &named, AT_SYMLINK_NOFOLLOW) != 0) return {errno, TStage::Preparing};
@@ -272,18 +276,14 @@ TReplaceOutcome ReplaceFile(TFileStream& original, const std::string& path,
         access = ExclusiveAccessError(original.Handle());
     }
     if (access != 0) return {access, TStage::Refused};
-    return WriteAndRename(folder, target, opened.st_mode & 07777, &opened, write, pinnedFolder >= 0 ? &path : nullptr);
+    return WriteAndRename(folder, target, opened.st_mode & 07777, &opened, write, pinned ? &path : nullptr);
 }
 
 void SweepReplacementLeftovers(const TFileStream& file, const std::string& path) {
     TFolder folder;
     std::string target;
-    const int pinnedFolder = detail::PinnedFolder(path, target);
-    if (pinnedFolder >= 0) {
-        if (!folder.Open(pinnedFolder, ".")) return;
-    } else if (Locate(path, folder, target) != 0) {
-        return;
-    }
+    bool pinned = false;
+    if (SaveFolder(path, folder, target, pinned) != 0) return;
     struct stat opened {};
     if (!file.IsOpen() || ::fstat(file.Handle(), &opened) != 0) return;
     RemoveLeftovers(folder.Handle(), opened.st_uid);

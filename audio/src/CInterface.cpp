@@ -30,11 +30,6 @@ static_assert(QUAVEXAUDIO_SYNC_POS == AUDIO_SYNC_POS && QUAVEXAUDIO_SYNC_END == 
 // A C procedure is called as the engine's own: the same parameters (language linkage is not part
 // of a function type here).
 static_assert(std::is_same_v<QuavexAudioSyncProc, SYNCPROC*>);
-// The headers' version is the project's (the build passes it in).
-static_assert(QUAVEXAUDIO_VERSION_MAJOR == QUAVEX_PROJECT_VERSION_MAJOR &&
-                  QUAVEXAUDIO_VERSION_MINOR == QUAVEX_PROJECT_VERSION_MINOR &&
-                  QUAVEXAUDIO_VERSION_PATCH == QUAVEX_PROJECT_VERSION_PATCH,
-              "QUAVEXAUDIO_VERSION_* in QuavexAudio.h and AudioBackend.h must be the project's version");
 
 // The flags a host may pass; the name's form is the function's own.
 constexpr uint32_t kHostFlags = AUDIO_STREAM_PRESCAN | AUDIO_SAMPLE_FLOAT;

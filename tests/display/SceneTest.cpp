@@ -55,6 +55,14 @@ protected:
         comp->Render();
         return Item().g_pd3dDevice->LastPresentedFrame();
     }
+    // The same frame drawn from the whole waveform, every bar or line, instead of the view's detail.
+    QImage FullFrame()
+    {
+        SceneTestPeer::SetWholeWaveform(*comp, true);
+        QImage full = Frame();
+        SceneTestPeer::SetWholeWaveform(*comp, false);
+        return full;
+    }
     // Pixel column and row of scene coordinates (the camera shows x 0.5 .. 599.5, y -299.5 .. 299.5).
     static int Column(const QImage& f, double x) { return int(f.width() / 2.0 + (x - 300.0) / 299.5 * f.width() / 2.0); }
     static int Row(const QImage& f, double y) { return int(f.height() / 2.0 - y / 299.5 * f.height() / 2.0); }
@@ -343,9 +351,7 @@ TEST_F(SceneTest, LongStreamDrawnAtTheViewsDetailShowsThePixelsOfTheFullGeometry
             if (type == sdRectangles) {
                 EXPECT_LE(Item().VertexBuffer_Sample->VertexCount(), 30u * static_cast<uint32_t>(width));
             }
-            SceneTestPeer::SetWholeWaveform(*comp, true);
-            const QImage full = Frame();
-            SceneTestPeer::SetWholeWaveform(*comp, false);
+            const QImage full = FullFrame();
             if (v.from == 0)
                 detail.save(type == sdLines ? "scene_hour_lines.png" : "scene_hour_rectangles.png");
             if (type == sdLines) {
@@ -430,9 +436,7 @@ TEST_F(SceneTest, BarsCoverEveryColumnAtAnyWidthResolutionAndLength)
         OpenAtWidth(SwellCache(c.points, c.stereo), c.width);
         (void)Frame();
         const QImage detail = Frame();
-        SceneTestPeer::SetWholeWaveform(*comp, true);
-        const QImage full = Frame();
-        SceneTestPeer::SetWholeWaveform(*comp, false);
+        const QImage full = FullFrame();
         ASSERT_EQ(detail.width(), c.width);
         const std::vector<bool> drawn = ColouredColumns(detail), expected = ColouredColumns(full);
         int lost = 0;
@@ -489,9 +493,7 @@ TEST_F(SceneTest, LinesShowTheFullGeometrysVeryPixelsAtAnyWidthResolutionAndLeng
         }
         (void)Frame();
         const QImage detail = Frame();
-        SceneTestPeer::SetWholeWaveform(*comp, true);
-        const QImage full = Frame();
-        SceneTestPeer::SetWholeWaveform(*comp, false);
+        const QImage full = FullFrame();
         ASSERT_EQ(detail.width(), c.width);
         const PixelDifference d = CompareExactly(detail, full);
         EXPECT_EQ(d.share, 0.0) << "up to " << d.largest << " levels";
@@ -686,9 +688,7 @@ TEST_F(SceneTest, StartupTurnShowsTheFullGeometrysPicture)
             // The same turned frame drawn in full and then at the view's detail.
             const D3DMATRIX rotation = Item().SampleRotationMatrix, before = device.GetTransform(render::TransformState::World);
             const float angle = Item().StartupAnimAngle;
-            SceneTestPeer::SetWholeWaveform(*comp, true);
-            const QImage full = Frame();
-            SceneTestPeer::SetWholeWaveform(*comp, false);
+            const QImage full = FullFrame();
             Item().SampleRotationMatrix = rotation;
             Item().StartupAnimAngle = angle;
             Item().StartupAnim = true;

@@ -88,6 +88,17 @@ double EdgeSlack(double x, double barsPerPixel)
     return (kEdgeSlack + kRelativeSlack * std::fabs(x) / barsPerPixel) * barsPerPixel;
 }
 
+// The waveform's x between screen columns j and j + 1 on the line y 0, cut to the waveform's
+// 0 ... n: lo >= hi where the column lies beside it.
+struct Span {
+    double lo = 0, hi = 0;
+};
+Span ColumnSpan(const ColumnMapping& m, int j, double n)
+{
+    const double a = m.X(j), b = m.X(j + 1);
+    return {std::max(std::min(a, b), 0.0), std::min(std::max(a, b), n)};
+}
+
 // Bars in a flat view, narrower than a pixel: each column is one piece, in the colours of the
 // bar under its centre and as wide as the column. Its edges lie half a pixel from every centre,
 // so no rounding can leave a column uncovered, and a bar's colours depend on y only, so the
@@ -101,11 +112,7 @@ std::vector<Vertex> FlatColumns(const WaveformShape& s, const ColumnMapping& m, 
     std::vector<Vertex> v;
     v.reserve(static_cast<size_t>(width) * 6 + 36);
     for (int j = 0; j < width; ++j) {
-        double lo = m.X(j), hi = m.X(j + 1);
-        if (lo > hi)
-            std::swap(lo, hi);
-        lo = std::max(lo, 0.0);
-        hi = std::min(hi, n);
+        const auto [lo, hi] = ColumnSpan(m, j, n);
         if (!(lo < hi))
             continue;
         const double centre = m.X(j + 0.5);
@@ -214,11 +221,7 @@ std::vector<Vertex> DetailVertices(const WaveformShape& s, const D3DMATRIX& worl
     v.reserve(static_cast<size_t>(to - from) * 6);
     const auto n = static_cast<double>(s.Count());
     for (int j = from; j < to; ++j) {
-        double a = m.X(j), b = m.X(j + 1);
-        if (a > b)
-            std::swap(a, b);
-        a = std::max(a, 0.0);
-        b = std::min(b, n);
+        const auto [a, b] = ColumnSpan(m, j, n);
         if (!(a < b))
             continue;
         const auto bar = static_cast<size_t>(std::clamp(std::floor((a + b) / 2.0), 0.0, n - 1.0));
